@@ -1,0 +1,25 @@
+# Flags for our own code. Third-party code (GoogleTest) is built without them.
+
+# The engine's arithmetic is exact single precision in the written order: no fast-math and
+# no fused multiply-add contraction, so both compilers produce the same samples.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+if(WIN32)
+    # Ship a DLL that imports only system libraries.
+    add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+set(VZ_SANITIZER "" CACHE STRING "address | thread | empty")
+if(VZ_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(VZ_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# Warnings are errors in our code only.
+function(vz_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+        -Wcast-align -Wunused -Woverloaded-virtual -Wdouble-promotion -Werror)
+endfunction()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "relaxed.h"
+
+// One dot of the spatial-field display. The meter re-seeds particles on the audio thread
+// and moves them on the editor's thread while the editor paints them, so every field is a
+// relaxed shared value: a frame may show one particle half old, half new, and that is all.
+struct FieldParticle {
+    SharedFloat x = 0.0f;            // 0.05..0.95 once animated, 0.5 = centre
+    SharedFloat y = 0.0f;            // 0.03..0.97; 0 = lowest analysis band, 1 = highest
+    SharedFloat size = 0.0f;         // diameter, 2..6 editor units
+    SharedFloat brightness = 0.0f;   // 0.35..0.9
+    SharedFlag followsOutput = 0;    // 1: moved by the output levels, 0: by the input levels
+    SharedFloat vx = 0.0f;           // velocities per animation step
+    SharedFloat vy = 0.0f;
+};

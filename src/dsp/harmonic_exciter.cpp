@@ -1,0 +1,59 @@
+#include "harmonic_exciter.h"
+
+#include <cmath>
+
+#include "portable_math.h"
+#include "setup_math.h"
+
+namespace {
+constexpr float curveBias = 0.36f;
+constexpr float tanhOfBias = 0.345214039f;   // tanh(0.36)
+constexpr float ln2 = 0.693147182f;
+constexpr float makeUp = 1.13529634f;
+}  // namespace
+
+// Per-sample curves use the portable functions so both C runtimes give the same samples.
+float exciterCurve(float u) { return portable::tanh(u + curveBias) - tanhOfBias; }
+
+float exciterCurveIntegral(float u) {
+    const float w = std::fabs(u + curveBias);
+    return w + portable::log1p(portable::exp(-2.0f * w)) - ln2 - tanhOfBias * u;
+}
+
+void HarmonicExciter::setup(float sampleRate) {
+    const float rate = guardSampleRate(sampleRate);
+    designHighPass(highPass, 3500.0f, butterworthQ, rate);
+    dcCoeff = setupExp(-157.079636f / rate);
+    clear();
+}
+
+void HarmonicExciter::clear() {
+    highPass.clear();
+    prevInput = 0.0f;
+    prevOutput = 0.0f;
+    dcState = 0.0f;
+    prevIntegral = exciterCurveIntegral(0.0f);
+}
+
+float HarmonicExciter::process(float x, float drive) {
+    const float a = highPass.process(x);
+    float u = a * drive;
+    if (u < -4.0f) {
+        u = -4.0f;
+    } else if (u > 4.0f) {
+        u = 4.0f;
+    }
+    const float fu = exciterCurveIntegral(u);
+    float y = 0.0f;
+    if (std::fabs(u - prevInput) > 1e-5f) {
+        y = (fu - prevIntegral) / (u - prevInput);
+    } else {
+        y = exciterCurve((u + prevInput) * 0.5f);
+    }
+    y = y * makeUp / drive - a;   // only the added harmonics remain
+    dcState = dcCoeff * dcState + (y - prevOutput);
+    prevOutput = y;
+    prevInput = u;
+    prevIntegral = fu;
+    return dcState;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "biquad.h"
+
+// Adds harmonics of the signal's top octaves: a biased tanh curve on the high-passed signal
+// with first-order antiderivative anti-aliasing, minus the clean band, through a DC blocker.
+struct HarmonicExciter {
+    Biquad highPass;            // 3500 Hz
+    float prevInput = 0.0f;     // last clamped drive value
+    float prevIntegral = 0.0f;  // antiderivative at prevInput
+    float prevOutput = 0.0f;
+    float dcState = 0.0f;
+    float dcCoeff = 0.0f;       // a 25 Hz pole
+
+    void setup(float sampleRate);
+    void clear();
+    float process(float x, float drive);
+};
+
+// The shaping curve f(u) = tanh(u + 0.36) - tanh(0.36), so f(0) = 0, and its antiderivative.
+float exciterCurve(float u);
+float exciterCurveIntegral(float u);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "biquad.h"
+#include "setup_math.h"
+
+// A fourth-order Linkwitz-Riley split: two Butterworth low-passes and two high-passes in
+// series at one frequency, both fed the same input sample.
+struct LinkwitzRiley {
+    Biquad lowPass1;
+    Biquad lowPass2;
+    Biquad highPass1;
+    Biquad highPass2;
+
+    void design(float hz, float rate) {
+        designLowPass(lowPass1, hz, butterworthQ, rate);
+        designLowPass(lowPass2, hz, butterworthQ, rate);
+        designHighPass(highPass1, hz, butterworthQ, rate);
+        designHighPass(highPass2, hz, butterworthQ, rate);
+    }
+    void clear() {
+        lowPass1.clear();
+        lowPass2.clear();
+        highPass1.clear();
+        highPass2.clear();
+    }
+    void process(float x, float& low, float& high) {
+        low = lowPass2.process(lowPass1.process(x));
+        high = highPass2.process(highPass1.process(x));
+    }
+};

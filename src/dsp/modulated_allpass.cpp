@@ -1,0 +1,32 @@
+#include "modulated_allpass.h"
+
+#include <algorithm>
+
+#include "read_cubic.h"
+#include "setup_math.h"
+
+void ModulatedAllpass::setup(float sampleRate, float baseMs, float depthSamples, float rateHz,
+                             float gainValue, float startPhase) {
+    const float rate = guardSampleRate(sampleRate);
+    baseDelay = limited(baseMs * 0.001f * rate, 4.0f, 992.0f);
+    const float limit = std::min(0.45f * baseDelay, 24.0f);
+    modDepth = limited(depthSamples, 0.0f, limit);
+    gain = limited(gainValue, -0.68f, 0.68f);
+    lfo.setup(rateHz, rate, startPhase);
+    clear();
+}
+
+void ModulatedAllpass::clear() {
+    buffer.fill(0.0f);
+    writeIndex = 0;
+    lfo.restart();
+}
+
+float ModulatedAllpass::process(float x) {
+    const float m = lfo.step();
+    const float d = readCubic(buffer.data(), capacity - 1, writeIndex, m * modDepth + baseDelay);
+    const float v = x + gain * d;
+    buffer[writeIndex] = v;
+    writeIndex = (writeIndex + 1) & (capacity - 1);
+    return d - gain * v;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+
+#include "quadrature_lfo.h"
+
+// A Schroeder all-pass on a slowly modulated delay line: diffuses without colouring.
+struct ModulatedAllpass {
+    static constexpr int capacity = 1024;
+
+    std::array<float, capacity> buffer{};
+    int writeIndex = 0;
+    float baseDelay = 4.0f;   // samples, 4..992
+    float modDepth = 0.0f;    // samples, 0..min(0.45 baseDelay, 24)
+    float gain = 0.0f;        // -0.68..+0.68
+    QuadratureLfo lfo;
+
+    void setup(float sampleRate, float baseMs, float depthSamples, float rateHz, float gainValue,
+               float startPhase);
+    void clear();
+    float process(float x);
+};

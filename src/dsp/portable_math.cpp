@@ -1,0 +1,171 @@
+#include "dsp/portable_math.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Everything below is IEEE double arithmetic in the written order (the build forbids
+// fused multiply-add and fast-math), so both compilers produce the same bits. The
+// polynomials are Taylor series, carried far enough that the first omitted term is below
+// 2^-54 of the result: the double value is then ~2^-52 from the truth, and rounding it to
+// float misses the correctly rounded result only when the truth lies that close to a
+// float midpoint.
+
+namespace portable {
+namespace {
+
+// n! is exact in double up to 18!, so 1/n! is the correctly rounded coefficient.
+constexpr double factorial(int n) { return n <= 1 ? 1.0 : n * factorial(n - 1); }
+constexpr double inv(int n) { return 1.0 / factorial(n); }
+
+// Adding 1.5 * 2^52 leaves no fraction bits, so the sum is rounded to an integer (to
+// nearest, ties to even) and that integer sits in the low bits of its pattern. Valid for
+// |v| < 2^51; a NaN gives a NaN value and meaningless bits, which callers only mask.
+constexpr double roundingShift = 0x1.8p52;
+
+struct Rounded {
+    double value;
+    std::uint64_t bits;  // the integer, two's complement
+};
+
+Rounded roundNearest(double v) {
+    const double shifted = v + roundingShift;
+    return {shifted - roundingShift,
+            std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(roundingShift)};
+}
+
+// 2^k for k in [-1022, 1023], built from the exponent field.
+double powerOfTwo(std::uint64_t k) { return std::bit_cast<double>((k + 1023) << 52); }
+
+// ln 2 split so that k * ln2Hi is exact for |k| < 2^24 (ln2Hi has 29 significant bits);
+// ln2Lo is the rest of ln 2, rounded to double.
+constexpr double ln2 = 0x1.62e42fefa39efp-1;
+constexpr double ln2Hi = 0x1.62e42ffp-1;
+constexpr double ln2Lo = -0x1.718432a1b0e26p-35;
+constexpr double invLn2 = 0x1.71547652b82fep+0;
+
+// pi/2 split the same way: pio2Hi has 33 significant bits, so k * pio2Hi is exact and
+// x - k * pio2Hi cancels exactly for |k| < 2^20, i.e. |x| below about 1.6e6.
+constexpr double pio2Hi = 0x1.921fb544p+0;
+constexpr double pio2Lo = 0x1.0b4611a626331p-34;
+constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
+
+constexpr double sqrt2 = 0x1.6a09e667f3bcdp+0;
+
+// y = k * ln 2 + r with |r| <= ln(2)/2 (a hair more at the rounding boundary).
+struct Ln2Reduced {
+    double r;
+    std::uint64_t k;
+};
+
+Ln2Reduced reduceByLn2(double y) {
+    const Rounded k = roundNearest(y * invLn2);
+    return {(y - k.value * ln2Hi) - k.value * ln2Lo, k.bits};
+}
+
+// e^r - 1 for |r| <= ln(2)/2, relative to e^r - 1, so tiny r keep their precision. The
+// even and odd powers run as two Horner chains side by side; the first omitted term,
+// r^14/14!, is below 2^-56 of the result.
+double expm1Reduced(double r) {
+    const double r2 = r * r;
+    const double even =
+        inv(2) + r2 * (inv(4) + r2 * (inv(6) + r2 * (inv(8) + r2 * (inv(10) + r2 * inv(12)))));
+    const double odd =
+        inv(3) + r2 * (inv(5) + r2 * (inv(7) + r2 * (inv(9) + r2 * (inv(11) + r2 * inv(13)))));
+    return r + r2 * (even + r * odd);
+}
+
+}  // namespace
+
+float cos(float x) noexcept {
+    const double xd = static_cast<double>(x);
+    const Rounded k = roundNearest(xd * twoOverPi);
+    const double r = (xd - k.value * pio2Hi) - k.value * pio2Lo;  // |r| <= pi/4
+    const double r2 = r * r;
+    // On |r| <= pi/4 the first omitted terms, r^17/17! and r^18/18!, are below 2^-54.
+    const double sinR =
+        r + r * r2 *
+                (-inv(3) +
+                 r2 * (inv(5) + r2 * (-inv(7) + r2 * (inv(9) + r2 * (-inv(11) +
+                                                                      r2 * (inv(13) - r2 * inv(15)))))));
+    const double cosR =
+        1.0 - 0.5 * r2 +
+        r2 * r2 *
+            (inv(4) +
+             r2 * (-inv(6) + r2 * (inv(8) + r2 * (-inv(10) + r2 * (inv(12) +
+                                                                   r2 * (-inv(14) + r2 * inv(16)))))));
+    // cos(k * pi/2 + r) is cos r, -sin r, -cos r, sin r for k = 0, 1, 2, 3 (mod 4).
+    const std::uint64_t quadrant = k.bits & 3;
+    const double v = (quadrant & 1) != 0 ? sinR : cosR;
+    return static_cast<float>(((quadrant + 1) & 2) != 0 ? -v : v);
+}
+
+float exp(float x) noexcept {
+    double y = static_cast<double>(x);
+    // Beyond these the float result is +inf or 0 anyway; the clamp keeps 2^k a normal
+    // double. Both comparisons are false for NaN, which passes through to the result.
+    y = y < -104.0 ? -104.0 : y;
+    y = y > 89.0 ? 89.0 : y;
+    const Ln2Reduced reduced = reduceByLn2(y);
+    return static_cast<float>(powerOfTwo(reduced.k) * (1.0 + expm1Reduced(reduced.r)));
+}
+
+float log1p(float x) noexcept {
+    if (!(x > -1.0f && x <= std::numeric_limits<float>::max())) {
+        if (x == -1.0f) return -std::numeric_limits<float>::infinity();
+        return x > 0.0f ? x : std::numeric_limits<float>::quiet_NaN();  // +inf, or NaN
+    }
+    const double xd = static_cast<double>(x);
+    const double u = 1.0 + xd;
+    // 1 + x rounds when x is below 2^-29 or huge; c is what the rounding dropped (exact,
+    // since u - 1 is exact for u <= 2), and log(u + c) = log(u) + c/u to double precision.
+    const double c = xd - (u - 1.0);
+
+    // u = 2^e * m with m in [sqrt(1/2), sqrt(2)): u is a positive normal double here.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(u);
+    const std::uint64_t mantissaBits = (std::uint64_t{1} << 52) - 1;
+    double m = std::bit_cast<double>((bits & mantissaBits) | std::bit_cast<std::uint64_t>(1.0));
+    double e = static_cast<double>(static_cast<int>(bits >> 52) - 1023);
+    const bool aboveSqrt2 = m > sqrt2;
+    m = aboveSqrt2 ? 0.5 * m : m;
+    e = aboveSqrt2 ? e + 1.0 : e;
+
+    // log(m) = 2 atanh(s) = 2 (s + s^3/3 + s^5/5 + ...) with s = (m - 1)/(m + 1). m - 1 is
+    // exact, and |s| <= 3 - 2 sqrt(2) ~ 0.172, so the first omitted term, s^21/21, is below
+    // 2^-55 of the sum.
+    const double f = m - 1.0;
+    const double s = f / (2.0 + f);
+    const double s2 = s * s;
+    const double series =
+        1.0 / 3 +
+        s2 * (1.0 / 5 +
+              s2 * (1.0 / 7 +
+                    s2 * (1.0 / 9 +
+                          s2 * (1.0 / 11 +
+                                s2 * (1.0 / 13 + s2 * (1.0 / 15 + s2 * (1.0 / 17 + s2 * (1.0 / 19))))))));
+    const double logM = 2.0 * s + 2.0 * s * s2 * series;
+    // No cancellation: when e != 0, |e ln 2| >= 0.69 is twice |log m| at most.
+    return static_cast<float>(e * ln2 + logM + c / u);
+}
+
+float tanh(float x) noexcept {
+    double a = std::fabs(static_cast<double>(x));
+    // tanh(a) rounds to 1 in float from a ~ 9.01 on; the clamp also keeps e^-2a normal.
+    // False for NaN, which passes through.
+    a = a > 10.0 ? 10.0 : a;
+
+    // tanh(a) = -em / (2 + em) with em = e^-2a - 1: computing em directly, rather than
+    // e^-2a and then subtracting 1, keeps small a accurate. em = 2^k (e^r - 1) + (2^k - 1)
+    // with k <= 0 and no harmful cancellation (for k = 0 the second term is zero).
+    const Ln2Reduced reduced = reduceByLn2(-2.0 * a);
+    const double scale = powerOfTwo(reduced.k);
+    const double em = scale * expm1Reduced(reduced.r) + (scale - 1.0);
+    const float magnitude = std::fabs(static_cast<float>(-em / (2.0 + em)));
+
+    // Copy the sign bit of x, so tanh(-0) = -0 and tanh is odd bit for bit.
+    const std::uint32_t sign = std::bit_cast<std::uint32_t>(x) & 0x80000000u;
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
+}
+
+}  // namespace portable

@@ -1,0 +1,102 @@
+#include "spatial_engine.h"
+
+#include "setup_math.h"
+
+void SpatialEngine::prepare(float sampleRate) {
+    const float rate = guardSampleRate(sampleRate);
+    engineSampleRate = rate;
+    output.outputSmoothing = smoothingCoefficient(rate, 0.004f);
+    crossover.setSampleRate(rate);
+    for (int i = 0; i < 3; ++i) {
+        bands[i].setup(rate, bandCentreHz[i], i);
+    }
+    subMono.setup(rate);
+    meter.setup(rate);
+    snapSmoothing();
+}
+
+void SpatialEngine::reset() {
+    crossover.clear();
+    for (BandProcessor& band : bands) {
+        band.clear();
+    }
+    subMono.clear();
+    snapSmoothing();   // the meter keeps its readings
+}
+
+void SpatialEngine::snapSmoothing() {
+    for (BandProcessor& band : bands) {
+        band.snap();
+    }
+    subMono.snap();
+    output.snap();
+}
+
+void SpatialEngine::captureSettings(EngineSettings& s) const {
+    s.lowCrossoverHz = crossover.lowCrossoverHz;
+    s.highCrossoverHz = crossover.highCrossoverHz;
+    s.subMonoHz = subMono.monoHz;
+    s.subMonoEnabled = subMono.enabled;
+    for (int i = 0; i < 3; ++i) {
+        const BandProcessor& band = bands[i];
+        s.bands[i] = {band.width, band.depth, band.spread, band.phaseRecovery, band.gravity};
+    }
+    s.dryWet = output.dryWet;
+    s.masterDb = output.masterDb;
+}
+
+void SpatialEngine::applySettings(const EngineSettings& s) {
+    setCrossover(s.lowCrossoverHz, s.highCrossoverHz);
+    subMono.setFrequency(s.subMonoHz);
+    subMono.enabled = s.subMonoEnabled;
+    for (int i = 0; i < 3; ++i) {
+        BandProcessor& band = bands[i];
+        band.width = s.bands[i].width;
+        band.depth = s.bands[i].depth;
+        band.spread = s.bands[i].spread;
+        band.phaseRecovery = s.bands[i].phaseRecovery;
+        band.gravity = s.bands[i].gravity;
+    }
+    output.dryWet = s.dryWet;
+    output.masterDb = s.masterDb;
+    snapSmoothing();   // filter states stay: no reset, no ramp
+}
+
+void SpatialEngine::processSample(float inL, float inR, float& outL, float& outR) {
+    if (output.bypass.load() != 0) {
+        outL = inL;
+        outR = inR;
+        meter.process(inL, inR, inL, inR);
+        return;
+    }
+
+    BandSplit split = crossover.split(inL, inR);
+
+    // Solo: unsoloed bands get silence but keep running, so their tails ring out. Muted
+    // bands are processed too (they freeze themselves).
+    const bool soloLow = bands[0].solo.load() != 0;
+    const bool soloMid = bands[1].solo.load() != 0;
+    const bool soloHigh = bands[2].solo.load() != 0;
+    if (soloLow || soloMid || soloHigh) {
+        if (!soloLow) {
+            split.lowL = split.lowR = 0.0f;
+        }
+        if (!soloMid) {
+            split.midL = split.midR = 0.0f;
+        }
+        if (!soloHigh) {
+            split.highL = split.highR = 0.0f;
+        }
+    }
+
+    float lowL = 0.0f, lowR = 0.0f, midL = 0.0f, midR = 0.0f, highL = 0.0f, highR = 0.0f;
+    bands[0].process(split.lowL, split.lowR, lowL, lowR);
+    bands[1].process(split.midL, split.midR, midL, midR);
+    bands[2].process(split.highL, split.highR, highL, highR);
+
+    float wetL = lowL + midL + highL;
+    float wetR = lowR + midR + highR;
+    subMono.process(wetL, wetR);
+    output.mix(wetL, wetR, inL, inR, outL, outR);
+    meter.process(inL, inR, outL, outR);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "biquad.h"
+#include "field_particle.h"
+#include "relaxed.h"
+
+constexpr int meterBandCount = 32;
+constexpr int meterBandsPerSample = 8;   // one group of eight bands is analysed per sample
+constexpr int fieldParticleCount = 240;
+constexpr int fieldRowCount = 40;
+constexpr int correlationWindowSamples = 256;
+
+static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
+
+// Watches the engine's input and output on the audio thread and publishes what the editor
+// shows: output phase correlation, output peaks, and the particles of the spatial field,
+// which follow a 32-band analysis of input and output. process, decaySilentBlock and
+// resetForSilence run on the audio thread; animate runs on the editor's thread, which
+// also reads correlation, peaks and particles. Everything both threads touch is a relaxed
+// shared value; the window sums, counters and filter states belong to the audio thread.
+struct SpatialMeter {
+    std::array<float, meterBandCount> bandFrequencyHz{};     // written by setup only
+    std::array<SharedFloat, meterBandCount> inputLevel{};    // peak-hold with decay
+    std::array<SharedFloat, meterBandCount> outputLevel{};
+    std::array<FieldParticle, fieldParticleCount> particles{};
+    // Advanced by both threads and never reset, so each re-seed gives a new arrangement; a
+    // lost update between the threads only changes which numbers are drawn.
+    Relaxed<std::uint32_t> seed = 123456789u;
+    SharedFloat correlation = 1.0f;   // -1..+1, smoothed over 256-sample windows
+    SharedFloat peakLeft = 0.0f;      // linear output peaks
+    SharedFloat peakRight = 0.0f;
+    float sumLR = 0.0f;               // sums of the current correlation window
+    float sumLL = 0.0f;
+    float sumRR = 0.0f;
+    std::int32_t windowCount = 0;
+    std::int32_t analyzerCounter = 0;   // selects the band group analysed by each sample
+    // Banks: 0 input left, 1 input right, 2 output left, 3 output right.
+    std::array<std::array<Biquad, meterBandCount>, 4> analyzers{};
+
+    void setup(float sampleRate);
+    void process(float inL, float inR, float outL, float outR);
+    void decaySilentBlock();
+    void resetForSilence();
+    void animate();
+
+    // One step of the particle generator: a value in [-1, 1).
+    float randomDraw();
+};

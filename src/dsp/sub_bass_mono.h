@@ -1,0 +1,35 @@
+#pragma once
+
+#include "biquad.h"
+#include "linkwitz_riley.h"
+#include "relaxed.h"
+
+// Folds the stereo difference below the mono frequency into nothing and gives the mid the
+// low-end energy the side carried (up to +3 dB), so the bass stays as loud in mono.
+struct SubBassMono {
+    LinkwitzRiley midSplit;
+    LinkwitzRiley sideSplit;
+    Biquad sideHighPass1;   // at the guard frequency
+    Biquad sideHighPass2;
+    Biquad midAllPass1;     // at the guard frequency, to keep mid and side in phase
+    Biquad midAllPass2;
+    SharedFloat monoHz = 100.0f;   // 20..300
+    float sampleRate = 44100.0f;
+    SharedFlag enabled = 0;
+    float energyMid = 0.0f;
+    float energySide = 0.0f;
+    float energyCoeff = 1.0f;   // 30 ms
+    float gain = 1.0f;          // 1..sqrt(2)
+    float gainCoeff = 1.0f;     // 25 ms
+    SharedFloat blend = 0.0f;   // smoothed 0..1 version of enabled; snap() may write it
+    float blendCoeff = 1.0f;    // 8 ms
+
+    void setup(float rate);
+    // Clamps and redesigns; the states are kept.
+    void setFrequency(float hz);
+    void clear();
+    void snap() { blend = enabled.load() != 0 ? 1.0f : 0.0f; }
+    void process(float& left, float& right);
+};
+
+constexpr float maxLowEndGain = 1.41421354f;   // +3 dB

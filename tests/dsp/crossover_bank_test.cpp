@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "dsp/crossover_bank.h"
+#include "support/signal.h"
+
+namespace {
+
+TEST(CrossoverBank, ClampsAndSeparatesFrequencies) {
+    struct Case {
+        float low, high, wantLow, wantHigh;
+    };
+    const Case cases[] = {
+        {30, 20000, 40, 18000},      // both ends clamp
+        {4000, 500, 4000, 4050},     // high stays 50 Hz above low
+        {1000, 1020, 1000, 1050},
+        {5000, 6000, 4000, 6000},    // low stops at 4000
+        {NAN, 3000, 40, 3000},       // NaN low reads as 40
+        {260, NAN, 260, 18000},      // NaN high reads as the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " / " << c.high);
+        CrossoverBank bank;
+        bank.setSampleRate(48000.0f);
+        bank.setFrequencies(c.low, c.high);
+        EXPECT_FLOAT_EQ(bank.lowCrossoverHz, c.wantLow);
+        EXPECT_FLOAT_EQ(bank.highCrossoverHz, c.wantHigh);
+    }
+}
+
+TEST(CrossoverBank, LowRateKeepsStoredFrequencyButDesignsBelowNyquist) {
+    CrossoverBank bank;
+    bank.setSampleRate(16000.0f);
+    bank.setFrequencies(260.0f, 18000.0f);
+    EXPECT_FLOAT_EQ(bank.highCrossoverHz, 18000.0f);
+    Biquad want;
+    designLowPass(want, 7360.0f, butterworthQ, 16000.0f);
+    EXPECT_EQ(bank.highSplitLeft.lowPass1.b0.load(), want.b0.load());
+    EXPECT_EQ(bank.highSplitLeft.lowPass1.a1.load(), want.a1.load());
+
+    for (float rate : {8000.0f, 0.0f, NAN}) {
+        bank.setSampleRate(rate);
+        EXPECT_FLOAT_EQ(bank.sampleRate, 44100.0f) << rate;
+    }
+}
+
+TEST(CrossoverBank, DirectCurrentStaysInTheLowBand) {
+    CrossoverBank bank;
+    bank.setSampleRate(48000.0f);
+    bank.setFrequencies(260.0f, 4000.0f);
+    BandSplit s{};
+    for (int i = 0; i < 48000; ++i) {
+        s = bank.split(0.5f, -0.25f);
+    }
+    EXPECT_NEAR(s.lowL, 0.5f, 1e-4f);
+    EXPECT_NEAR(s.lowR, -0.25f, 1e-4f);
+    for (float v : {s.midL, s.midR, s.highL, s.highR}) {
+        EXPECT_NEAR(v, 0.0f, 1e-4f);
+    }
+}
+
+// |A (A LP + HP)|: LP and HP are the fourth-order outputs at the low crossover, A one
+// second-order all-pass at the high crossover. Evaluated in double from analog prototypes
+// through the bilinear transform with the same prewarping the designs use.
+double expectedSumDb(double hz, double lowHz, double highHz, double rate) {
+    using C = std::complex<double>;
+    const auto section = [&](double fc, double q, int shape) {
+        const double w0 = 2.0 * std::numbers::pi * fc / rate;
+        const double alpha = std::sin(w0) / (2.0 * q);
+        const double c = std::cos(w0);
+        const C z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
+        const C z2 = z1 * z1;
+        C num;
+        if (shape == 0) {
+            num = (1.0 - c) * 0.5 * (1.0 + 2.0 * z1 + z2);
+        } else if (shape == 1) {
+            num = (1.0 + c) * 0.5 * (1.0 - 2.0 * z1 + z2);
+        } else {
+            num = (1.0 - alpha) - 2.0 * c * z1 + (1.0 + alpha) * z2;
+        }
+        return num / ((1.0 + alpha) - 2.0 * c * z1 + (1.0 - alpha) * z2);
+    };
+    const double q = 1.0 / std::sqrt(2.0);
+    const C lp = std::pow(section(lowHz, q, 0), 2);
+    const C hp = std::pow(section(lowHz, q, 1), 2);
+    const C a = section(highHz, 0.7071, 2);
+    return 20.0 * std::log10(std::abs(a * (a * lp + hp)));
+}
+
+TEST(CrossoverBank, BandsSumToTheAllPassFormula) {
+    const double rates[] = {44100, 48000, 96000, 192000};
+    const double tones[] = {60, 200, 260, 400, 1000, 4000, 9000};
+    for (double rate : rates) {
+        CrossoverBank bank;
+        bank.setSampleRate(static_cast<float>(rate));
+        bank.setFrequencies(260.0f, 4000.0f);
+        for (double hz : tones) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz rate, tone " << hz);
+            bank.clear();
+            const int frames = static_cast<int>(rate * 0.4);
+            const std::vector<float> in = testsig::sine(hz, rate, frames, 0.5);
+            std::vector<float> sumL(in.size()), sumR(in.size());
+            for (size_t i = 0; i < in.size(); ++i) {
+                const BandSplit s = bank.split(in[i], -in[i]);
+                sumL[i] = s.lowL + s.midL + s.highL;
+                sumR[i] = s.lowR + s.midR + s.highR;
+            }
+            const double gotDb = testsig::toDb(testsig::rms(sumL, frames / 2) / testsig::rms(in, frames / 2));
+            EXPECT_NEAR(gotDb, expectedSumDb(hz, 260, 4000, rate), 0.02);
+            EXPECT_NEAR(testsig::rms(sumR, frames / 2), testsig::rms(sumL, frames / 2), 1e-4);
+        }
+    }
+}
+
+// A change of crossover keeps the filter states: a sine running through the bank shows no
+// jump beyond its normal sample-to-sample step.
+TEST(CrossoverBank, FrequencyChangeKeepsRunningWithoutAJump) {
+    CrossoverBank bank;
+    bank.setSampleRate(48000.0f);
+    bank.setFrequencies(260.0f, 4000.0f);
+    const std::vector<float> in = testsig::sine(300, 48000, 9600, 0.8);
+    float largestStep = 0.0f, previous = 0.0f, stepAtChange = 0.0f;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (i == 4800) {
+            bank.setFrequencies(400.0f, 3000.0f);
+        }
+        const BandSplit s = bank.split(in[i], in[i]);
+        const float sum = s.lowL + s.midL + s.highL;
+        const float step = std::fabs(sum - previous);
+        if (i > 2400) {
+            largestStep = i < 4800 ? std::max(largestStep, step) : largestStep;
+            if (i >= 4800 && i < 4810) {
+                stepAtChange = std::max(stepAtChange, step);
+            }
+        }
+        previous = sum;
+    }
+    EXPECT_LT(stepAtChange, 1.5f * largestStep);
+}
+
+}  // namespace

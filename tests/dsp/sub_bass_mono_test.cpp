@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dsp/sub_bass_mono.h"
+#include "support/signal.h"
+
+namespace {
+
+testsig::StereoProcess processOf(SubBassMono& stage) {
+    return [&stage](float l, float r, float& ol, float& orr) {
+        ol = l;
+        orr = r;
+        stage.process(ol, orr);
+    };
+}
+
+SubBassMono makeStage(float rate, float hz, bool on) {
+    SubBassMono stage;
+    stage.enabled = on ? 1 : 0;
+    stage.setFrequency(hz);
+    stage.setup(rate);
+    return stage;
+}
+
+TEST(SubBassMono, ClampsFrequencyAndGuardsTheHighPass) {
+    struct Case {
+        float hz, want;
+    };
+    for (const Case& c : {Case{10, 20}, Case{500, 300}, Case{150, 150}, Case{NAN, 20}}) {
+        SubBassMono stage = makeStage(44100.0f, 100.0f, true);
+        stage.setFrequency(c.hz);
+        EXPECT_FLOAT_EQ(stage.monoHz, c.want) << c.hz;
+    }
+    // At 44.1 kHz the guard for 300 Hz is 1.15 x 300 = 345 Hz.
+    SubBassMono stage = makeStage(44100.0f, 300.0f, true);
+    Biquad want;
+    designHighPass(want, 345.0f, butterworthQ, 44100.0f);
+    EXPECT_EQ(stage.sideHighPass1.b0.load(), want.b0.load());
+    EXPECT_EQ(stage.sideHighPass2.a1.load(), want.a1.load());
+}
+
+TEST(SubBassMono, RemovesLowSideAndKeepsMono) {
+    const float rate = 48000.0f;
+    const std::vector<float> tone = testsig::sine(40, rate, 96000, 0.5);
+    std::vector<float> negative(tone.size());
+    for (size_t i = 0; i < tone.size(); ++i) {
+        negative[i] = -tone[i];
+    }
+
+    // A 40 Hz side signal below a 100 Hz mono frequency comes out almost silent, and the
+    // compensation gain sits at its +3 dB limit.
+    SubBassMono side = makeStage(rate, 100.0f, true);
+    const testsig::Stereo s = testsig::run(processOf(side), tone, negative);
+    EXPECT_LT(testsig::toDb(testsig::rms(s.left, 48000) / testsig::rms(tone, 48000)), -30.0);
+    EXPECT_NEAR(side.gain, maxLowEndGain, 1e-4f);
+
+    // A mono input passes at unity gain, only turned in phase.
+    SubBassMono mono = makeStage(rate, 100.0f, true);
+    const testsig::Stereo m = testsig::run(processOf(mono), tone, tone);
+    EXPECT_NEAR(testsig::rms(m.left, 48000) / testsig::rms(tone, 48000), 1.0f, 1e-3f);
+    EXPECT_NEAR(mono.gain, 1.0f, 1e-6f);
+    EXPECT_NEAR(testsig::correlation(m.left, m.right, 48000), 1.0, 1e-6);
+
+    // Side content well above the mono frequency stays.
+    const std::vector<float> high = testsig::sine(1000, rate, 48000, 0.5);
+    std::vector<float> highNegative(high.size());
+    for (size_t i = 0; i < high.size(); ++i) {
+        highNegative[i] = -high[i];
+    }
+    SubBassMono keep = makeStage(rate, 100.0f, true);
+    const testsig::Stereo k = testsig::run(processOf(keep), high, highNegative);
+    EXPECT_NEAR(testsig::rms(k.left, 24000) / testsig::rms(high, 24000), 1.0f, 0.01f);
+}
+
+TEST(SubBassMono, SwitchedOffIsExactlyTransparentAfterTheFade) {
+    SubBassMono stage = makeStage(48000.0f, 120.0f, true);
+    testsig::Noise noise;
+    float l = 0, r = 0;
+    for (int i = 0; i < 4800; ++i) {
+        l = noise.next();
+        r = noise.next();
+        stage.process(l, r);
+    }
+    stage.enabled = 0;
+    // About 8 ms x ln(1 / 5e-4), 61 ms, to fall below the threshold.
+    const int fade = static_cast<int>(0.0608f * 48000.0f);
+    for (int i = 0; i < 4800; ++i) {
+        const float inL = noise.next(), inR = noise.next();
+        l = inL;
+        r = inR;
+        stage.process(l, r);
+        if (i > fade + 20) {
+            ASSERT_EQ(l, inL) << i;
+            ASSERT_EQ(r, inR) << i;
+        } else if (i < fade - 100) {
+            ASSERT_TRUE(l != inL || r != inR) << i;
+        }
+    }
+}
+
+}  // namespace
