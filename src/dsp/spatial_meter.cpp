@@ -14,8 +14,9 @@ constexpr int lastBand = meterBandCount - 1;
 // 2^32), then the top 23 bits scaled to [0, 2) and shifted to [-1, 1). Every step is exact
 // in float, so both C runtimes draw the same numbers.
 float nextDraw(std::uint32_t& state) {
+    constexpr float twoToMinus22 = 1.0f / 4194304.0f;
     state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 9) * 2.38418579e-7f - 1.0f;   // 2^-22
+    return static_cast<float>(state >> 9) * twoToMinus22 - 1.0f;
 }
 
 // The row a particle belongs to and is pulled back towards: 40 rows from 0.05 to 0.95.
@@ -78,8 +79,10 @@ void SpatialMeter::process(float inL, float inR, float outL, float outR) {
         const float vR = inRight[b].process(inR);
         const float wL = outLeft[b].process(outL);
         const float wR = outRight[b].process(outR);
-        inputLevel[b] = std::max(inputLevel[b].load() * 0.96f, (std::fabs(vL) + std::fabs(vR)) * 0.5f);
-        outputLevel[b] = std::max(outputLevel[b].load() * 0.96f, (std::fabs(wL) + std::fabs(wR)) * 0.5f);
+        inputLevel[b] =
+            std::max(inputLevel[b].load() * 0.96f, (std::fabs(vL) + std::fabs(vR)) * 0.5f);
+        outputLevel[b] =
+            std::max(outputLevel[b].load() * 0.96f, (std::fabs(wL) + std::fabs(wR)) * 0.5f);
     }
 }
 

@@ -12,8 +12,9 @@ namespace {
 constexpr float rate = 48000.0f;
 
 float tone(float hz, int n, float amplitude) {
-    return amplitude * static_cast<float>(std::sin(6.283185307179586 * static_cast<double>(hz) *
-                                                   static_cast<double>(n) / static_cast<double>(rate)));
+    const double phase = 6.283185307179586 * static_cast<double>(hz) * static_cast<double>(n) /
+                         static_cast<double>(rate);
+    return amplitude * static_cast<float>(std::sin(phase));
 }
 
 float homeRowOf(int particle) {
@@ -22,7 +23,9 @@ float homeRowOf(int particle) {
 
 // Each band's sections advance on every fourth sample while designed for the full rate,
 // so a band answers to a quarter of its design frequency.
-float effectiveCentreHz(const SpatialMeter& meter, int band) { return meter.bandFrequencyHz[band] / 4.0f; }
+float effectiveCentreHz(const SpatialMeter& meter, int band) {
+    return meter.bandFrequencyHz[band] / 4.0f;
+}
 
 }  // namespace
 
@@ -34,7 +37,8 @@ TEST(SpatialMeter, CorrelationFollowsEachCompletedWindow) {
         float correlation;   // of one window
         float tolerance;
     };
-    const auto sine = [](int n) { return 0.5f * std::sin(static_cast<float>(n) * 0.19634954f); };   // 8 periods a window
+    // Eight periods a window, so a sine and a cosine are orthogonal over it.
+    const auto sine = [](int n) { return 0.5f * std::sin(static_cast<float>(n) * 0.19634954f); };
     const auto cosine = [](int n) { return 0.5f * std::cos(static_cast<float>(n) * 0.19634954f); };
     const Case cases[] = {
         {"identical", [&](int n) { return std::pair{sine(n), sine(n)}; }, 1.0f, 1e-6f},
@@ -85,7 +89,8 @@ TEST(SpatialMeter, GroupsTakeTurnsStartingWithGroupOneAfterReset) {
         }
         meter.resetForSilence();
         for (int i = 0; i < c.samples; ++i) {
-            meter.process(c.step, -c.step, c.step, -c.step);   // a step: every section answers at once
+            // A step: every section answers on its first sample.
+            meter.process(c.step, -c.step, c.step, -c.step);
         }
         for (int b = 0; b < meterBandCount; ++b) {
             SCOPED_TRACE(testing::Message() << "band " << b);
@@ -111,8 +116,8 @@ TEST(SpatialMeter, PeaksDecayPerSilentBlockAndPerFrame) {
     };
     for (const Case& c : cases) {
         for (const bool left : {true, false}) {
-            SCOPED_TRACE(testing::Message() << (c.silentBlock ? "silent block " : "frame ") << c.peak
-                                            << (left ? " left" : " right"));
+            SCOPED_TRACE(testing::Message() << (c.silentBlock ? "silent block " : "frame ")
+                                            << c.peak << (left ? " left" : " right"));
             SpatialMeter meter;
             meter.setup(rate);
             const float other = 0.5f;
@@ -207,8 +212,10 @@ TEST(SpatialMeter, ParticleReadsTheTwoBandsAroundIt) {
     };
     constexpr float loudLevel = 0.1f;   // stays below the energy ceiling
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "y " << c.y << " band " << c.loudBand << (c.loudOnOutput ? " output" : " input")
-                                        << (c.followsOutput ? ", follows output" : ", follows input"));
+        SCOPED_TRACE(testing::Message()
+                     << "y " << c.y << " band " << c.loudBand
+                     << (c.loudOnOutput ? " output" : " input")
+                     << (c.followsOutput ? ", follows output" : ", follows input"));
         SpatialMeter quiet;
         quiet.setup(rate);
         FieldParticle& p = quiet.particles[0];
@@ -224,7 +231,8 @@ TEST(SpatialMeter, ParticleReadsTheTwoBandsAroundIt) {
         // From rest, vx is proportional to the energy; silence gives energy 0.15.
         const float level = loudLevel * 0.88f * c.weight;   // the levels decay before they are read
         const float energy = std::min(level * 6.0f, 1.0f) * 1.85f + 0.15f;
-        EXPECT_NEAR(loud.particles[0].vx / quiet.particles[0].vx, energy / 0.15f, 1e-3f * energy / 0.15f);
+        const float ratio = energy / 0.15f;
+        EXPECT_NEAR(loud.particles[0].vx / quiet.particles[0].vx, ratio, 1e-3f * ratio);
     }
 }
 
@@ -246,7 +254,7 @@ TEST(SpatialMeter, SilentFieldSettlesTowardsItsRows) {
     EXPECT_LT(meanOffset(), 0.5 * offsetAfterReseed);
     for (int i = 0; i < fieldParticleCount; ++i) {
         const float startX = std::min(std::max(start[i].x.load(), 0.05f), 0.95f);
-        EXPECT_NEAR(meter.particles[i].x, startX, 0.05f) << "particle " << i;   // drifts only slightly
+        EXPECT_NEAR(meter.particles[i].x, startX, 0.05f) << "particle " << i;   // only a drift
     }
 }
 
@@ -288,7 +296,9 @@ TEST(SpatialMeter, LoudBandDrivesItsFollowersHarder) {
                 count[followsTone][near] += 1;
             }
         }
-        const auto mean = [&](bool followsTone, bool near) { return sum[followsTone][near] / count[followsTone][near]; };
+        const auto mean = [&](bool followsTone, bool near) {
+            return sum[followsTone][near] / count[followsTone][near];
+        };
         EXPECT_GT(mean(true, true), 3.0 * mean(true, false));   // loud band vs a quiet one
         EXPECT_GT(mean(true, true), 3.0 * mean(false, true));   // same rows, other side silent
     }
@@ -298,7 +308,8 @@ TEST(SpatialMeter, AnalysisBandsAnswerAtTheirEffectiveCentre) {
     constexpr float amplitude = 0.5f;
     for (const int band : {4, 12, 20, 27}) {
         for (const bool onOutput : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "band " << band << (onOutput ? " output" : " input"));
+            SCOPED_TRACE(testing::Message()
+                         << "band " << band << (onOutput ? " output" : " input"));
             SpatialMeter meter;
             meter.setup(rate);
             const float hz = effectiveCentreHz(meter, band);
