@@ -1,0 +1,30 @@
+#include "common/engine_render.h"
+
+#include <memory>
+
+#include "dsp/spatial_engine.h"
+#include "platform/denormal_mode.h"
+
+StereoBuffer renderThroughEngine(const StereoBuffer& in, const EngineSettings& settings, int blockFrames,
+                                 const std::function<void(SpatialEngine&, int block)>& everyBlock) {
+    auto engine = std::make_unique<SpatialEngine>();
+    engine->prepare(in.sampleRate);
+    engine->applySettings(settings);
+
+    StereoBuffer out;
+    out.sampleRate = in.sampleRate;
+    out.left.resize(in.left.size());
+    out.right.resize(in.right.size());
+    const ScopedFlushDenormals flush;
+    for (int start = 0, block = 0; start < in.frames(); start += blockFrames, ++block) {
+        if (everyBlock) {
+            everyBlock(*engine, block);
+        }
+        const int end = start + blockFrames < in.frames() ? start + blockFrames : in.frames();
+        for (int i = start; i < end; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            engine->processSample(in.left[k], in.right[k], out.left[k], out.right[k]);
+        }
+    }
+    return out;
+}
