@@ -1,7 +1,9 @@
 #include "dsp/portable_math.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -21,7 +23,7 @@ constexpr double inv(int n) { return 1.0 / factorial(n); }
 
 // Adding 1.5 * 2^52 leaves no fraction bits, so the sum is rounded to an integer (to
 // nearest, ties to even) and that integer sits in the low bits of its pattern. Valid for
-// |v| < 2^51; a NaN gives a NaN value and meaningless bits, which callers only mask.
+// |v| < 2^51; a NaN gives a NaN value and meaningless bits, which then only meet NaNs.
 constexpr double roundingShift = 0x1.8p52;
 
 struct Rounded {
@@ -64,17 +66,40 @@ Ln2Reduced reduceByLn2(double y) {
     return {(y - k.value * ln2Hi) - k.value * ln2Lo, k.bits};
 }
 
-// e^r - 1 for |r| <= ln(2)/2, relative to e^r - 1, so tiny r keep their precision. The
-// even and odd powers run as two Horner chains side by side; the first omitted term,
-// r^14/14!, is below 2^-56 of the result.
+// c[0] + t (c[1] + t (c[2] + ...)). Spelled out at compile time rather than as a loop,
+// which the compiler may keep and so serialise chains meant to run side by side.
+template <std::size_t I = 0, std::size_t N>
+double horner(double t, const std::array<double, N>& c) {
+    if constexpr (I + 1 == N) {
+        return c[I];
+    } else {
+        return c[I] + t * horner<I + 1>(t, c);
+    }
+}
+
+// Taylor coefficients of e^r - 1 beyond r, split into even and odd powers so that the two
+// Horner chains run side by side.
+constexpr std::array<double, 6> expEven = {inv(2), inv(4), inv(6), inv(8), inv(10), inv(12)};
+constexpr std::array<double, 6> expOdd = {inv(3), inv(5), inv(7), inv(9), inv(11), inv(13)};
+
+// e^r - 1 for |r| <= ln(2)/2, accurate relative to e^r - 1, so tiny r keep their precision.
+// The first omitted term, r^14/14!, is below 2^-56 of the result.
 double expm1Reduced(double r) {
     const double r2 = r * r;
-    const double even =
-        inv(2) + r2 * (inv(4) + r2 * (inv(6) + r2 * (inv(8) + r2 * (inv(10) + r2 * inv(12)))));
-    const double odd =
-        inv(3) + r2 * (inv(5) + r2 * (inv(7) + r2 * (inv(9) + r2 * (inv(11) + r2 * inv(13)))));
-    return r + r2 * (even + r * odd);
+    return r + r2 * (horner(r2, expEven) + r * horner(r2, expOdd));
 }
+
+// sin r = r + r^3 (-1/3! + r^2/5! - ...), cos r = 1 - r^2/2 + r^4 (1/4! - r^2/6! + ...).
+// On |r| <= pi/4 the first omitted terms, r^17/17! and r^18/18!, are below 2^-54.
+constexpr std::array<double, 7> sinTail = {-inv(3),  inv(5), -inv(7), inv(9),
+                                           -inv(11), inv(13), -inv(15)};
+constexpr std::array<double, 7> cosTail = {inv(4),  -inv(6), inv(8), -inv(10),
+                                           inv(12), -inv(14), inv(16)};
+
+// log(m) = 2 atanh(s) = 2 s (1 + s^2/3 + s^4/5 + ...); with |s| <= 3 - 2 sqrt(2) ~ 0.172 the
+// first omitted term, s^21/21, is below 2^-55 of the sum.
+constexpr std::array<double, 9> atanhTail = {1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9, 1.0 / 11,
+                                             1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19};
 
 }  // namespace
 
@@ -83,18 +108,8 @@ float cos(float x) noexcept {
     const Rounded k = roundNearest(xd * twoOverPi);
     const double r = (xd - k.value * pio2Hi) - k.value * pio2Lo;  // |r| <= pi/4
     const double r2 = r * r;
-    // On |r| <= pi/4 the first omitted terms, r^17/17! and r^18/18!, are below 2^-54.
-    const double sinR =
-        r + r * r2 *
-                (-inv(3) +
-                 r2 * (inv(5) + r2 * (-inv(7) + r2 * (inv(9) + r2 * (-inv(11) +
-                                                                      r2 * (inv(13) - r2 * inv(15)))))));
-    const double cosR =
-        1.0 - 0.5 * r2 +
-        r2 * r2 *
-            (inv(4) +
-             r2 * (-inv(6) + r2 * (inv(8) + r2 * (-inv(10) + r2 * (inv(12) +
-                                                                   r2 * (-inv(14) + r2 * inv(16)))))));
+    const double sinR = r + r * r2 * horner(r2, sinTail);
+    const double cosR = 1.0 - 0.5 * r2 + r2 * r2 * horner(r2, cosTail);
     // cos(k * pi/2 + r) is cos r, -sin r, -cos r, sin r for k = 0, 1, 2, 3 (mod 4).
     const std::uint64_t quadrant = k.bits & 3;
     const double v = (quadrant & 1) != 0 ? sinR : cosR;
@@ -118,8 +133,9 @@ float log1p(float x) noexcept {
     }
     const double xd = static_cast<double>(x);
     const double u = 1.0 + xd;
-    // 1 + x rounds when x is below 2^-29 or huge; c is what the rounding dropped (exact,
-    // since u - 1 is exact for u <= 2), and log(u + c) = log(u) + c/u to double precision.
+    // 1 + x rounds when x is below 2^-29 or huge; c is what the rounding dropped, and
+    // log(u + c) = log(u) + c/u to double precision. c is exact for u <= 2 (u - 1 is
+    // exact there); above, c/u is below 2^-53 of the result and does not matter.
     const double c = xd - (u - 1.0);
 
     // u = 2^e * m with m in [sqrt(1/2), sqrt(2)): u is a positive normal double here.
@@ -131,21 +147,12 @@ float log1p(float x) noexcept {
     m = aboveSqrt2 ? 0.5 * m : m;
     e = aboveSqrt2 ? e + 1.0 : e;
 
-    // log(m) = 2 atanh(s) = 2 (s + s^3/3 + s^5/5 + ...) with s = (m - 1)/(m + 1). m - 1 is
-    // exact, and |s| <= 3 - 2 sqrt(2) ~ 0.172, so the first omitted term, s^21/21, is below
-    // 2^-55 of the sum.
+    // log(m) = 2 atanh(s) with s = (m - 1)/(m + 1); m - 1 is exact.
     const double f = m - 1.0;
     const double s = f / (2.0 + f);
     const double s2 = s * s;
-    const double series =
-        1.0 / 3 +
-        s2 * (1.0 / 5 +
-              s2 * (1.0 / 7 +
-                    s2 * (1.0 / 9 +
-                          s2 * (1.0 / 11 +
-                                s2 * (1.0 / 13 + s2 * (1.0 / 15 + s2 * (1.0 / 17 + s2 * (1.0 / 19))))))));
-    const double logM = 2.0 * s + 2.0 * s * s2 * series;
-    // No cancellation: when e != 0, |e ln 2| >= 0.69 is twice |log m| at most.
+    const double logM = 2.0 * s + 2.0 * s * s2 * horner(s2, atanhTail);
+    // No cancellation: when e != 0, |e ln 2| >= 0.69 is at least twice |log m| <= 0.35.
     return static_cast<float>(e * ln2 + logM + c / u);
 }
 

@@ -8,9 +8,10 @@
 // builds return the same bits.
 namespace portable {
 
-// Exact to 1 ulp for |x| up to about 1.6e6; the engine uses [0, 2*pi].
+// For |x| up to about 1.6e6 (the engine uses [0, 2*pi]); beyond, the range reduction
+// loses bits.
 float cos(float x) noexcept;
-// +inf above about 88.72, 0 below about -103.97, subnormal results in between.
+// +inf above about 88.72 and 0 below about -103.97; subnormal from about -87.34 down.
 float exp(float x) noexcept;
 // log(1 + x) for x > -1, accurate for tiny x; -inf at -1, NaN below.
 float log1p(float x) noexcept;

@@ -45,8 +45,10 @@ std::vector<float> inputs(const Range& range) {
     std::vector<float> out;
     switch (range.kind) {
     case Range::Evenly:
-        for (int i = 0; i < range.count; ++i)
-            out.push_back(static_cast<float>(range.a + (range.b - range.a) * i / (range.count - 1)));
+        for (int i = 0; i < range.count; ++i) {
+            const double t = static_cast<double>(i) / (range.count - 1);
+            out.push_back(static_cast<float>(range.a + (range.b - range.a) * t));
+        }
         break;
     case Range::Around:
         addAround(out, static_cast<float>(range.a), range.count);
@@ -54,7 +56,8 @@ std::vector<float> inputs(const Range& range) {
     case Range::Ordinals: {  // log-spaced for one sign, covering every binade
         const std::int64_t lo = ordinal(static_cast<float>(range.a));
         const std::int64_t hi = ordinal(static_cast<float>(range.b));
-        for (int i = 0; i < range.count; ++i) out.push_back(fromOrdinal(lo + (hi - lo) * i / (range.count - 1)));
+        for (int i = 0; i < range.count; ++i)
+            out.push_back(fromOrdinal(lo + (hi - lo) * i / (range.count - 1)));
         break;
     }
     case Range::NearMultiples:  // the hardest arguments for range reduction
@@ -151,7 +154,8 @@ TEST(PortableMath, WithinOneUlpAndAlmostAlwaysCorrectlyRounded) {
                   << " not correctly rounded, worst " << worstUlp << " ulp at " << worstAt << '\n';
         EXPECT_LE(worstUlp, 1) << "at " << worstAt;
         // A polynomial a few terms short still lands within 1 ulp but misses the correctly
-        // rounded result once in thousands; full accuracy misses it almost never.
+        // rounded result once in thousands; full accuracy misses it almost never. (The
+        // reference itself rounds twice, so it is occasionally the one that is off.)
         EXPECT_LE(misrounded * 1'000'000, points) << misrounded << " of " << points;
     }
 }
@@ -194,7 +198,8 @@ TEST(PortableMath, SpecialValues) {
         if (std::isnan(c.want)) {
             EXPECT_TRUE(std::isnan(got)) << got;
         } else {
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(c.want)) << got;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(c.want))
+                << got;
         }
     }
 }
