@@ -1,5 +1,10 @@
 # Flags for our own code. Third-party code (GoogleTest) is built without them.
 
+# The Linux build ships and benchmarks what the Windows release ships: full optimisation,
+# here with debug information kept.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O3 -g -DNDEBUG" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O3 -g -DNDEBUG" CACHE STRING "" FORCE)
+
 # The engine's arithmetic is exact single precision in the written order: no fast-math and
 # no fused multiply-add contraction, so both compilers produce the same samples.
 add_compile_options(-ffp-contract=off -fno-fast-math)
