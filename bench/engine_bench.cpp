@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/reference_settings.h"
 #include "dsp/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "state/factory_presets.h"
@@ -13,15 +14,6 @@ namespace {
 
 constexpr int blockFrames = 512;
 constexpr double sampleRate = 48000.0;
-
-EngineSettings everyStageActive() {
-    EngineSettings s;
-    s.subMonoEnabled = 1;
-    for (BandSettings& band : s.bands) {
-        band = {1.7f, 0.5f, 0.6f, 1.0f, 0.0f};
-    }
-    return s;
-}
 
 // Stereo noise at -6 dBFS: every filter and detector has something to do.
 std::vector<float> noiseBlock(unsigned seed) {
@@ -72,7 +64,7 @@ void MeterAlone(benchmark::State& state) {
     const ScopedFlushDenormals flush;
     for (auto _ : state) {
         for (int i = 0; i < blockFrames; ++i) {
-            engine->meter.process(left[i], right[i], right[i], left[i]);
+            engine->meter.processLanes(left[i], right[i], right[i], left[i]);
         }
         benchmark::ClobberMemory();
     }

@@ -24,6 +24,7 @@ void CrossoverBank::setFrequencies(float lowHz, float highHz) {
     for (Biquad& section : lowAllPass) {
         designAllPass(section, high, lowBandAllPassQ, rate);
     }
+    designs.bump();
 }
 
 void CrossoverBank::setSampleRate(float rate) {
@@ -40,6 +41,11 @@ void CrossoverBank::clear() {
     for (Biquad& section : lowAllPass) {
         section.clear();
     }
+    for (int stage = 0; stage < 2; ++stage) {
+        lowSplitLanes[stage].clear();
+        highSplitLanes[stage].clear();
+        lowAllPassLanes[stage].clear();
+    }
 }
 
 BandSplit CrossoverBank::split(float inL, float inR) {
@@ -53,4 +59,31 @@ BandSplit CrossoverBank::split(float inL, float inR) {
     highSplitLeft.process(highPartL, out.midL, out.highL);
     highSplitRight.process(highPartR, out.midR, out.highR);
     return out;
+}
+
+BandSplit CrossoverBank::splitLanes(float inL, float inR) {
+    const std::uint32_t design = designs.read();
+    if (design != lanesDesign) {
+        lanesDesign = design;
+        const LinkwitzRiley& ll = lowSplitLeft;
+        const LinkwitzRiley& lr = lowSplitRight;
+        const LinkwitzRiley& hl = highSplitLeft;
+        const LinkwitzRiley& hr = highSplitRight;
+        lowSplitLanes[0].copyCoefficients(ll.lowPass1, ll.highPass1, lr.lowPass1, lr.highPass1);
+        lowSplitLanes[1].copyCoefficients(ll.lowPass2, ll.highPass2, lr.lowPass2, lr.highPass2);
+        highSplitLanes[0].copyCoefficients(hl.lowPass1, hl.highPass1, hr.lowPass1, hr.highPass1);
+        highSplitLanes[1].copyCoefficients(hl.lowPass2, hl.highPass2, hr.lowPass2, hr.highPass2);
+        const Biquad* ap = lowAllPass;
+        lowAllPassLanes[0].copyCoefficients(ap[0], ap[2], ap[0], ap[2]);
+        lowAllPassLanes[1].copyCoefficients(ap[1], ap[3], ap[1], ap[3]);
+    }
+    // (low left, high part left, low right, high part right)
+    const Float4 in{inL, inL, inR, inR};
+    const Float4 low = lowSplitLanes[1].process(lowSplitLanes[0].process(in));
+    const Float4 highPart{low[1], low[1], low[3], low[3]};
+    // (mid left, high left, mid right, high right)
+    const Float4 upper = highSplitLanes[1].process(highSplitLanes[0].process(highPart));
+    const Float4 lowBand =
+        lowAllPassLanes[1].process(lowAllPassLanes[0].process(Float4{low[0], low[2], 0.0f, 0.0f}));
+    return {lowBand[0], lowBand[1], upper[0], upper[2], upper[1], upper[3]};
 }

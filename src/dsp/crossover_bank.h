@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "biquad.h"
+#include "biquad_lanes.h"
+#include "design_counter.h"
 #include "linkwitz_riley.h"
 
 // One stereo sample split into three bands.
@@ -23,13 +27,27 @@ struct CrossoverBank {
     SharedFloat highCrossoverHz = 4000.0f;
     SharedFloat sampleRate = 44100.0f;
 
+    // The twenty sections once more, as the vector lanes splitLanes runs, with their own
+    // states and a copy of the coefficients that follows `designs`. Stage 1 and stage 2 of
+    // a split have the lanes left low-pass, left high-pass, right low-pass, right high-pass;
+    // the all-passes have the lanes left, right.
+    BiquadLanes lowSplitLanes[2];
+    BiquadLanes highSplitLanes[2];
+    BiquadLanes lowAllPassLanes[2];
+    DesignCounter designs;
+    std::uint32_t lanesDesign = ~0u;   // the design the lanes' coefficients were copied from
+
     // Clamps, stores and redesigns all twenty sections; the states are kept, so a live change
     // takes effect on the next sample without a reset.
     void setFrequencies(float lowHz, float highHz);
     // Redesigns for a new rate and clears every state (called under the audio handshake).
     void setSampleRate(float rate);
     void clear();
+    // The plain form, on the Biquads.
     BandSplit split(float inL, float inR);
+    // The same bands bit for bit, on the lanes; the engine's path. A bank keeps to one of the
+    // two, since each advances only its own states.
+    BandSplit splitLanes(float inL, float inR);
 };
 
 // The low-band all-pass sections use 0.7071 as written in float, a hair below 1/sqrt(2).

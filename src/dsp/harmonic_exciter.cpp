@@ -5,19 +5,12 @@
 #include "portable_math.h"
 #include "setup_math.h"
 
-namespace {
-constexpr float curveBias = 0.36f;
-constexpr float tanhOfBias = 0.345214039f;   // tanh(0.36)
-constexpr float ln2 = 0.693147182f;
-constexpr float makeUp = 1.13529634f;
-}  // namespace
-
 // Per-sample curves use the portable functions so both C runtimes give the same samples.
-float exciterCurve(float u) { return portable::tanh(u + curveBias) - tanhOfBias; }
+float exciterCurve(float u) { return portable::tanh(u + exciterCurveBias) - exciterTanhOfBias; }
 
 float exciterCurveIntegral(float u) {
-    const float w = std::fabs(u + curveBias);
-    return w + portable::log1p(portable::exp(-2.0f * w)) - ln2 - tanhOfBias * u;
+    const float w = std::fabs(u + exciterCurveBias);
+    return w + portable::log1p(portable::exp(-2.0f * w)) - exciterLn2 - exciterTanhOfBias * u;
 }
 
 void HarmonicExciter::setup(float sampleRate) {
@@ -50,7 +43,7 @@ float HarmonicExciter::process(float x, float drive) {
     } else {
         y = exciterCurve((u + prevInput) * 0.5f);
     }
-    y = y * makeUp / drive - a;   // only the added harmonics remain
+    y = y * exciterMakeUp / drive - a;   // only the added harmonics remain
     dcState = dcCoeff * dcState + (y - prevOutput);
     prevOutput = y;
     prevInput = u;

@@ -18,5 +18,9 @@ struct HarmonicExciter {
 };
 
 // The shaping curve f(u) = tanh(u + 0.36) - tanh(0.36), so f(0) = 0, and its antiderivative.
+constexpr float exciterCurveBias = 0.36f;
+constexpr float exciterTanhOfBias = 0.345214039f;   // tanh(0.36)
+constexpr float exciterLn2 = 0.693147182f;
+constexpr float exciterMakeUp = 1.13529634f;   // scales the shaped signal back
 float exciterCurve(float u);
 float exciterCurveIntegral(float u);

@@ -2,6 +2,29 @@
 
 #include "setup_math.h"
 
+namespace {
+
+// Solo: unsoloed bands get silence but keep running, so their tails ring out. Muted bands
+// are processed too (they freeze themselves).
+void silenceUnsoloedBands(const std::array<BandProcessor, 3>& bands, BandSplit& split) {
+    const bool soloLow = bands[0].solo.load() != 0;
+    const bool soloMid = bands[1].solo.load() != 0;
+    const bool soloHigh = bands[2].solo.load() != 0;
+    if (soloLow || soloMid || soloHigh) {
+        if (!soloLow) {
+            split.lowL = split.lowR = 0.0f;
+        }
+        if (!soloMid) {
+            split.midL = split.midR = 0.0f;
+        }
+        if (!soloHigh) {
+            split.highL = split.highR = 0.0f;
+        }
+    }
+}
+
+}   // namespace
+
 void SpatialEngine::prepare(float sampleRate) {
     const float rate = guardSampleRate(sampleRate);
     engineSampleRate = rate;
@@ -10,6 +33,7 @@ void SpatialEngine::prepare(float sampleRate) {
     for (int i = 0; i < 3; ++i) {
         bands[i].setup(rate, bandCentreHz[i], i);
     }
+    bandLanes.copyFrom(bands);
     subMono.setup(rate);
     meter.setup(rate);
     snapSmoothing();
@@ -20,6 +44,7 @@ void SpatialEngine::reset() {
     for (BandProcessor& band : bands) {
         band.clear();
     }
+    bandLanes.copyFrom(bands);
     subMono.clear();
     snapSmoothing();   // the meter keeps its readings
 }
@@ -62,7 +87,7 @@ void SpatialEngine::applySettings(const EngineSettings& s) {
     snapSmoothing();   // filter states stay: no reset, no ramp
 }
 
-void SpatialEngine::processSample(float inL, float inR, float& outL, float& outR) {
+void SpatialEngine::processSampleReference(float inL, float inR, float& outL, float& outR) {
     if (output.bypass.load() != 0) {
         outL = inL;
         outR = inR;
@@ -71,23 +96,7 @@ void SpatialEngine::processSample(float inL, float inR, float& outL, float& outR
     }
 
     BandSplit split = crossover.split(inL, inR);
-
-    // Solo: unsoloed bands get silence but keep running, so their tails ring out. Muted
-    // bands are processed too (they freeze themselves).
-    const bool soloLow = bands[0].solo.load() != 0;
-    const bool soloMid = bands[1].solo.load() != 0;
-    const bool soloHigh = bands[2].solo.load() != 0;
-    if (soloLow || soloMid || soloHigh) {
-        if (!soloLow) {
-            split.lowL = split.lowR = 0.0f;
-        }
-        if (!soloMid) {
-            split.midL = split.midR = 0.0f;
-        }
-        if (!soloHigh) {
-            split.highL = split.highR = 0.0f;
-        }
-    }
+    silenceUnsoloedBands(bands, split);
 
     float lowL = 0.0f, lowR = 0.0f, midL = 0.0f, midR = 0.0f, highL = 0.0f, highR = 0.0f;
     bands[0].process(split.lowL, split.lowR, lowL, lowR);
@@ -99,4 +108,28 @@ void SpatialEngine::processSample(float inL, float inR, float& outL, float& outR
     subMono.process(wetL, wetR);
     output.mix(wetL, wetR, inL, inR, outL, outR);
     meter.process(inL, inR, outL, outR);
+}
+
+void SpatialEngine::processSample(float inL, float inR, float& outL, float& outR) {
+    if (output.bypass.load() != 0) {
+        outL = inL;
+        outR = inR;
+        meter.processLanes(inL, inR, inL, inR);
+        return;
+    }
+
+    BandSplit split = crossover.splitLanes(inL, inR);
+    silenceUnsoloedBands(bands, split);
+
+    // Lane b is band b; the sum keeps the order low + mid + high.
+    Float4 bandL{};
+    Float4 bandR{};
+    bandLanes.process(bands, Float4{split.lowL, split.midL, split.highL, 0.0f},
+                      Float4{split.lowR, split.midR, split.highR, 0.0f}, bandL, bandR);
+
+    float wetL = bandL[0] + bandL[1] + bandL[2];
+    float wetR = bandR[0] + bandR[1] + bandR[2];
+    subMono.processLanes(wetL, wetR);
+    output.mix(wetL, wetR, inL, inR, outL, outR);
+    meter.processLanes(inL, inR, outL, outR);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "band_lanes.h"
 #include "band_processor.h"
 #include "crossover_bank.h"
 #include "engine_settings.h"
@@ -18,6 +19,10 @@ struct SpatialEngine {
 
     CrossoverBank crossover;
     std::array<BandProcessor, 3> bands;
+    // What processSample runs for the bands: their state as vector lanes, taken from `bands`
+    // by prepare and reset (and to be taken again after setting up or clearing a band
+    // directly). processSampleReference runs `bands` themselves.
+    BandLanes bandLanes;
     SubBassMono subMono;
     SpatialMeter meter;
     OutputStage output;
@@ -35,4 +40,9 @@ struct SpatialEngine {
 
     // The audio thread, once per stereo sample.
     void processSample(float inL, float inR, float& outL, float& outR);
+    // The same path written block by block with each block's plain scalar process. The
+    // samples, meter readings and particles are bit for bit those of processSample, which
+    // runs the blocks' vector forms; this one is the readable form and what tests compare.
+    // An engine keeps to one of the two, since each advances only its own copy of the states.
+    void processSampleReference(float inL, float inR, float& outL, float& outR);
 };

@@ -1,6 +1,7 @@
 #include "spatial_meter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "setup_math.h"
@@ -44,10 +45,14 @@ void SpatialMeter::setup(float sampleRate) {
             designBandPass(bank[i], bandFrequencyHz[i], sampleRate);
         }
     }
+    for (int i = 0; i < meterBandCount; ++i) {
+        analyzerLanes[i].copyCoefficients(analyzers[0][i], analyzers[1][i], analyzers[2][i],
+                                          analyzers[3][i]);
+    }
     resetForSilence();
 }
 
-void SpatialMeter::process(float inL, float inR, float outL, float outR) {
+int SpatialMeter::followOutput(float outL, float outR) {
     windowCount += 1;
     sumRR += outR * outR;
     sumLR += outL * outR;
@@ -68,8 +73,11 @@ void SpatialMeter::process(float inL, float inR, float outL, float outR) {
     // The counter wraps instead of overflowing (undefined for a signed type) after about
     // twelve hours at 48 kHz; 2^32 is a multiple of four, so the groups keep their turn.
     analyzerCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(analyzerCounter) + 1u);
-    const int group = analyzerCounter & (groupCount - 1);
-    const int first = meterBandsPerSample * group;
+    return analyzerCounter & (groupCount - 1);
+}
+
+void SpatialMeter::process(float inL, float inR, float outL, float outR) {
+    const int first = meterBandsPerSample * followOutput(outL, outR);
     auto& inLeft = analyzers[0];
     auto& inRight = analyzers[1];
     auto& outLeft = analyzers[2];
@@ -83,6 +91,36 @@ void SpatialMeter::process(float inL, float inR, float outL, float outR) {
             std::max(inputLevel[b].load() * 0.96f, (std::fabs(vL) + std::fabs(vR)) * 0.5f);
         outputLevel[b] =
             std::max(outputLevel[b].load() * 0.96f, (std::fabs(wL) + std::fabs(wR)) * 0.5f);
+    }
+}
+
+void SpatialMeter::processLanes(float inL, float inR, float outL, float outR) {
+    const int first = meterBandsPerSample * followOutput(outL, outR);
+    const Float4 x{inL, inR, outL, outR};
+    // Four bands at a time: their outputs transposed, so each vector holds one bank's four
+    // bands and the levels of four bands update together.
+    for (int b = first; b < first + meterBandsPerSample; b += 4) {
+        __m128 y0 = std::bit_cast<__m128>(analyzerLanes[b].process(x));
+        __m128 y1 = std::bit_cast<__m128>(analyzerLanes[b + 1].process(x));
+        __m128 y2 = std::bit_cast<__m128>(analyzerLanes[b + 2].process(x));
+        __m128 y3 = std::bit_cast<__m128>(analyzerLanes[b + 3].process(x));
+        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+        const Float4 vL = std::bit_cast<Float4>(y0);
+        const Float4 vR = std::bit_cast<Float4>(y1);
+        const Float4 wL = std::bit_cast<Float4>(y2);
+        const Float4 wR = std::bit_cast<Float4>(y3);
+        const Float4 inNow = (abs(vL) + abs(vR)) * 0.5f;
+        const Float4 outNow = (abs(wL) + abs(wR)) * 0.5f;
+        const Float4 inHeld{inputLevel[b].load(), inputLevel[b + 1].load(),
+                            inputLevel[b + 2].load(), inputLevel[b + 3].load()};
+        const Float4 outHeld{outputLevel[b].load(), outputLevel[b + 1].load(),
+                             outputLevel[b + 2].load(), outputLevel[b + 3].load()};
+        const Float4 in = maxOf(inHeld * 0.96f, inNow);
+        const Float4 out = maxOf(outHeld * 0.96f, outNow);
+        for (int k = 0; k < 4; ++k) {
+            inputLevel[b + k] = in[k];
+            outputLevel[b + k] = out[k];
+        }
     }
 }
 
@@ -103,6 +141,9 @@ void SpatialMeter::resetForSilence() {
         for (Biquad& section : bank) {
             section.clear();
         }
+    }
+    for (BiquadLanes& band : analyzerLanes) {
+        band.clear();
     }
     correlation = 1.0f;
     peakLeft = 0.0f;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "biquad.h"
+#include "biquad_lanes.h"
 #include "field_particle.h"
 #include "relaxed.h"
 
@@ -40,13 +41,24 @@ struct SpatialMeter {
     std::int32_t analyzerCounter = 0;   // selects the band group analysed by each sample
     // Banks: 0 input left, 1 input right, 2 output left, 3 output right.
     std::array<std::array<Biquad, meterBandCount>, 4> analyzers{};
+    // The same 128 sections for processLanes: band b's four sections (designed alike) as the
+    // lanes input left, input right, output left, output right of one vector section.
+    std::array<BiquadLanes, meterBandCount> analyzerLanes{};
 
     void setup(float sampleRate);
+    // The plain form, on `analyzers`.
     void process(float inL, float inR, float outL, float outR);
+    // The same readings bit for bit, on `analyzerLanes`; the engine's path. A meter keeps
+    // to one of the two, since each advances only its own sections.
+    void processLanes(float inL, float inR, float outL, float outR);
     void decaySilentBlock();
     void resetForSilence();
     void animate();
 
     // One step of the particle generator: a value in [-1, 1).
     float randomDraw();
+
+private:
+    // Correlation window and peaks, then the group of bands this sample analyses.
+    int followOutput(float outL, float outR);
 };

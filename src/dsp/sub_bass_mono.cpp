@@ -32,6 +32,7 @@ void SubBassMono::setFrequency(float hz) {
     designHighPass(sideHighPass2, guardHz, butterworthQ, sampleRate);
     designAllPass(midAllPass1, guardHz, butterworthQ, sampleRate);
     designAllPass(midAllPass2, guardHz, butterworthQ, sampleRate);
+    designs.bump();
 }
 
 void SubBassMono::clear() {
@@ -41,6 +42,10 @@ void SubBassMono::clear() {
     sideHighPass2.clear();
     midAllPass1.clear();
     midAllPass2.clear();
+    for (int stage = 0; stage < 2; ++stage) {
+        splitLanes[stage].clear();
+        guardLanes[stage].clear();
+    }
     energyMid = energySide = 0.0f;
     gain = 1.0f;
 }
@@ -67,6 +72,47 @@ void SubBassMono::process(float& left, float& right) {
 
     const float newMid = midAllPass2.process(midAllPass1.process(gain * lowMid + highMid));
     const float newSide = sideHighPass2.process(sideHighPass1.process(highSide));
+
+    left = (newMid + newSide) * invSqrt2 * b + (1.0f - b) * left;
+    right = (newMid - newSide) * invSqrt2 * b + (1.0f - b) * right;
+}
+
+void SubBassMono::processLanes(float& left, float& right) {
+    float b = blend.load();
+    b += ((enabled.load() != 0 ? 1.0f : 0.0f) - b) * blendCoeff;
+    blend = b;
+    if (b < 5e-4f) {
+        return;
+    }
+    const std::uint32_t design = designs.read();
+    if (design != lanesDesign) {
+        lanesDesign = design;
+        const LinkwitzRiley& m = midSplit;
+        const LinkwitzRiley& s = sideSplit;
+        splitLanes[0].copyCoefficients(m.lowPass1, m.highPass1, s.lowPass1, s.highPass1);
+        splitLanes[1].copyCoefficients(m.lowPass2, m.highPass2, s.lowPass2, s.highPass2);
+        guardLanes[0].copyCoefficients(midAllPass1, sideHighPass1, midAllPass1, sideHighPass1);
+        guardLanes[1].copyCoefficients(midAllPass2, sideHighPass2, midAllPass2, sideHighPass2);
+    }
+
+    const float mid = (left + right) * invSqrt2;
+    const float side = (left - right) * invSqrt2;
+    // (low mid, high mid, low side, high side)
+    const Float4 split = splitLanes[1].process(splitLanes[0].process(Float4{mid, mid, side, side}));
+    const float lowMid = split[0];
+    const float lowSide = split[2];
+
+    energyMid += (lowMid * lowMid - energyMid) * energyCoeff;
+    energySide += (lowSide * lowSide - energySide) * energyCoeff;
+    const float target = limited(std::sqrt((energyMid + energySide + 1e-7f) / (energyMid + 1e-7f)),
+                                 1.0f, maxLowEndGain);
+    gain += (target - gain) * gainCoeff;
+
+    const Float4 toGuard{gain * lowMid + split[1], split[3], 0.0f, 0.0f};
+    // (new mid, new side)
+    const Float4 guarded = guardLanes[1].process(guardLanes[0].process(toGuard));
+    const float newMid = guarded[0];
+    const float newSide = guarded[1];
 
     left = (newMid + newSide) * invSqrt2 * b + (1.0f - b) * left;
     right = (newMid - newSide) * invSqrt2 * b + (1.0f - b) * right;

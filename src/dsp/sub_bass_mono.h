@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "biquad.h"
+#include "biquad_lanes.h"
+#include "design_counter.h"
 #include "linkwitz_riley.h"
 #include "relaxed.h"
 
@@ -24,12 +28,24 @@ struct SubBassMono {
     SharedFloat blend = 0.0f;   // smoothed 0..1 version of enabled; snap() may write it
     float blendCoeff = 1.0f;    // 8 ms
 
+    // The twelve sections once more, as the vector lanes processLanes runs, with their own
+    // states and a copy of the coefficients that follows `designs`. The split stages have the
+    // lanes mid low-pass, mid high-pass, side low-pass, side high-pass; the guard stages the
+    // lanes mid all-pass, side high-pass.
+    BiquadLanes splitLanes[2];
+    BiquadLanes guardLanes[2];
+    DesignCounter designs;
+    std::uint32_t lanesDesign = ~0u;
+
     void setup(float rate);
     // Clamps and redesigns; the states are kept.
     void setFrequency(float hz);
     void clear();
     void snap() { blend = enabled.load() != 0 ? 1.0f : 0.0f; }
+    // The plain form, on the Biquads.
     void process(float& left, float& right);
+    // The same samples bit for bit, on the lanes; the engine's path.
+    void processLanes(float& left, float& right);
 };
 
 constexpr float maxLowEndGain = 1.41421354f;   // +3 dB

@@ -68,13 +68,4 @@ std::unique_ptr<SpatialEngine> makeEngine(float rate, const EngineSettings& sett
     return engine;
 }
 
-EngineSettings everyStageActive() {
-    EngineSettings s;
-    s.subMonoEnabled = 1;
-    for (BandSettings& band : s.bands) {
-        band = {1.7f, 0.5f, 0.6f, 1.0f, 0.0f};
-    }
-    return s;
-}
-
 }  // namespace testsig

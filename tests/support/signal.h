@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/reference_settings.h"
 #include "dsp/engine_settings.h"
 
 struct SpatialEngine;
@@ -41,7 +42,6 @@ double correlation(const std::vector<float>& a, const std::vector<float>& b, int
 // An engine on the heap, prepared for a rate, with the given settings applied.
 std::unique_ptr<SpatialEngine> makeEngine(float rate, const EngineSettings& settings = {});
 
-// Every stage active: all bands wide, deep, spread, phase recovery on; sub-bass mono on.
-EngineSettings everyStageActive();
+using ::everyStageActive;
 
 }  // namespace testsig

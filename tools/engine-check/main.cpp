@@ -6,6 +6,7 @@
 
 #include "common/built_in_material.h"
 #include "common/engine_render.h"
+#include "common/reference_settings.h"
 #include "dsp/spatial_engine.h"
 #include "state/factory_presets.h"
 
@@ -16,15 +17,6 @@ void append(std::vector<float>& out, const StereoBuffer& b) {
         out.push_back(b.left[static_cast<size_t>(i)]);
         out.push_back(b.right[static_cast<size_t>(i)]);
     }
-}
-
-EngineSettings everyStageActive() {
-    EngineSettings s;
-    s.subMonoEnabled = 1;
-    for (BandSettings& band : s.bands) {
-        band = {1.7f, 0.5f, 0.6f, 1.0f, 0.0f};
-    }
-    return s;
 }
 
 // Moves parameters the way automation does and records what the editor would read.

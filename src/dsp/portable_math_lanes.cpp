@@ -1,0 +1,202 @@
+#include "dsp/portable_math_lanes.h"
+
+#include <emmintrin.h>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "dsp/portable_math.h"
+
+// The constants, coefficient tables and steps are those of portable_math.cpp, written for
+// two doubles per register; the lanes test compares both forms bit for bit over the ranges
+// the engine uses.
+
+namespace portable {
+namespace {
+
+using Double2 = __m128d;
+
+constexpr double factorial(int n) { return n <= 1 ? 1.0 : n * factorial(n - 1); }
+constexpr double inv(int n) { return 1.0 / factorial(n); }
+
+constexpr double roundingShift = 0x1.8p52;
+constexpr double ln2 = 0x1.62e42fefa39efp-1;
+constexpr double ln2Hi = 0x1.62e42ffp-1;
+constexpr double ln2Lo = -0x1.718432a1b0e26p-35;
+constexpr double invLn2 = 0x1.71547652b82fep+0;
+constexpr double pio2Hi = 0x1.921fb544p+0;
+constexpr double pio2Lo = 0x1.0b4611a626331p-34;
+constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
+constexpr double sqrt2 = 0x1.6a09e667f3bcdp+0;
+
+constexpr std::array<double, 6> expEven = {inv(2), inv(4), inv(6), inv(8), inv(10), inv(12)};
+constexpr std::array<double, 6> expOdd = {inv(3), inv(5), inv(7), inv(9), inv(11), inv(13)};
+constexpr std::array<double, 7> sinTail = {-inv(3),  inv(5),  -inv(7), inv(9),
+                                           -inv(11), inv(13), -inv(15)};
+constexpr std::array<double, 7> cosTail = {inv(4),  -inv(6),  inv(8), -inv(10),
+                                           inv(12), -inv(14), inv(16)};
+constexpr std::array<double, 9> atanhTail = {1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9, 1.0 / 11,
+                                             1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19};
+
+// A constant in both lanes, from memory: SSE2 has no broadcast, and a register built from a
+// scalar costs two instructions where a memory operand costs none.
+struct alignas(16) Pair {
+    double v[2];
+};
+template <std::size_t N>
+constexpr std::array<Pair, N> pairs(const std::array<double, N>& c) {
+    std::array<Pair, N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = {{c[i], c[i]}};
+    return out;
+}
+Double2 load(const Pair& p) { return _mm_load_pd(p.v); }
+template <double value>
+Double2 constant() {
+    static constexpr Pair both{{value, value}};
+    return load(both);
+}
+constexpr std::array<Pair, 6> expEvenPairs = pairs(expEven);
+constexpr std::array<Pair, 6> expOddPairs = pairs(expOdd);
+constexpr std::array<Pair, 7> sinTailPairs = pairs(sinTail);
+constexpr std::array<Pair, 7> cosTailPairs = pairs(cosTail);
+constexpr std::array<Pair, 9> atanhTailPairs = pairs(atanhTail);
+
+Double2 add(Double2 a, Double2 b) { return _mm_add_pd(a, b); }
+Double2 sub(Double2 a, Double2 b) { return _mm_sub_pd(a, b); }
+Double2 mul(Double2 a, Double2 b) { return _mm_mul_pd(a, b); }
+Double2 pick(__m128i m, Double2 a, Double2 b) {   // m ? a : b per 64-bit lane
+    const Double2 md = _mm_castsi128_pd(m);
+    return _mm_or_pd(_mm_and_pd(md, a), _mm_andnot_pd(md, b));
+}
+
+template <std::size_t N>
+inline __attribute__((always_inline)) Double2 horner(Double2 t, const std::array<Pair, N>& c) {
+    Double2 sum = load(c[N - 1]);
+#pragma GCC unroll 16
+    for (std::size_t i = N - 1; i > 0; --i)
+        sum = add(load(c[i - 1]), mul(t, sum));
+    return sum;
+}
+
+struct Rounded {
+    Double2 value;
+    __m128i bits;
+};
+
+Rounded roundNearest(Double2 v) {
+    const Double2 shifted = add(v, constant<roundingShift>());
+    return {sub(shifted, constant<roundingShift>()),
+            _mm_sub_epi64(_mm_castpd_si128(shifted), _mm_castpd_si128(constant<roundingShift>()))};
+}
+
+Double2 powerOfTwo(__m128i k) {
+    return _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi64(k, _mm_set1_epi64x(1023)), 52));
+}
+
+struct Ln2Reduced {
+    Double2 r;
+    __m128i k;
+};
+
+Ln2Reduced reduceByLn2(Double2 y) {
+    const Rounded k = roundNearest(mul(y, constant<invLn2>()));
+    return {sub(sub(y, mul(k.value, constant<ln2Hi>())), mul(k.value, constant<ln2Lo>())), k.bits};
+}
+
+Double2 expm1Reduced(Double2 r) {
+    const Double2 r2 = mul(r, r);
+    return add(r, mul(r2, add(horner(r2, expEvenPairs), mul(r, horner(r2, expOddPairs)))));
+}
+
+// All ones in a 64-bit lane whose low 32 bits equal `value`'s.
+__m128i equalLow32(__m128i a, __m128i value) {
+    const __m128i eq = _mm_cmpeq_epi32(a, value);
+    return _mm_shuffle_epi32(eq, _MM_SHUFFLE(2, 2, 0, 0));
+}
+
+inline __attribute__((always_inline)) Double2 cosHalf(Double2 xd) {
+    const Rounded k = roundNearest(mul(xd, constant<twoOverPi>()));
+    const Double2 r =
+        sub(sub(xd, mul(k.value, constant<pio2Hi>())), mul(k.value, constant<pio2Lo>()));
+    const Double2 r2 = mul(r, r);
+    const Double2 sinR = add(r, mul(mul(r, r2), horner(r2, sinTailPairs)));
+    const Double2 cosR = add(sub(constant<1.0>(), mul(constant<0.5>(), r2)),
+                             mul(mul(r2, r2), horner(r2, cosTailPairs)));
+    const __m128i one = _mm_set1_epi64x(1);
+    const __m128i odd = equalLow32(_mm_and_si128(k.bits, one), one);
+    const Double2 v = pick(odd, sinR, cosR);
+    // Negation flips the sign bit: bit 1 of quadrant + 1, moved to bit 63.
+    const __m128i sign =
+        _mm_slli_epi64(_mm_and_si128(_mm_add_epi64(k.bits, one), _mm_set1_epi64x(2)), 62);
+    return _mm_xor_pd(v, _mm_castsi128_pd(sign));
+}
+
+inline __attribute__((always_inline)) Double2 expHalf(Double2 y) {
+    y = _mm_max_pd(constant<-104.0>(), y);   // y < -104 ? -104 : y, NaN passes
+    y = _mm_min_pd(constant<89.0>(), y);     // y > 89 ? 89 : y
+    const Ln2Reduced reduced = reduceByLn2(y);
+    return mul(powerOfTwo(reduced.k), add(constant<1.0>(), expm1Reduced(reduced.r)));
+}
+
+// The general path of log1p, for x > -1 and finite.
+inline __attribute__((always_inline)) Double2 log1pHalf(Double2 xd) {
+    const Double2 u = add(constant<1.0>(), xd);
+    const Double2 c = sub(xd, sub(u, constant<1.0>()));
+    const __m128i bits = _mm_castpd_si128(u);
+    const __m128i mantissaBits = _mm_set1_epi64x((std::int64_t{1} << 52) - 1);
+    Double2 m = _mm_castsi128_pd(
+        _mm_or_si128(_mm_and_si128(bits, mantissaBits), _mm_castpd_si128(constant<1.0>())));
+    // The exponent field as two int32 (low dwords of the lanes), less the bias, in double.
+    const __m128i field = _mm_shuffle_epi32(_mm_srli_epi64(bits, 52), _MM_SHUFFLE(3, 3, 2, 0));
+    Double2 e = _mm_cvtepi32_pd(_mm_sub_epi32(field, _mm_set1_epi32(1023)));
+    const __m128i aboveSqrt2 = _mm_castpd_si128(_mm_cmpgt_pd(m, constant<sqrt2>()));
+    m = pick(aboveSqrt2, mul(constant<0.5>(), m), m);
+    e = pick(aboveSqrt2, add(e, constant<1.0>()), e);
+    const Double2 f = sub(m, constant<1.0>());
+    const Double2 s = _mm_div_pd(f, add(constant<2.0>(), f));
+    const Double2 s2 = mul(s, s);
+    const Double2 twoS = mul(constant<2.0>(), s);
+    const Double2 logM = add(twoS, mul(mul(twoS, s2), horner(s2, atanhTailPairs)));
+    return add(add(mul(e, constant<ln2>()), logM), _mm_div_pd(c, u));
+}
+
+// f on the lanes of a Float4 set in `bits`, two lanes per double register: float to double,
+// the double form, back to float. The other lanes come back unspecified.
+template <Double2 (*f)(Double2)>
+Float4 onLanes(Float4 x, int bits) {
+    const __m128 v = std::bit_cast<__m128>(x);
+    if ((bits & 0x9) == 0) {   // lanes 1 and 2 at most: one register
+        const __m128 middle = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 2, 1));
+        const __m128 y = _mm_cvtpd_ps(f(_mm_cvtps_pd(middle)));
+        return std::bit_cast<Float4>(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 0, 0)));
+    }
+    const __m128 low = _mm_cvtpd_ps(f(_mm_cvtps_pd(v)));
+    if ((bits & 0xC) == 0) {
+        return std::bit_cast<Float4>(low);
+    }
+    const __m128 high = _mm_cvtpd_ps(f(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
+    return std::bit_cast<Float4>(_mm_movelh_ps(low, high));
+}
+
+}   // namespace
+
+Float4 cos(Float4 x, int bits) noexcept { return onLanes<cosHalf>(x, bits); }
+Float4 exp(Float4 x, int bits) noexcept { return onLanes<expHalf>(x, bits); }
+
+Float4 log1p(Float4 x, int bits) noexcept {
+    Float4 result = onLanes<log1pHalf>(x, bits);
+    // Lanes outside (-1, max] take the scalar function's special values.
+    const int general = laneBits((x > -1.0f) & (x <= std::numeric_limits<float>::max()));
+    const int special = bits & ~general;
+    for (int k = 0; k < 4; ++k) {
+        if ((special >> k & 1) != 0) {
+            result[k] = portable::log1p(x[k]);
+        }
+    }
+    return result;
+}
+
+}   // namespace portable

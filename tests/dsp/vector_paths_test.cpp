@@ -1,0 +1,259 @@
+// processSample runs the blocks' vector forms; processSampleReference runs their plain scalar
+// code. Both engines get the same material and the same parameter moves, and every output
+// sample, smoothed value, meter reading and particle must agree bit for bit.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dsp/portable_math.h"
+#include "dsp/portable_math_lanes.h"
+#include "dsp/spatial_engine.h"
+#include "support/signal.h"
+
+namespace {
+
+bool sameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// A value in [0, 1) that depends only on (sample, salt), so both engines see the same moves.
+float hashed(int sample, std::uint32_t salt) {
+    std::uint32_t h = static_cast<std::uint32_t>(sample) * 2654435761u ^ salt * 40503u;
+    h = h * 1664525u + 1013904223u;
+    h ^= h >> 15;
+    h = h * 1664525u + 1013904223u;
+    return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+}
+
+// Noise whose stereo image changes every 4000 samples: correlated, independent, anti-phase,
+// silent, and one loud passage that drives the exciter into its clamp.
+void material(testsig::Noise& noise, int i, float& left, float& right) {
+    const float a = noise.next();
+    const float b = noise.next();
+    switch ((i / 4000) % 6) {
+        case 0:
+            left = a;
+            right = 0.7f * a + 0.3f * b;
+            break;
+        case 1:
+            left = 0.5f * a;
+            right = 0.5f * b;
+            break;
+        case 2:
+            left = 0.8f * a;
+            right = -0.8f * a + 0.05f * b;
+            break;
+        case 3: left = right = 0.0f; break;
+        case 4:
+            left = 6.0f * a;
+            right = -6.0f * b;
+            break;
+        default:
+            left = 0.3f * a;
+            right = 0.3f * a;
+            break;
+    }
+}
+
+// Spread on in the mid band only, the low width crossing 1.001 both ways, depth toggling in
+// the high band, phase recovery in the high band alone, the low band leaning left.
+void thresholdsInSomeBands(SpatialEngine& e, int i) {
+    e.bands[1].spread = (i / 2400) % 2 != 0 ? 0.7f : 0.0f;
+    e.bands[0].width = (i / 1500) % 2 != 0 ? 1.25f : 1.0005f;
+    e.bands[0].gravity = -0.7f;
+    e.bands[2].depth = (i / 1700) % 2 != 0 ? 0.6f : 0.0f;
+    e.bands[2].phaseRecovery = 1.0f;
+    e.bands[1].width = 0.4f;
+}
+
+// Every stage on, with mutes and solos switching in different bands at different times.
+void everyStageWithMutesAndSolos(SpatialEngine& e, int i) {
+    e.bands[0].mute = (i / 5000) % 3 == 1 ? 1 : 0;
+    e.bands[1].mute = i % 3100 < 700 ? 1 : 0;
+    e.bands[2].mute = (i / 9000) % 2 != 0 ? 1 : 0;
+    e.bands[1].solo = (i / 7000) % 3 == 2 ? 1 : 0;
+    e.bands[0].solo = e.bands[2].solo = (i / 11000) % 2 != 0 ? 1 : 0;
+    e.bands[2].gravity = 2.0f * hashed(i / 800, 1) - 1.0f;
+    e.bands[0].gravity = (i / 900) % 2 != 0 ? 0.0f : 0.5f;
+}
+
+// Everything the parameter path and the audio frame can do, at random moments.
+void randomAutomation(SpatialEngine& e, int i) {
+    if (i % 97 != 0) {
+        return;
+    }
+    const float v = hashed(i, 2);
+    BandProcessor& band = e.bands[static_cast<int>(hashed(i, 3) * 3.0f)];
+    // Values sitting exactly on the thresholds come up as well as free ones.
+    const float edges[] = {0.0f, 5e-4f, 0.001f, 1.001f, 1.0f, v};
+    const float edge = edges[static_cast<int>(hashed(i, 4) * 6.0f)];
+    switch (static_cast<int>(hashed(i, 5) * 20.0f)) {
+        case 0: band.width = 2.0f * v; break;
+        case 1: band.width = edge; break;
+        case 2: band.depth = v; break;
+        case 3: band.depth = edge; break;
+        case 4: band.spread = v; break;
+        case 5: band.spread = edge; break;
+        case 6: band.phaseRecovery = edge; break;
+        case 7: band.gravity = 2.0f * v - 1.0f; break;
+        case 8: band.mute = band.mute != 0 ? 0 : 1; break;
+        case 9: band.solo = band.solo != 0 ? 0 : 1; break;
+        case 10: e.setCrossover(40.0f + 4000.0f * v, 300.0f + 18000.0f * hashed(i, 6)); break;
+        case 11: e.subMono.setFrequency(10.0f + 300.0f * v); break;
+        case 12: e.subMono.enabled = e.subMono.enabled != 0 ? 0 : 1; break;
+        case 13:
+            e.output.dryWet = v;
+            e.output.masterDb = 24.0f * hashed(i, 7) - 12.0f;
+            break;
+        case 14: e.output.bypass = v < 0.3f ? 1 : 0; break;
+        case 15: e.applySettings(v < 0.5f ? testsig::everyStageActive() : EngineSettings{}); break;
+        case 16: e.snapSmoothing(); break;
+        case 17:
+            if (v < 0.1f)
+                e.reset();
+            break;
+        case 18:
+            e.meter.decaySilentBlock();
+            if (v < 0.05f)
+                e.meter.resetForSilence();
+            break;
+        default: e.meter.animate(); break;
+    }
+}
+
+// The first difference between the two engines' published state, or "" when none.
+std::string firstDifference(const SpatialEngine& a, const SpatialEngine& b) {
+    const SpatialMeter& ma = a.meter;
+    const SpatialMeter& mb = b.meter;
+    if (!sameBits(ma.correlation, mb.correlation))
+        return "correlation";
+    if (!sameBits(ma.peakLeft, mb.peakLeft) || !sameBits(ma.peakRight, mb.peakRight))
+        return "peaks";
+    if (ma.seed.load() != mb.seed.load())
+        return "seed";
+    for (int k = 0; k < meterBandCount; ++k) {
+        if (!sameBits(ma.inputLevel[k], mb.inputLevel[k]))
+            return "inputLevel " + std::to_string(k);
+        if (!sameBits(ma.outputLevel[k], mb.outputLevel[k]))
+            return "outputLevel " + std::to_string(k);
+    }
+    for (int p = 0; p < fieldParticleCount; ++p) {
+        const FieldParticle& pa = ma.particles[p];
+        const FieldParticle& pb = mb.particles[p];
+        if (!sameBits(pa.x, pb.x) || !sameBits(pa.y, pb.y) || !sameBits(pa.vx, pb.vx) ||
+            !sameBits(pa.vy, pb.vy) || !sameBits(pa.size, pb.size) ||
+            !sameBits(pa.brightness, pb.brightness) ||
+            pa.followsOutput.load() != pb.followsOutput.load()) {
+            return "particle " + std::to_string(p);
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        const BandProcessor& ba = a.bands[k];
+        const BandProcessor& bb = b.bands[k];
+        if (!sameBits(ba.widthNow, bb.widthNow) || !sameBits(ba.depthNow, bb.depthNow) ||
+            !sameBits(ba.spreadNow, bb.spreadNow) || !sameBits(ba.gravityNow, bb.gravityNow)) {
+            return "smoothed values of band " + std::to_string(k);
+        }
+    }
+    if (!sameBits(a.subMono.blend, b.subMono.blend))
+        return "sub-bass blend";
+    if (!sameBits(a.output.gainNow, b.output.gainNow) ||
+        !sameBits(a.output.dryWetNow, b.output.dryWetNow)) {
+        return "output smoothing";
+    }
+    return "";
+}
+
+struct Case {
+    const char* name;
+    EngineSettings start;
+    void (*automate)(SpatialEngine&, int);
+    float rates[4];
+};
+
+TEST(VectorPaths, EngineMatchesTheScalarReferenceBitForBit) {
+    EngineSettings wideLowDeepHigh;
+    wideLowDeepHigh.subMonoEnabled = 1;
+    wideLowDeepHigh.bands[0] = {1.5f, 0.0f, 0.0f, 0.0f, 0.0f};
+    wideLowDeepHigh.bands[2] = {1.0f, 0.8f, 0.0f, 0.0f, 0.3f};
+    const Case cases[] = {
+        {"thresholds in some bands only",
+         wideLowDeepHigh,
+         thresholdsInSomeBands,
+         {44100, 48000, 96000, 192000}},
+        {"every stage, mutes and solos",
+         testsig::everyStageActive(),
+         everyStageWithMutesAndSolos,
+         {44100, 48000, 96000, 192000}},
+        {"random automation", EngineSettings{}, randomAutomation, {8000, 22050, 48000, 384000}},
+    };
+    constexpr int frames = 48000;
+    for (const Case& c : cases) {
+        for (float rate : c.rates) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz");
+            auto fast = testsig::makeEngine(rate, c.start);
+            auto reference = testsig::makeEngine(rate, c.start);
+            testsig::Noise noise;
+            for (int i = 0; i < frames; ++i) {
+                c.automate(*fast, i);
+                c.automate(*reference, i);
+                float left = 0.0f, right = 0.0f;
+                material(noise, i, left, right);
+                float fastL = 0.0f, fastR = 0.0f, refL = 0.0f, refR = 0.0f;
+                fast->processSample(left, right, fastL, fastR);
+                reference->processSampleReference(left, right, refL, refR);
+                ASSERT_TRUE(sameBits(fastL, refL) && sameBits(fastR, refR))
+                    << "sample " << i << ": " << fastL << " " << fastR << " against " << refL << " "
+                    << refR;
+                if (i % 1024 == 0) {
+                    fast->meter.animate();
+                    reference->meter.animate();
+                    ASSERT_EQ(firstDifference(*fast, *reference), "") << "sample " << i;
+                }
+            }
+            ASSERT_TRUE(std::isfinite(fast->meter.correlation));
+        }
+    }
+}
+
+TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
+    struct Function {
+        const char* name;
+        float (*scalar)(float) noexcept;
+        Float4 (*lanes)(Float4, int) noexcept;
+    };
+    const Function functions[] = {
+        {"cos", portable::cos, portable::cos},
+        {"exp", portable::exp, portable::exp},
+        {"log1p", portable::log1p, portable::log1p},
+    };
+    // Every 4099th float pattern of both signs (about a million, NaNs and infinities among
+    // them) and the values at the edges.
+    std::vector<float> inputs = {0.0f, -0.0f, -1.0f, 6.2831855f, 88.72f, -103.97f};
+    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 4099) {
+        inputs.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    }
+    while (inputs.size() % 4 != 0) {
+        inputs.push_back(0.5f);
+    }
+    for (const Function& f : functions) {
+        SCOPED_TRACE(f.name);
+        for (size_t i = 0; i < inputs.size(); i += 4) {
+            const Float4 x{inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3]};
+            // All four lanes, then lanes 1 and 2 only, which take the one-register path.
+            const Float4 all = f.lanes(x, 0xF);
+            const Float4 middle = f.lanes(x, 0x6);
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_TRUE(sameBits(all[k], f.scalar(x[k]))) << x[k];
+                ASSERT_TRUE(k == 0 || k == 3 || sameBits(middle[k], all[k])) << x[k];
+            }
+        }
+    }
+}
+
+}   // namespace
