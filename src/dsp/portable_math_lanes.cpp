@@ -8,37 +8,17 @@
 #include <limits>
 
 #include "dsp/portable_math.h"
+#include "dsp/portable_math_constants.h"
 
-// The constants, coefficient tables and steps are those of portable_math.cpp, written for
-// two doubles per register; the lanes test compares both forms bit for bit over the ranges
-// the engine uses.
+// The steps of portable_math.cpp with its constants, written for two doubles per register;
+// the lanes test compares both forms bit for bit over the ranges the engine uses.
 
 namespace portable {
 namespace {
 
 using Double2 = __m128d;
 
-constexpr double factorial(int n) { return n <= 1 ? 1.0 : n * factorial(n - 1); }
-constexpr double inv(int n) { return 1.0 / factorial(n); }
-
-constexpr double roundingShift = 0x1.8p52;
-constexpr double ln2 = 0x1.62e42fefa39efp-1;
-constexpr double ln2Hi = 0x1.62e42ffp-1;
-constexpr double ln2Lo = -0x1.718432a1b0e26p-35;
-constexpr double invLn2 = 0x1.71547652b82fep+0;
-constexpr double pio2Hi = 0x1.921fb544p+0;
-constexpr double pio2Lo = 0x1.0b4611a626331p-34;
-constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
-constexpr double sqrt2 = 0x1.6a09e667f3bcdp+0;
-
-constexpr std::array<double, 6> expEven = {inv(2), inv(4), inv(6), inv(8), inv(10), inv(12)};
-constexpr std::array<double, 6> expOdd = {inv(3), inv(5), inv(7), inv(9), inv(11), inv(13)};
-constexpr std::array<double, 7> sinTail = {-inv(3),  inv(5),  -inv(7), inv(9),
-                                           -inv(11), inv(13), -inv(15)};
-constexpr std::array<double, 7> cosTail = {inv(4),  -inv(6),  inv(8), -inv(10),
-                                           inv(12), -inv(14), inv(16)};
-constexpr std::array<double, 9> atanhTail = {1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9, 1.0 / 11,
-                                             1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19};
+using namespace constants;
 
 // A constant in both lanes, from memory: SSE2 has no broadcast, and a register built from a
 // scalar costs two instructions where a memory operand costs none.
