@@ -6,10 +6,11 @@
 #include "setup_math.h"
 
 void SubBassMono::setup(float rate) {
-    sampleRate = guardSampleRate(rate);
-    energyCoeff = smoothingCoefficient(sampleRate, 0.03f);
-    gainCoeff = smoothingCoefficient(sampleRate, 0.025f);
-    blendCoeff = smoothingCoefficient(sampleRate, 0.008f);
+    const float guarded = guardSampleRate(rate);
+    sampleRate = guarded;
+    energyCoeff = smoothingCoefficient(guarded, 0.03f);
+    gainCoeff = smoothingCoefficient(guarded, 0.025f);
+    blendCoeff = smoothingCoefficient(guarded, 0.008f);
     setFrequency(monoHz);
     clear();
     snap();
@@ -23,15 +24,16 @@ void SubBassMono::setFrequency(float hz) {
         f = 20.0f;
     }
     monoHz = f;
+    const float rate = sampleRate;
     // Above the mono frequency the side's own high-pass is squared at this guard, and the
     // mid gets the matching all-pass turn.
-    const float guardHz = std::min(0.42f * sampleRate, 1.15f * f);
-    midSplit.design(f, sampleRate);
-    sideSplit.design(f, sampleRate);
-    designHighPass(sideHighPass1, guardHz, butterworthQ, sampleRate);
-    designHighPass(sideHighPass2, guardHz, butterworthQ, sampleRate);
-    designAllPass(midAllPass1, guardHz, butterworthQ, sampleRate);
-    designAllPass(midAllPass2, guardHz, butterworthQ, sampleRate);
+    const float guardHz = std::min(0.42f * rate, 1.15f * f);
+    midSplit.design(f, rate);
+    sideSplit.design(f, rate);
+    designHighPass(sideHighPass1, guardHz, butterworthQ, rate);
+    designHighPass(sideHighPass2, guardHz, butterworthQ, rate);
+    designAllPass(midAllPass1, guardHz, butterworthQ, rate);
+    designAllPass(midAllPass2, guardHz, butterworthQ, rate);
     designs.bump();
 }
 

@@ -18,7 +18,7 @@ struct SubBassMono {
     Biquad midAllPass1;     // at the guard frequency, to keep mid and side in phase
     Biquad midAllPass2;
     SharedFloat monoHz = 100.0f;   // 20..300
-    float sampleRate = 44100.0f;
+    SharedFloat sampleRate = 44100.0f;   // setFrequency reads it on parameter threads
     SharedFlag enabled = 0;
     float energyMid = 0.0f;
     float energySide = 0.0f;

@@ -1,0 +1,162 @@
+// The plug-in's frame against the engine alone: nanoseconds per stereo sample through the
+// descriptor's processReplacing (512-frame blocks, the engine's typical settings), the cost
+// per sample of a sleeping effect, and the chunk opcodes' times.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/spatial_engine.h"
+#include "platform/denormal_mode.h"
+#include "platform/environment.h"
+#include "plugin/effect_descriptor.h"
+#include "plugin/vst2_abi.h"
+#include "state/factory_presets.h"
+
+namespace {
+
+constexpr int blockFrames = 512;
+constexpr double sampleRate = 48000.0;
+constexpr int preset = 1;   // "Mastering Wide Silk"
+
+std::vector<float> noiseBlock(unsigned seed, float level) {
+    std::vector<float> x(blockFrames);
+    for (float& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = (static_cast<float>(seed >> 8) * (1.0f / 8388608.0f) - 1.0f) * level;
+    }
+    return x;
+}
+
+void reportPerSample(benchmark::State& state) {
+    const double samples = static_cast<double>(state.iterations()) * blockFrames;
+    state.SetItemsProcessed(static_cast<std::int64_t>(samples));
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(samples / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_realtime"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
+}
+
+std::intptr_t quietHost(vst2::AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float) { return 0; }
+
+// An instance forms its session-file path, which creates folders: keep them out of the
+// user's profile (the Windows build runs in Wine's own profile anyway).
+vst2::AEffect* createBenchEffect() {
+#ifndef _WIN32
+    static const bool isolated = [] {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vz-bench-profile";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        setEnvironmentVariable("XDG_CONFIG_HOME", folder.string().c_str());
+        return true;
+    }();
+    (void)isolated;
+#endif
+    return createEffect(quietHost);
+}
+
+struct BenchEffect {
+    vst2::AEffect* fx = createBenchEffect();
+    BenchEffect() {
+        fx->dispatcher(fx, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+        fx->dispatcher(fx, vst2::effSetProgram, 0, preset, nullptr, 0.0f);
+        fx->dispatcher(fx, vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+    }
+    ~BenchEffect() { fx->dispatcher(fx, vst2::effClose, 0, 0, nullptr, 0.0f); }
+    BenchEffect(const BenchEffect&) = delete;
+    BenchEffect& operator=(const BenchEffect&) = delete;
+};
+
+// The same settings on the engine alone, with flush-to-zero set as the frame sets it.
+void EngineAlone(benchmark::State& state) {
+    auto engine = std::make_unique<SpatialEngine>();
+    engine->prepare(static_cast<float>(sampleRate));
+    engine->applySettings(presetEngineSettings(factoryPresets[preset]));
+    const std::vector<float> left = noiseBlock(1, 0.5f), right = noiseBlock(2, 0.5f);
+    std::vector<float> outL(blockFrames), outR(blockFrames);
+    const ScopedFlushDenormals flush;
+    for (auto _ : state) {
+        for (int i = 0; i < blockFrames; ++i) {
+            engine->processSample(left[i], right[i], outL[i], outR[i]);
+        }
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerSample(state);
+}
+
+// The whole audio callback: pointer checks, the handshake count, the denormal mode, the
+// silence scans and the engine.
+void ProcessReplacing(benchmark::State& state) {
+    BenchEffect effect;
+    std::vector<float> left = noiseBlock(1, 0.5f), right = noiseBlock(2, 0.5f);
+    std::vector<float> outL(blockFrames), outR(blockFrames);
+    float* inputs[2] = {left.data(), right.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    for (auto _ : state) {
+        effect.fx->processReplacing(effect.fx, inputs, outputs, blockFrames);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerSample(state);
+}
+
+// Silent input after the engine has gone to sleep: only the input scan is left.
+void ProcessReplacingAsleep(benchmark::State& state) {
+    BenchEffect effect;
+    std::vector<float> left(blockFrames, 0.0f), right(blockFrames, 0.0f);
+    std::vector<float> outL(blockFrames), outR(blockFrames);
+    float* inputs[2] = {left.data(), right.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    for (int block = 0; block < 2000; ++block) {   // the preset's tail dies away, then 50 blocks
+        effect.fx->processReplacing(effect.fx, inputs, outputs, blockFrames);
+    }
+    for (auto _ : state) {
+        effect.fx->processReplacing(effect.fx, inputs, outputs, blockFrames);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerSample(state);
+}
+
+void GetChunk(benchmark::State& state) {
+    BenchEffect effect;
+    for (auto _ : state) {
+        void* data = nullptr;
+        benchmark::DoNotOptimize(effect.fx->dispatcher(effect.fx, vst2::effGetChunk, 0, 0, &data, 0.0f));
+        benchmark::DoNotOptimize(data);
+    }
+}
+
+void SetChunkText(benchmark::State& state) {
+    BenchEffect effect;
+    void* data = nullptr;
+    const std::intptr_t size = effect.fx->dispatcher(effect.fx, vst2::effGetChunk, 0, 0, &data, 0.0f);
+    std::string text(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(effect.fx->dispatcher(effect.fx, vst2::effSetChunk, 0, size, text.data(), 0.0f));
+    }
+}
+
+void SetChunkBinary(benchmark::State& state) {
+    BenchEffect effect;
+    float values[29];
+    for (int i = 0; i < 29; ++i) {
+        values[i] = static_cast<float>(i % 10) / 10.0f;
+    }
+    values[28] = 0.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(effect.fx->dispatcher(effect.fx, vst2::effSetChunk, 0, sizeof values, values, 0.0f));
+    }
+}
+
+BENCHMARK(EngineAlone);
+BENCHMARK(ProcessReplacing);
+BENCHMARK(ProcessReplacingAsleep);
+BENCHMARK(GetChunk);
+BENCHMARK(SetChunkText);
+BENCHMARK(SetChunkBinary);
+
+}  // namespace

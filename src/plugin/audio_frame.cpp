@@ -1,0 +1,184 @@
+#include "plugin/audio_frame.h"
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/denormal_mode.h"
+#include "plugin/effect_identity.h"
+#include "plugin/widener_plugin.h"
+
+namespace {
+
+constexpr float silenceThreshold = 1e-6f;   // linear, absolute sample value
+constexpr std::int32_t sleepAfterSilentBlocks = 50;
+constexpr float lowestSampleRateHz = 8000.0f;
+constexpr float highestSampleRateHz = 384000.0f;
+constexpr int sampleRateTimeoutMs = 250;
+constexpr int resetTimeoutMs = 50;
+
+void fillZeros(float* out, std::int32_t frames) {
+    std::memset(out, 0, static_cast<std::size_t>(frames) * sizeof(float));
+}
+
+// Magnitudes compared as bit patterns order like the values, so the silent-input scan
+// vectorises without fast-math; a NaN counts as loud.
+const std::uint32_t silenceThresholdBits = std::bit_cast<std::uint32_t>(silenceThreshold);
+
+std::uint32_t isLoud(float x) {
+    return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) >= silenceThresholdBits ? 1u : 0u;
+}
+
+// Whether any sample of the block reaches the silence threshold.
+bool anyLoud(const float* left, const float* right, std::int32_t frames) {
+    std::uint32_t loud = 0;
+    for (std::int32_t i = 0; i < frames; ++i) {
+        loud |= isLoud(left[i]) | isLoud(right[i]);
+    }
+    return loud != 0;
+}
+
+}  // namespace
+
+void passThrough(float** inputs, float** outputs, std::int32_t numInputs, std::int32_t numOutputs,
+                 std::int32_t sampleFrames) {
+    if (outputs == nullptr || numOutputs <= 0 || sampleFrames <= 0) {
+        return;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(sampleFrames) * sizeof(float);
+    float* outL = outputs[0];
+    float* outR = (numOutputs >= 2 && outputs[1] != nullptr) ? outputs[1] : outL;
+    if (inputs != nullptr && numInputs > 0 && inputs[0] != nullptr) {
+        const float* inL = inputs[0];
+        const float* inR = (numInputs >= 2 && inputs[1] != nullptr) ? inputs[1] : inL;
+        // An output that is its input (in-place buffers) already holds it.
+        if (outL != nullptr && outL != inL) {
+            std::memmove(outL, inL, bytes);
+        }
+        if (outR != nullptr && inR != nullptr && outR != inR && outR != outL) {
+            std::memmove(outR, inR, bytes);
+        }
+        return;
+    }
+    if (outL != nullptr) {
+        std::memset(outL, 0, bytes);
+    }
+    if (outR != nullptr && outR != outL) {
+        std::memset(outR, 0, bytes);
+    }
+}
+
+void processReplacingFrame(WidenerPlugin* plugin, float** inputs, float** outputs, std::int32_t sampleFrames) {
+    if (plugin == nullptr || outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr ||
+        sampleFrames <= 0) {
+        return;
+    }
+    if (inputs == nullptr || inputs[0] == nullptr) {
+        fillZeros(outputs[0], sampleFrames);
+        fillZeros(outputs[1], sampleFrames);
+        return;
+    }
+    // Raised before reconfiguring is read, and lowered on every path: see waitForAudioIdle.
+    plugin->busyCount.fetch_add(1);
+    if (plugin->reconfiguring.load()) {
+        fillZeros(outputs[0], sampleFrames);
+        fillZeros(outputs[1], sampleFrames);
+    } else {
+        // The host shield's guard "PluginProcessReplacing" goes around this call: after a
+        // caught fault it trips the shield and passes the block through.
+        plugin->processBlock(inputs, outputs, sampleFrames);
+    }
+    plugin->busyCount.fetch_sub(1);
+}
+
+void WidenerPlugin::processBlock(float** inputs, float** outputs, std::int32_t sampleFrames) {
+    const ScopedFlushDenormals flush;   // restored on every return below
+    if (shieldTripped != 0) {
+        passThrough(inputs, outputs, effectInputCount, effectOutputCount, sampleFrames);
+        return;
+    }
+    const float* inL = inputs[0];
+    const float* inR = inputs[1] != nullptr ? inputs[1] : inputs[0];   // a mono host
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+
+    // The input is scanned before anything is written, so in-place buffers are read first.
+    const bool loudInput = anyLoud(inL, inR, sampleFrames);
+    if (loudInput) {
+        silentBlocks = 0;
+        sleeping = 0;
+    } else if (sleeping != 0) {
+        fillZeros(outL, sampleFrames);
+        fillZeros(outR, sampleFrames);
+        engine.meter.decaySilentBlock();
+        return;
+    }
+
+    std::uint32_t loudOutput = 0;
+    for (std::int32_t i = 0; i < sampleFrames; ++i) {
+        float l = 0.0f;
+        float r = 0.0f;
+        engine.processSample(inL[i], inR[i], l, r);
+        outL[i] = l;
+        outR[i] = r;
+        loudOutput |= isLoud(l) | isLoud(r);
+    }
+
+    if (!loudInput && loudOutput == 0) {
+        if (++silentBlocks == sleepAfterSilentBlocks) {
+            sleeping = 1;
+            engine.meter.resetForSilence();
+        }
+    } else {
+        silentBlocks = 0;
+    }
+}
+
+bool WidenerPlugin::waitForAudioIdle(int timeoutMs) {
+    // Sequentially consistent with the audio side, which raises busyCount before it reads
+    // reconfiguring: either it sees the flag and outputs silence, or this side sees the count.
+    reconfiguring.exchange(true);
+    const auto start = std::chrono::steady_clock::now();
+    while (busyCount.load() > 0) {
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) {
+            return false;   // reconfiguring stays raised: the caller lowers it
+        }
+        std::this_thread::yield();
+        if (busyCount.load() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
+}
+
+bool WidenerPlugin::changeSampleRate(float rate) {
+    if (!(rate >= lowestSampleRateHz && rate <= highestSampleRateHz)) {
+        return false;
+    }
+    if (!waitForAudioIdle(sampleRateTimeoutMs)) {
+        pendingSampleRate.exchange(rate);   // applied by the next effMainsChanged or effSetSampleRate
+        reconfiguring.store(false);
+        return false;
+    }
+    pendingSampleRate.store(0.0f);
+    // Exactly 8000 Hz is not above the floor every rate-dependent set-up applies.
+    engine.prepare(rate > lowestSampleRateHz ? rate : 44100.0f);
+    silentBlocks = 0;
+    sleeping = 0;
+    reconfiguring.store(false);
+    return true;
+}
+
+void WidenerPlugin::resetEngineState() {
+    if (!waitForAudioIdle(resetTimeoutMs)) {
+        // Audio is still running: only make the new targets take effect at once.
+        reconfiguring.store(false);
+        engine.snapSmoothing();
+        return;
+    }
+    engine.reset();
+    silentBlocks = 0;
+    sleeping = 0;
+    reconfiguring.store(false);
+}

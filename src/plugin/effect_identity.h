@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/vst2_abi.h"
+
+// The fixed texts and numbers the host sees.
+inline constexpr char effectName[] = "VevovuZezarod";
+inline constexpr char effectVersionText[] = "3.1.0";
+inline constexpr char vendorName[] = "Velora Audio";
+inline constexpr char productName[] = "Velora Zuvuzed";
+inline constexpr char unknownProgramName[] = "Velora Preset";
+constexpr std::int32_t effectUniqueId = vst2::fourCharCode('V', 'W', 'I', 'D');
+constexpr std::int32_t effectVersion = 3100;
+constexpr std::int32_t effectProgramCount = 32;
+constexpr std::int32_t effectInputCount = 2;
+constexpr std::int32_t effectOutputCount = 2;
+
+// The editor flag is published only where an editor exists (Windows).
+#ifdef _WIN32
+constexpr bool effectHasEditor = true;
+#else
+constexpr bool effectHasEditor = false;
+#endif
+constexpr std::int32_t effectFlags = (effectHasEditor ? vst2::effFlagsHasEditor : 0) |
+                                     vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks;

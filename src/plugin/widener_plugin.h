@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "dsp/spatial_engine.h"
+#include "plugin/vst2_abi.h"
+#include "state/ab_slots.h"
+#include "state/parameter_table.h"
+
+// One loaded effect: everything a host instance has. Created by the entry point, deleted by
+// effClose; always on the heap (the engine's bands carry their delay lines). The editor, its
+// drawing layers and the update client join it when they are built; until then the editor
+// opcodes answer as for an effect whose editor is absent.
+//
+// Threads: the dispatcher runs on the host's user-interface thread, processReplacing on its
+// audio thread, setParameter and getParameter on any thread. Every value the audio thread
+// shares is a relaxed 32- or 8-bit value; the handshake counters are sequentially consistent.
+struct WidenerPlugin {
+    // The engine (crossover, bands, sub-bass mono, meter, output stage, engineSampleRate).
+    SpatialEngine engine;
+    // The A/B slots and the slot in use.
+    AbSlots slots;
+    // The normalised values the host reads back.
+    SharedFloat paramValues[parameterCount];
+    // The editor's size in the host's terms.
+    vst2::ERect editorRect{0, 0, 680, 1080};
+    // The factory program loaded last.
+    SharedInt currentProgram = 0;
+    // The silence sleep. silentBlocks belongs to the audio thread (and to the rebuilds that
+    // run while it is held off); sleeping is also read by the editor.
+    std::int32_t silentBlocks = 0;
+    SharedFlag sleeping = 0;
+    // The text handed to the host by effGetChunk, valid until the next one.
+    std::string chunkText;
+    // Identity strings (the diagnostics report uses them too).
+    std::string pluginName;
+    std::string pluginVersion;
+    // The host link.
+    vst2::HostCallback hostCallback = nullptr;
+    vst2::AEffect* effect = nullptr;
+    // Set by the host shield after a fault in the audio path; blocks then pass through.
+    SharedFlag shieldTripped = 0;
+    SharedFlag vaultAvailable = 0;
+    // The audio handshake.
+    std::atomic<std::int32_t> busyCount{0};
+    std::atomic<bool> reconfiguring{false};
+    std::atomic<float> pendingSampleRate{0.0f};
+
+    WidenerPlugin();
+    WidenerPlugin(const WidenerPlugin&) = delete;
+    WidenerPlugin& operator=(const WidenerPlugin&) = delete;
+
+    // Parameters (parameter_paths.cpp).
+    void applyParameter(int index, float v);
+    void setParameterAutomated(int index, float v);
+    bool setParameterFromDisplayValue(int index, float x);
+    void refreshParameterValues();
+    void parameterDisplay(int index, char (&text)[parameterTextBytes]) const;
+
+    // Programs and slots (programs.cpp).
+    void loadProgram(int index);
+    void switchSlot(bool toB);
+    void copySlot();
+    // The editor's program change: load, tell the host every value, save the session.
+    void changeProgramFromEditor(int index);
+
+    // State (state_io.cpp).
+    std::string buildStateText() const;
+    bool applyStateText(const char* text, std::size_t length);
+    bool applyStateBinary(const void* data, std::size_t length);
+    bool saveSessionVault();
+    bool restoreSessionVault();
+    std::string buildStateSnapshotJson() const;
+
+    // The audio frame (audio_frame.cpp).
+    void processBlock(float** inputs, float** outputs, std::int32_t sampleFrames);
+    bool waitForAudioIdle(int timeoutMs);
+    bool changeSampleRate(float rate);
+    void resetEngineState();
+
+    // Teardown before delete (effClose); the editor window would be destroyed here first.
+    void teardown();
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "parameter_table.h"
+
+struct SpatialEngine;
+struct FactoryPreset;
+
+// Writes the engine target of one parameter from its normalised value c (already clamped).
+// Index 28 (SlotAB) is not an engine target: the caller switches slots.
+void writeEngineTarget(SpatialEngine& engine, int index, float c);
+
+// What the engine currently holds as normalised values, for every index but SlotAB, without
+// clamping. The crossovers are the effective ones.
+void readEngineValues(const SpatialEngine& engine, float (&values)[parameterCount]);
+
+// The engine's reading a display text shows (effective crossover, sub-mono Hz, master dB).
+float engineReadingFor(const SpatialEngine& engine, int index);
+
+// A factory program's values as normalised parameter values, in the order a program load
+// writes them: DryWet, the crossovers and sub-mono, the three bands, Master.
+struct PresetValue {
+    int index;
+    float value;
+};
+constexpr int presetValueCount = 1 + 4 + 15 + 1;
+void presetParameterValues(const FactoryPreset& preset, PresetValue (&values)[presetValueCount]);
