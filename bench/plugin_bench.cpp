@@ -1,14 +1,13 @@
 // The plug-in's frame against the engine alone: nanoseconds per stereo sample through the
 // descriptor's processReplacing (512-frame blocks, the engine's typical settings), the cost
 // per sample of a sleeping effect, and the chunk opcodes' times.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_audio.h"
 #include "dsp/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "platform/environment.h"
@@ -18,26 +17,11 @@
 
 namespace {
 
-constexpr int blockFrames = 512;
-constexpr double sampleRate = 48000.0;
+using bench::blockFrames;
+using bench::noiseBlock;
+using bench::reportPerSample;
+using bench::sampleRate;
 constexpr int preset = 1;   // "Mastering Wide Silk"
-
-std::vector<float> noiseBlock(unsigned seed, float level) {
-    std::vector<float> x(blockFrames);
-    for (float& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = (static_cast<float>(seed >> 8) * (1.0f / 8388608.0f) - 1.0f) * level;
-    }
-    return x;
-}
-
-void reportPerSample(benchmark::State& state) {
-    const double samples = static_cast<double>(state.iterations()) * blockFrames;
-    state.SetItemsProcessed(static_cast<std::int64_t>(samples));
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(samples / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
-}
 
 std::intptr_t quietHost(vst2::AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float) { return 0; }
 
@@ -69,23 +53,8 @@ struct BenchEffect {
     BenchEffect& operator=(const BenchEffect&) = delete;
 };
 
-// The same settings on the engine alone, with flush-to-zero set as the frame sets it.
-void EngineAlone(benchmark::State& state) {
-    auto engine = std::make_unique<SpatialEngine>();
-    engine->prepare(static_cast<float>(sampleRate));
-    engine->applySettings(presetEngineSettings(factoryPresets[preset]));
-    const std::vector<float> left = noiseBlock(1, 0.5f), right = noiseBlock(2, 0.5f);
-    std::vector<float> outL(blockFrames), outR(blockFrames);
-    const ScopedFlushDenormals flush;
-    for (auto _ : state) {
-        for (int i = 0; i < blockFrames; ++i) {
-            engine->processSample(left[i], right[i], outL[i], outR[i]);
-        }
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::ClobberMemory();
-    }
-    reportPerSample(state);
-}
+// The same settings on the engine alone.
+void EngineAlone(benchmark::State& state) { bench::runEngine(state, presetEngineSettings(factoryPresets[preset])); }
 
 // The whole audio callback: pointer checks, the handshake count, the denormal mode, the
 // silence scans and the engine.

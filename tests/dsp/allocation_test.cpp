@@ -2,42 +2,24 @@
 // prove that the audio path allocates nothing once the engine is constructed.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "support/counting_allocator.h"
 
 #include "dsp/spatial_engine.h"
 #include "state/factory_presets.h"
 #include "support/signal.h"
 
 namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 TEST(Allocation, ProcessingAllocatesNothing) {
+    const long probe = testalloc::allocationCount();
+    static int* volatile kept = nullptr;   // kept, so the compiler cannot elide the pair
+    kept = new int(1);
+    delete kept;   // the counter is really in place
+    ASSERT_GT(testalloc::allocationCount(), probe);
+
     auto engine = testsig::makeEngine(48000.0f, testsig::everyStageActive());
     testsig::Noise noise;
-    const long before = allocations.load();
+    const long before = testalloc::allocationCount();
     float l = 0, r = 0;
     for (int i = 0; i < 48000; ++i) {
         if (i % 4800 == 0) {   // live changes from the parameter path as well
@@ -54,7 +36,7 @@ TEST(Allocation, ProcessingAllocatesNothing) {
     engine->meter.resetForSilence();
     engine->meter.decaySilentBlock();
     engine->reset();
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(testalloc::allocationCount() - before, 0);
     EXPECT_TRUE(std::isfinite(l) && std::isfinite(r));
 }
 

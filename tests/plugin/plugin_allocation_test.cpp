@@ -2,36 +2,13 @@
 // too) and counts them while the module processes audio, after its first block.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "support/counting_allocator.h"
+
 #include <vector>
 
 #include "module_loader.h"
 #include "test_signal.h"
 #include "test_host.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -58,11 +35,11 @@ TEST(PluginAllocation, AudioAndParameterCallsAllocateNothingAfterTheFirstBlock) 
         // Loud, then silent long enough to sleep, then loud again; automation in between, as
         // hosts that automate on the audio thread send it.
         fill(block < 100 || block > 300 ? 0.5f : 0.0f);
-        const long before = allocations.load();
+        const long before = testalloc::allocationCount();
         fx.set(block % 28, static_cast<float>(block % 10) / 10.0f);
         (void)fx.get(block % 29);
         fx.process(inputs, outputs, block % 7 == 0 ? frames / 3 : frames);
-        during += allocations.load() - before;
+        during += testalloc::allocationCount() - before;
     }
     EXPECT_EQ(during, 0);
     EXPECT_TRUE(testhost::allFinite(oL));
