@@ -1,6 +1,7 @@
 // The plug-in's frame against the engine alone: nanoseconds per stereo sample through the
 // descriptor's processReplacing (512-frame blocks, the engine's typical settings), the cost
-// per sample of a sleeping effect, and the chunk opcodes' times.
+// per sample of a sleeping effect, the host shield's guard around processBlock against the
+// bare call, and the chunk opcodes' times.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "platform/denormal_mode.h"
 #include "platform/environment.h"
 #include "plugin/effect_descriptor.h"
+#include "plugin/host_shield.h"
+#include "plugin/widener_plugin.h"
 #include "plugin/vst2_abi.h"
 #include "state/factory_presets.h"
 
@@ -90,6 +93,39 @@ void ProcessReplacingAsleep(benchmark::State& state) {
     reportPerSample(state);
 }
 
+// processBlock as the audio frame calls it, inside the shield's guard, and bare: the guard
+// must cost nothing measurable on the normal path.
+void runProcessBlock(benchmark::State& state, bool guarded) {
+    BenchEffect effect;
+    WidenerPlugin* plugin = instanceOf(effect.fx);
+    std::vector<float> left = noiseBlock(1, 0.5f), right = noiseBlock(2, 0.5f);
+    std::vector<float> outL(blockFrames), outR(blockFrames);
+    float* inputs[2] = {left.data(), right.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    auto work = [&] { plugin->processBlock(inputs, outputs, blockFrames); };
+    for (auto _ : state) {
+        if (guarded) {
+            benchmark::DoNotOptimize(shielded(shieldComponent::processReplacing, work));
+        } else {
+            work();
+        }
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerSample(state);
+}
+void ProcessBlockGuarded(benchmark::State& state) { runProcessBlock(state, true); }
+void ProcessBlockUnguarded(benchmark::State& state) { runProcessBlock(state, false); }
+
+// The guard alone around an empty work: its whole cost per call.
+void GuardAroundNothing(benchmark::State& state) {
+    int calls = 0;
+    auto work = [&] { benchmark::DoNotOptimize(++calls); };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(shielded(shieldComponent::processReplacing, work));
+    }
+}
+
 void GetChunk(benchmark::State& state) {
     BenchEffect effect;
     for (auto _ : state) {
@@ -124,6 +160,9 @@ void SetChunkBinary(benchmark::State& state) {
 BENCHMARK(EngineAlone);
 BENCHMARK(ProcessReplacing);
 BENCHMARK(ProcessReplacingAsleep);
+BENCHMARK(ProcessBlockUnguarded);
+BENCHMARK(ProcessBlockGuarded);
+BENCHMARK(GuardAroundNothing);
 BENCHMARK(GetChunk);
 BENCHMARK(SetChunkText);
 BENCHMARK(SetChunkBinary);

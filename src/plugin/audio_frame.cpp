@@ -7,6 +7,8 @@
 
 #include "platform/denormal_mode.h"
 #include "plugin/effect_identity.h"
+#include "plugin/fault_injection.h"
+#include "plugin/host_shield.h"
 #include "plugin/widener_plugin.h"
 
 namespace {
@@ -37,6 +39,19 @@ bool anyLoud(const float* left, const float* right, std::int32_t frames) {
         loud |= isLoud(left[i]) | isLoud(right[i]);
     }
     return loud != 0;
+}
+
+// The faulting block's own pass-through. The fault may have been the host's buffers
+// themselves (unreadable input, unwritable output), so the copy runs under a guard of its
+// own, then silence does, and a further fault is not logged again.
+void passThroughAfterFault(float** inputs, float** outputs, std::int32_t sampleFrames) {
+    const FaultReporter quiet = [](const char*, const FaultRecord&) {};
+    auto copy = [&] { passThrough(inputs, outputs, effectInputCount, effectOutputCount, sampleFrames); };
+    if (runGuarded(shieldComponent::processReplacing, quiet, copy)) {
+        return;
+    }
+    auto silence = [&] { passThrough(nullptr, outputs, effectInputCount, effectOutputCount, sampleFrames); };
+    runGuarded(shieldComponent::processReplacing, quiet, silence);
 }
 
 }  // namespace
@@ -85,15 +100,20 @@ void processReplacingFrame(WidenerPlugin* plugin, float** inputs, float** output
         fillZeros(outputs[0], sampleFrames);
         fillZeros(outputs[1], sampleFrames);
     } else {
-        // The host shield's guard "PluginProcessReplacing" goes around this call: after a
-        // caught fault it trips the shield and passes the block through.
-        plugin->processBlock(inputs, outputs, sampleFrames);
+        auto work = [&] { plugin->processBlock(inputs, outputs, sampleFrames); };
+        if (!shielded(shieldComponent::processReplacing, work)) {
+            // The guard logged the fault (and restored a stack guard page); from now on every
+            // block passes through until the shield is reset.
+            plugin->shieldTripped = 1;
+            passThroughAfterFault(inputs, outputs, sampleFrames);
+        }
     }
     plugin->busyCount.fetch_sub(1);
 }
 
 void WidenerPlugin::processBlock(float** inputs, float** outputs, std::int32_t sampleFrames) {
-    const ScopedFlushDenormals flush;   // restored on every return below
+    const ScopedFlushDenormals flush;   // restored on every return below, and by the guard after a fault
+    injectFault(FaultSite::processBlock, this);
     if (shieldTripped != 0) {
         passThrough(inputs, outputs, effectInputCount, effectOutputCount, sampleFrames);
         return;
@@ -134,6 +154,8 @@ void WidenerPlugin::processBlock(float** inputs, float** outputs, std::int32_t s
         silentBlocks = 0;
     }
 }
+
+void WidenerPlugin::resetShield() { shieldTripped = 0; }
 
 bool WidenerPlugin::waitForAudioIdle(int timeoutMs) {
     // Sequentially consistent with the audio side, which raises busyCount before it reads

@@ -7,6 +7,8 @@
 #include "plugin/audio_frame.h"
 #include "plugin/dispatcher.h"
 #include "plugin/effect_identity.h"
+#include "plugin/fault_injection.h"
+#include "plugin/host_shield.h"
 #include "plugin/widener_plugin.h"
 #include "state/parameter_table.h"
 
@@ -16,29 +18,43 @@ WidenerPlugin* instanceOf(vst2::AEffect* effect) {
 
 namespace {
 
-// The descriptor's entry points: each is where the host shield's guard wraps the call
-// ("PluginDispatcher", "PluginSetParameter", "PluginGetParameter"; the audio guard sits
-// inside the frame around processBlock). Each first finds the instance; none is left after
+// The descriptor's entry points. Each runs inside the host shield's guard, which logs a
+// fault under the entry's name and answers the entry's neutral result; the audio guard sits
+// inside the frame, around processBlock. Each first finds the instance; none is left after
 // effClose.
 std::intptr_t dispatcherEntry(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
                               void* ptr, float opt) {
-    return dispatch(effect, instanceOf(effect), opcode, index, value, ptr, opt);
+    std::intptr_t result = 0;
+    auto work = [&] {
+        injectFault(FaultSite::dispatcher, instanceOf(effect));
+        result = dispatch(effect, instanceOf(effect), opcode, index, value, ptr, opt);
+    };
+    return shielded(shieldComponent::dispatcher, work) ? result : 0;
 }
 
 void setParameterEntry(vst2::AEffect* effect, std::int32_t index, float value) {
-    WidenerPlugin* plugin = instanceOf(effect);
-    if (plugin == nullptr || static_cast<std::uint32_t>(index) >= parameterCount) {
-        return;
-    }
-    plugin->applyParameter(index, value);   // the editor repaints here once it exists
+    auto work = [&] {
+        WidenerPlugin* plugin = instanceOf(effect);
+        if (plugin == nullptr || static_cast<std::uint32_t>(index) >= parameterCount) {
+            return;
+        }
+        injectFault(FaultSite::setParameter, plugin);
+        plugin->applyParameter(index, value);   // the editor repaints here once it exists
+    };
+    shielded(shieldComponent::setParameter, work);   // after a fault, what was done stays
 }
 
 float getParameterEntry(vst2::AEffect* effect, std::int32_t index) {
-    const WidenerPlugin* plugin = instanceOf(effect);
-    if (plugin == nullptr || static_cast<std::uint32_t>(index) >= parameterCount) {
-        return 0.0f;
-    }
-    return plugin->paramValues[index];
+    float result = 0.0f;
+    auto work = [&] {
+        WidenerPlugin* plugin = instanceOf(effect);
+        if (plugin == nullptr || static_cast<std::uint32_t>(index) >= parameterCount) {
+            return;
+        }
+        injectFault(FaultSite::getParameter, plugin);
+        result = plugin->paramValues[index];
+    };
+    return shielded(shieldComponent::getParameter, work) ? result : 0.0f;
 }
 
 void processReplacingEntry(vst2::AEffect* effect, float** inputs, float** outputs, std::int32_t sampleFrames) {

@@ -40,7 +40,8 @@ struct WidenerPlugin {
     // The host link.
     vst2::HostCallback hostCallback = nullptr;
     vst2::AEffect* effect = nullptr;
-    // Set by the host shield after a fault in the audio path; blocks then pass through.
+    // Set by the host shield's audio guard after a fault in processBlock; blocks then pass
+    // through until resetShield. Written by the audio and the editor thread.
     SharedFlag shieldTripped = 0;
     SharedFlag vaultAvailable = 0;
     // The audio handshake.
@@ -79,6 +80,9 @@ struct WidenerPlugin {
     bool waitForAudioIdle(int timeoutMs);
     bool changeSampleRate(float rate);
     void resetEngineState();
+    // The editor's RESET ENGINE: audio is processed again from the next block; nothing else
+    // (engine, sleep state, log) is reset.
+    void resetShield();
 
     // Teardown before delete (effClose); the editor window would be destroyed here first.
     void teardown();

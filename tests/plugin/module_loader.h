@@ -18,6 +18,9 @@ struct LoadedModule {
 // The module is loaded once per process and stays loaded.
 const LoadedModule& pluginModule();
 std::string pluginModuleFileName();
+// The test build of the module, with fault-injection points and their exports
+// (VevovuZezarodFaults), loaded once beside the shipped one.
+const LoadedModule& faultInjectionModule();
 // An exported entry point of the module (VSTPluginMain, main or main_plugin); null if absent.
 EntryPoint moduleEntry(const char* name = "VSTPluginMain");
 

@@ -1,0 +1,121 @@
+// The test module's fault injection (VZ_FAULT_INJECTION only) and the exports through
+// which a test arms it.
+#include "plugin/fault_injection.h"
+
+#ifdef VZ_FAULT_INJECTION   // the file is empty in any other build
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+
+#include "plugin/effect_descriptor.h"
+#include "plugin/widener_plugin.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#define VZ_TEST_EXPORT __declspec(dllexport)
+#else
+#define VZ_TEST_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+// One armed fault per site; a thread that takes it raises it once.
+std::atomic<int> armed[static_cast<int>(FaultSite::count)];
+std::atomic<int> faultsSeen{0};
+std::atomic<int> holdUntilFaults{0};
+
+// Volatile so the compiler cannot see the fault coming and turn it into something else.
+int* volatile nullTarget = nullptr;
+volatile int divisor = 0;
+volatile bool keepRecursing = true;
+
+int recurse(int depth) {
+    volatile char page[4096];
+    page[depth % sizeof page] = static_cast<char>(depth);
+    if (keepRecursing) {
+        return recurse(depth + 1) + page[0];
+    }
+    return page[0];
+}
+
+void raise(FaultKind kind, WidenerPlugin* plugin) {
+    switch (kind) {
+    case FaultKind::none:
+        break;
+    case FaultKind::accessViolation:
+        *nullTarget = 1;
+        break;
+    case FaultKind::integerDivideByZero: {
+        volatile int dividend = 1;
+        volatile int quotient = dividend / divisor;
+        (void)quotient;
+        break;
+    }
+    case FaultKind::cppException:
+        throw std::runtime_error("injected");
+    case FaultKind::stackOverflow:
+        (void)recurse(0);
+        break;
+    case FaultKind::unknownCode:
+#ifdef _WIN32
+        RaiseException(0xC0000409, 0, 0, nullptr);
+#endif
+        break;
+    case FaultKind::hostHandledException:
+        if (plugin != nullptr && plugin->hostCallback != nullptr) {
+            plugin->hostCallback(plugin->effect, vst2::audioMasterAutomate, -1, 0, nullptr, 0.0f);
+        }
+        break;
+    }
+}
+
+}  // namespace
+
+void injectFault(FaultSite site, WidenerPlugin* plugin) {
+    raise(static_cast<FaultKind>(armed[static_cast<int>(site)].exchange(0)), plugin);
+}
+
+void noteShieldFault() { faultsSeen.fetch_add(1); }
+
+// Keeps the writer's flag held until the armed number of faults has reached the writer (at
+// most two seconds), so a test can make faults meet there.
+void whileShieldLogHeld() {
+    const int wanted = holdUntilFaults.exchange(0);
+    const auto start = std::chrono::steady_clock::now();
+    while (wanted > 0 && faultsSeen.load() < wanted &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+        std::this_thread::yield();
+    }
+}
+
+extern "C" {
+
+// Arms one fault for a site (FaultSite and FaultKind values).
+VZ_TEST_EXPORT void vzFaultInjectionArm(int site, int kind) {
+    if (site >= 0 && site < static_cast<int>(FaultSite::count)) {
+        armed[site].store(kind);
+    }
+}
+
+// The next record's writer holds the log until this many faults in all have reached it.
+VZ_TEST_EXPORT void vzFaultInjectionHoldLog(int faults) {
+    faultsSeen.store(0);
+    holdUntilFaults.store(faults);
+}
+
+// What the editor's RESET ENGINE button does, and the flag its banner shows.
+VZ_TEST_EXPORT void vzFaultInjectionResetShield(vst2::AEffect* effect) {
+    if (WidenerPlugin* plugin = instanceOf(effect)) {
+        plugin->resetShield();
+    }
+}
+VZ_TEST_EXPORT int vzFaultInjectionShieldTripped(vst2::AEffect* effect) {
+    const WidenerPlugin* plugin = instanceOf(effect);
+    return plugin != nullptr && plugin->shieldTripped != 0 ? 1 : 0;
+}
+}
+
+#endif  // VZ_FAULT_INJECTION
