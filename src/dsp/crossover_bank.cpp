@@ -3,6 +3,7 @@
 #include "setup_math.h"
 
 void CrossoverBank::setFrequencies(float lowHz, float highHz) {
+    const Redesign redesign(designs);
     // The low crossover stays in 40..4000 Hz (NaN gives 40); the high one is at most 18 kHz
     // and at least 50 Hz above the low one. The high one never pushes the low one down.
     float low = lowHz;
@@ -24,7 +25,6 @@ void CrossoverBank::setFrequencies(float lowHz, float highHz) {
     for (Biquad& section : lowAllPass) {
         designAllPass(section, high, lowBandAllPassQ, rate);
     }
-    designs.bump();
 }
 
 void CrossoverBank::setSampleRate(float rate) {

@@ -17,6 +17,7 @@ void SubBassMono::setup(float rate) {
 }
 
 void SubBassMono::setFrequency(float hz) {
+    const Redesign redesign(designs);
     float f = hz;
     if (f > 300.0f) {
         f = 300.0f;
@@ -34,7 +35,6 @@ void SubBassMono::setFrequency(float hz) {
     designHighPass(sideHighPass2, guardHz, butterworthQ, rate);
     designAllPass(midAllPass1, guardHz, butterworthQ, rate);
     designAllPass(midAllPass2, guardHz, butterworthQ, rate);
-    designs.bump();
 }
 
 void SubBassMono::clear() {
