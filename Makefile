@@ -2,7 +2,9 @@
 #   make test   install what is missing, then configure, build and test every preset:
 #               linux, linux-asan, linux-tsan, windows (under Wine; after linux, whose
 #               engine output the Windows build is compared with)
-#   make demo   build, then render the built-in material and print what changed
+#   make demo   build both, then render the built-in material through our plug-in with two
+#               presets: the .so natively and the .dll under Wine, through vevovu-render;
+#               prints the summaries and checks both builds give the same samples
 # Extras: make bench (benchmarks of both builds, the Windows one under Wine), make format.
 
 JOBS ?= $(shell nproc)
@@ -26,7 +28,7 @@ test: deps
 demo: deps
 	$(call configure_and_build,linux)
 	$(call configure_and_build,windows)
-	build/linux/tools/demo/vz-demo demo/out
+	tools/demo/run-demo build/linux build/windows demo/out
 
 bench: deps
 	$(call configure_and_build,linux) --target run-benchmarks

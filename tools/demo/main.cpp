@@ -1,28 +1,27 @@
-// Renders the built-in material through the engine with the first two slot settings,
-// writes the results as WAV files and prints what changed in the stereo image.
+// The demo's two helpers around vevovu-render:
+//   vz-demo material FILE   writes the built-in material (10 s at 48 kHz) as a float WAV
+//   vz-demo compare A B     exits 0 when the two files hold the same samples bit for bit
+// tools/demo/run-demo renders the material through both builds of the plug-in in between.
 #include <sndfile.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/built_in_material.h"
-#include "common/engine_render.h"
-#include "common/stereo_analysis.h"
-#include "state/factory_presets.h"
 
 namespace {
 
-bool writeWav(const std::filesystem::path& path, const StereoBuffer& audio) {
+bool writeMaterial(const char* path) {
+    const StereoBuffer audio = builtInMaterial(10.0f, 48000.0f);
     SF_INFO info{};
     info.samplerate = static_cast<int>(audio.sampleRate);
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
+    SNDFILE* file = sf_open(path, SFM_WRITE, &info);
     if (file == nullptr) {
-        std::fprintf(stderr, "vz-demo: cannot write %s: %s\n", path.string().c_str(), sf_strerror(nullptr));
+        std::fprintf(stderr, "vz-demo: cannot write %s: %s\n", path, sf_strerror(nullptr));
         return false;
     }
     std::vector<float> interleaved(static_cast<size_t>(audio.frames()) * 2);
@@ -34,51 +33,54 @@ bool writeWav(const std::filesystem::path& path, const StereoBuffer& audio) {
     return sf_close(file) == 0 && written == audio.frames();
 }
 
-std::string narrow(const char16_t* text) {
-    std::string s;
-    for (; *text != 0; ++text) {
-        s.push_back(static_cast<char>(*text));   // the preset names are plain ASCII
+bool readSamples(const char* path, SF_INFO& info, std::vector<float>& samples) {
+    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    if (file == nullptr) {
+        std::fprintf(stderr, "vz-demo: cannot read %s: %s\n", path, sf_strerror(nullptr));
+        return false;
     }
-    return s;
+    samples.resize(static_cast<size_t>(info.frames * info.channels));
+    const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return read == info.frames;
 }
 
-}  // namespace
+// Compares the float bits, so -0 and 0 or two different NaNs count as different.
+int compare(const char* a, const char* b) {
+    SF_INFO infoA{}, infoB{};
+    std::vector<float> samplesA, samplesB;
+    if (!readSamples(a, infoA, samplesA) || !readSamples(b, infoB, samplesB)) {
+        return 1;
+    }
+    if (infoA.samplerate != infoB.samplerate || infoA.channels != infoB.channels ||
+        samplesA.size() != samplesB.size()) {
+        std::printf("DIFFERENT: %s and %s differ in rate, channels or length\n", a, b);
+        return 1;
+    }
+    std::size_t differing = 0, first = 0;
+    for (std::size_t i = 0; i < samplesA.size(); ++i) {
+        if (std::memcmp(&samplesA[i], &samplesB[i], sizeof(float)) != 0) {
+            first = differing++ == 0 ? i : first;
+        }
+    }
+    if (differing != 0) {
+        std::printf("DIFFERENT: %zu of %zu samples differ, the first at frame %zu\n", differing,
+                    samplesA.size(), first / static_cast<std::size_t>(infoA.channels));
+        return 1;
+    }
+    std::printf("identical bit for bit: %zu samples\n", samplesA.size());
+    return 0;
+}
+
+}   // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path folder = argc > 1 ? argv[1] : "demo/out";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        std::fprintf(stderr, "vz-demo: cannot create %s: %s\n", folder.string().c_str(), error.message().c_str());
-        return 1;
+    if (argc == 3 && std::strcmp(argv[1], "material") == 0) {
+        return writeMaterial(argv[2]) ? 0 : 1;
     }
-
-    const StereoBuffer input = builtInMaterial(10.0f, 48000.0f);
-    if (!writeWav(folder / "input.wav", input)) {
-        return 1;
+    if (argc == 4 && std::strcmp(argv[1], "compare") == 0) {
+        return compare(argv[2], argv[3]);
     }
-    std::printf("Built-in material: 10 s at 48 kHz (wide pad, mono bass line, noise bursts, anti-phase lead)\n");
-    std::printf("written to %s\n\n", (folder / "input.wav").string().c_str());
-
-    const struct {
-        int preset;
-        const char* file;
-    } renders[] = {{0, "slot-a.wav"}, {1, "slot-b.wav"}};
-    for (const auto& r : renders) {
-        const FactoryPreset& preset = factoryPresets[r.preset];
-        const EngineSettings settings = presetEngineSettings(preset);
-        const auto start = std::chrono::steady_clock::now();
-        const StereoBuffer output = renderThroughEngine(input, settings);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!writeWav(folder / r.file, output)) {
-            return 1;
-        }
-        const StereoReport before = analyseStereo(input, settings.lowCrossoverHz, settings.highCrossoverHz);
-        const StereoReport after = analyseStereo(output, settings.lowCrossoverHz, settings.highCrossoverHz);
-        std::printf("\"%s\" -> %s  (%.0f x real time, bands split at %.0f / %.0f Hz)\n", narrow(preset.name).c_str(),
-                    (folder / r.file).string().c_str(), 10.0 / seconds, static_cast<double>(settings.lowCrossoverHz),
-                    static_cast<double>(settings.highCrossoverHz));
-        std::printf("%s\n", formatComparison(before, after).c_str());
-    }
-    return 0;
+    std::fprintf(stderr, "usage: vz-demo material FILE | vz-demo compare A B\n");
+    return 2;
 }

@@ -1,0 +1,319 @@
+// vevovu-render run as a user runs it, on small generated files.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+struct Sound {
+    int rate = 0;
+    int channels = 0;
+    int format = 0;
+    std::vector<float> samples;   // interleaved
+};
+
+class RenderTool : public testing::Test {
+protected:
+    fs::path folder;
+
+    void SetUp() override {
+        folder = fs::path(testing::TempDir()) /
+                 ("vz-render-" + std::to_string(getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    ToolRun run(const std::string& args) const {
+        const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
+        const std::string command =
+            std::string(VZ_RENDER_TOOL) + " " + args + " >" + out.string() + " 2>" + err.string();
+        const int status = std::system(command.c_str());
+        ToolRun r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    // A second of a chord with its sides apart: something every preset changes.
+    std::string writeTone(const std::string& name, int channels, int format,
+                          int rate = 48000) const {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+        std::vector<float> samples;
+        for (int i = 0; i < rate; ++i) {
+            const double t = static_cast<double>(i) / rate;
+            const double low = 0.3 * std::sin(2 * M_PI * 110 * t),
+                         mid = 0.2 * std::sin(2 * M_PI * 1000 * t);
+            const double high = 0.1 * std::sin(2 * M_PI * 7000 * t + 0.4);
+            samples.push_back(static_cast<float>(low + mid + high));
+            if (channels == 2) {
+                samples.push_back(static_cast<float>(low + 0.5 * mid - high));
+            }
+        }
+        sf_writef_float(file, samples.data(), rate);
+        sf_close(file);
+        return path(name);
+    }
+
+    static Sound read(const std::string& p) {
+        SF_INFO info{};
+        Sound s;
+        SNDFILE* file = sf_open(p.c_str(), SFM_READ, &info);
+        if (file == nullptr) {
+            ADD_FAILURE() << "cannot read " << p;
+            return s;
+        }
+        s.rate = info.samplerate;
+        s.channels = info.channels;
+        s.format = info.format;
+        s.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+        sf_readf_float(file, s.samples.data(), info.frames);
+        sf_close(file);
+        return s;
+    }
+};
+
+TEST_F(RenderTool, RendersPresetsKeepingRateAndFormat) {
+    struct Case {
+        const char* preset;
+        int channels, format, rate;
+    };
+    const Case cases[] = {
+        {"Mastering Wide Silk", 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100},
+        {"Mono-to-3D Stage", 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000},   // mono in, stereo out
+        {"1", 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 96000},
+        {"Mono-to-3D Stage", 2, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 48000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.preset << ", " << c.channels << " ch, format " << std::hex << c.format);
+        const std::string in = writeTone("in", c.channels, c.format, c.rate);
+        const ToolRun r =
+            run("--quiet --preset '" + std::string(c.preset) + "' " + in + " " + path("out"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Sound before = read(in), after = read(path("out"));
+        EXPECT_EQ(after.rate, c.rate);
+        EXPECT_EQ(after.channels, 2);
+        EXPECT_EQ(after.format, c.format);
+        ASSERT_EQ(after.samples.size(),
+                  before.samples.size() * 2 / static_cast<std::size_t>(c.channels));
+        double sideEnergy = 0.0, difference = 0.0;
+        for (std::size_t i = 0; i < after.samples.size() / 2; ++i) {
+            const double l = after.samples[2 * i], r2 = after.samples[2 * i + 1];
+            sideEnergy += (l - r2) * (l - r2);
+            const double inL = before.samples[i * static_cast<std::size_t>(c.channels)];
+            difference += (l - inL) * (l - inL);
+        }
+        EXPECT_GT(difference, 1e-3) << "the preset left the signal as it was";
+        EXPECT_GT(sideEnergy, 1e-3) << "no stereo image in the output";
+    }
+}
+
+TEST_F(RenderTool, SetsParametersInDisplayUnits) {
+    struct Case {
+        const char* setting;   // for --set
+        int index;             // in --list-params
+        const char* display;
+    };
+    const Case cases[] = {
+        {"X_Low=500", 0, "500"},     // found through the display texts
+        {"SubMono=ON", 3, "ON"},     // a word of the display
+        {"DryWet=50", 25, "50.0"},   // typed-entry units
+        {"master=-6", 26, "-6.0"},   // names ignore letter case
+        {"--normalised --set DryWet=0.25", 25, "25.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const std::string set = std::string(c.setting).rfind("--", 0) == 0
+                                    ? c.setting
+                                    : std::string("--set ") + c.setting;
+        const ToolRun r = run("--list-params " + set);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::istringstream lines(r.out);
+        std::string line;
+        std::getline(lines, line);   // heading
+        for (int i = 0; i <= c.index; ++i) {
+            std::getline(lines, line);
+        }
+        std::istringstream fields(line);
+        std::string index, name, display;
+        fields >> index >> name >> display;
+        EXPECT_EQ(display, c.display) << line;
+    }
+    // 150 % width is the normalised 0.75: both render the same samples.
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(run("--quiet --set M_Width=150 " + in + " " + path("a.wav")).exitCode, 0);
+    ASSERT_EQ(run("--quiet --normalised --set M_Width=0.75 " + in + " " + path("b.wav")).exitCode,
+              0);
+    ASSERT_EQ(run("--quiet " + in + " " + path("c.wav")).exitCode, 0);
+    EXPECT_EQ(read(path("a.wav")).samples, read(path("b.wav")).samples);
+    EXPECT_NE(read(path("a.wav")).samples, read(path("c.wav")).samples);
+}
+
+TEST_F(RenderTool, SavedStateRendersLikeTheSettings) {
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string settings = "--preset 'Mono-to-3D Stage' --set DryWet=80 --set H_Width=120";
+    ASSERT_EQ(run(settings + " --save-state " + path("state.txt")).exitCode, 0);
+    EXPECT_EQ(slurp(folder / "state.txt").rfind("VEVOVUZEZAROD_V1:", 0), 0u);
+    ASSERT_EQ(run("--quiet " + settings + " " + in + " " + path("direct.wav")).exitCode, 0);
+    ASSERT_EQ(
+        run("--quiet --state " + path("state.txt") + " " + in + " " + path("loaded.wav")).exitCode,
+        0);
+    EXPECT_EQ(read(path("direct.wav")).samples, read(path("loaded.wav")).samples);
+}
+
+TEST_F(RenderTool, OutputDoesNotDependOnBlockCuts) {
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::vector<float> reference = [&] {
+        EXPECT_EQ(
+            run("--quiet --preset 'Mastering Wide Silk' --block 512 " + in + " " + path("512.wav"))
+                .exitCode,
+            0);
+        return read(path("512.wav")).samples;
+    }();
+    for (const char* block : {"64", "37", "4096"}) {
+        SCOPED_TRACE(block);
+        ASSERT_EQ(run("--quiet --preset 'Mastering Wide Silk' --block " + std::string(block) + " " +
+                      in + " " + path("other.wav"))
+                      .exitCode,
+                  0);
+        EXPECT_EQ(read(path("other.wav")).samples, reference);
+    }
+}
+
+TEST_F(RenderTool, CompensatesReportedLatency) {
+    // The probe only delays by the latency it reports, so a compensated render is the input.
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (const char* block : {"512", "64", "37"}) {
+        SCOPED_TRACE(block);
+        const ToolRun r = run(std::string("--quiet --plugin ") + VZ_LATENCY_MODULE + " --block " +
+                              block + " " + in + " " + path("out.wav"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(read(path("out.wav")).samples, read(in).samples);
+    }
+}
+
+TEST_F(RenderTool, RefusesBadInputAndKeepsTheGoodOutput) {
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::ofstream(path("not-audio.wav")) << "just text";
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {path("missing.wav"), "cannot read"},
+        {path("not-audio.wav"), "cannot read"},
+        {"--plugin " + path("no-such.so") + " " + in, "cannot load the plug-in"},
+        {"--plugin " + std::string(VZ_NO_ENTRY_MODULE) + " " + in, "no VST 2 entry point"},
+        {"--preset 'No Such Preset' " + in, "unknown preset"},
+        {"--preset 99 " + in, "unknown preset"},
+        {"--set Nope=1 " + in, "unknown parameter"},
+        {"--set M_Width=250 " + in, "out of range"},
+        {"--set X_Low=5 " + in, "out of range"},
+        {"--set SubMono=maybe " + in, "display texts"},
+        {"--normalised --set DryWet=1.5 " + in, "out of range"},
+        {"--state " + path("missing.txt") + " " + in, "cannot read the state"},
+        {"--block 0 " + in, "--block"},
+    };
+    const std::string good = "a good render";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::ofstream(path("out.wav"), std::ios::trunc) << good;
+        const ToolRun r = run(c.args + " " + path("out.wav"));
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(folder / "out.wav"), good);
+        EXPECT_FALSE(fs::exists(folder / ".out.wav.partial"));
+    }
+    // An output folder that does not exist: nothing is written anywhere.
+    const ToolRun r = run(in + " " + path("no-folder/out.wav"));
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(folder / "no-folder"));
+}
+
+}   // namespace
+
+namespace {
+
+// Third-party VST 2 plug-ins from Debian (dpf-plugins-vst, lsp-plugins-vst): the host side
+// of the tool against modules nobody here wrote.
+TEST_F(RenderTool, HostsThirdPartyPlugins) {
+    struct Case {
+        const char* module;
+        const char* parameter;   // one name --list-params must show
+        const char* setting;     // a --set in that plug-in's display units
+    };
+    const Case cases[] = {
+        {"/usr/lib/vst/3BandSplitter-vst.so", "Low-Mid Freq", "'Low-Mid Freq=500'"},
+        {"/usr/lib/vst/lsp-plugins/compressor-ms.so", "g_in", "g_out=-3"},
+        {"/usr/lib/vst/lsp-plugins/crossover-ms.so", "g_in", "g_in=-6"},
+    };
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    int hosted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        if (!fs::exists(c.module)) {
+            continue;
+        }
+        ++hosted;
+        const std::string plugin = std::string("--plugin ") + c.module + " ";
+        const ToolRun list = run(plugin + "--list-params");
+        ASSERT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_NE(list.out.find(c.parameter), std::string::npos) << list.out;
+
+        ASSERT_EQ(
+            run(plugin + "--quiet --set " + c.setting + " " + in + " " + path("out.wav")).exitCode,
+            0);
+        const Sound out = read(path("out.wav"));
+        EXPECT_EQ(out.samples.size(), read(in).samples.size());
+        double energy = 0.0;
+        for (const float s : out.samples) {
+            ASSERT_TRUE(std::isfinite(s));
+            energy += static_cast<double>(s) * static_cast<double>(s);
+        }
+        EXPECT_GT(energy, 0.0) << "silence out";
+
+        const ToolRun bench = run(plugin + "--block 512 --bench " + in);
+        ASSERT_EQ(bench.exitCode, 0) << bench.err;
+        EXPECT_NE(bench.out.find("ns per stereo sample"), std::string::npos) << bench.out;
+    }
+    if (hosted == 0) {
+        GTEST_SKIP()
+            << "no third-party VST 2 plug-ins installed (scripts/install-deps installs them)";
+    }
+}
+
+}   // namespace

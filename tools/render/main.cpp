@@ -1,0 +1,340 @@
+// vevovu-render: an offline VST 2 host. Loads a plug-in through its exported entry point, as
+// a DAW does, and renders an audio file through it; see renderUsage for the commands.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/built_in_material.h"
+#include "render/audio_file.h"
+#include "render/hosted_plugin.h"
+#include "render/parameter_value.h"
+#include "render/plugin_module.h"
+#include "render/progress_bar.h"
+#include "render/render_options.h"
+#include "render/render_summary.h"
+
+namespace {
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vevovu-render: %s\n", message.c_str());
+    return exitFailure;
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// Our plug-in beside the tool (an installed copy), else in ../plugin (the build tree puts
+// the tool in bin/ and the module in plugin/).
+std::string defaultPluginPath() {
+    const std::string folder = programFolder();
+    const std::string beside = folder + ownPluginFileName();
+    return fileExists(beside) ? beside : folder + "../plugin/" + ownPluginFileName();
+}
+
+// A hidden sibling of the output: a rename within one folder replaces the file in one step.
+std::string temporaryPathFor(const std::string& output) {
+    const std::size_t slash = output.find_last_of("/\\");
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::string path = output.substr(0, nameAt);
+    path += '.';
+    path += output.substr(nameAt);
+    path += ".partial";
+    return path;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return !in.bad();
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
+    const std::string temporary = temporaryPathFor(path);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
+            !out.flush()) {
+            error = "cannot write";
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (!replaceFile(temporary, path, error)) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+StereoBuffer stereoFrom(const AudioFile& audio) {
+    StereoBuffer s;
+    s.sampleRate = audio.sampleRate;
+    const std::size_t frames = static_cast<std::size_t>(audio.frames());
+    const std::size_t channels = static_cast<std::size_t>(audio.channels);
+    s.left.resize(frames);
+    s.right.resize(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        s.left[i] = audio.samples[i * channels];
+        s.right[i] =
+            audio.samples[i * channels + channels - 1];   // mono: both sides from the one channel
+    }
+    return s;
+}
+
+// Block by block through the plug-in, with a progress bar. A plug-in that reports latency
+// gets that many frames of silence after the input, and as many frames are dropped from the
+// start of its output, as a DAW compensates it: the output lines up with the input.
+StereoBuffer render(HostedPlugin& plugin, const StereoBuffer& in, bool showProgress) {
+    const int latency = std::max(0, plugin.effect->initialDelay);
+    const int total = in.frames() + latency;
+    std::vector<float> silence(static_cast<std::size_t>(plugin.blockFrames), 0.0f);
+    std::vector<float> left(static_cast<std::size_t>(total)),
+        right(static_cast<std::size_t>(total));
+    ProgressBar progress;
+    progress.shown = showProgress;
+    progress.sampleRate = in.sampleRate;
+    progress.totalFrames = total;
+    for (int at = 0, frames = 0; at < total; at += frames) {
+        // Blocks never straddle the end of the input, so the input is read in place.
+        frames = at < in.frames() ? std::min(plugin.blockFrames, in.frames() - at)
+                                  : std::min(plugin.blockFrames, total - at);
+        const std::size_t i = static_cast<std::size_t>(at);
+        const float* inL = at < in.frames() ? &in.left[i] : silence.data();
+        const float* inR = at < in.frames() ? &in.right[i] : silence.data();
+        plugin.process(inL, inR, &left[i], &right[i], frames);
+        progress.update(at + frames);
+    }
+    progress.update(total, true);
+    StereoBuffer out;
+    out.sampleRate = in.sampleRate;
+    out.left.assign(left.begin() + latency, left.end());
+    out.right.assign(right.begin() + latency, right.end());
+    return out;
+}
+
+// Parameter values as the host sees them after the settings.
+void listParameters(const HostedPlugin& plugin) {
+    std::printf("%-5s %-24s %-10s %-10s %s\n", "index", "name", "display", "label", "normalised");
+    for (int i = 0; i < plugin.parameterCount(); ++i) {
+        std::printf("%-5d %-24s %-10s %-10s %.6f\n", i, plugin.parameterName(i).c_str(),
+                    plugin.parameterDisplay(i).c_str(), plugin.parameterLabel(i).c_str(),
+                    static_cast<double>(plugin.parameter(i)));
+    }
+}
+
+void listPresets(const HostedPlugin& plugin) {
+    for (int i = 0; i < plugin.programCount(); ++i) {
+        std::printf("%3d  %s\n", i, plugin.programName(i).c_str());
+    }
+}
+
+bool choosePreset(HostedPlugin& plugin, const std::string& wanted, std::string& error) {
+    for (int i = 0; i < plugin.programCount(); ++i) {
+        if (plugin.programName(i) == wanted) {
+            plugin.setProgram(i);
+            return true;
+        }
+    }
+    char* end = nullptr;
+    const long number = std::strtol(wanted.c_str(), &end, 10);
+    if (end != wanted.c_str() && *end == '\0' && number >= 0 && number < plugin.programCount()) {
+        plugin.setProgram(static_cast<int>(number));
+        return true;
+    }
+    error = "unknown preset '" + wanted + "' (the plug-in has " +
+            std::to_string(plugin.programCount()) +
+            " programs, numbered from 0: see --list-presets)";
+    return false;
+}
+
+// The crossovers to measure the bands at: the plug-in's own when it is ours, else our defaults.
+void crossoversOf(const HostedPlugin& plugin, float& lowHz, float& highHz) {
+    lowHz = 260.0f;
+    highHz = 4000.0f;
+    if (!plugin.isOurs()) {
+        return;
+    }
+    const int low = findParameter(plugin, "X_Low"), high = findParameter(plugin, "X_High");
+    if (low >= 0 && high >= 0) {
+        lowHz = std::strtof(plugin.parameterDisplay(low).c_str(), nullptr);
+        highHz = std::strtof(plugin.parameterDisplay(high).c_str(), nullptr);
+    }
+}
+
+int bench(HostedPlugin& plugin, const StereoBuffer& in) {
+    StereoBuffer out = in;
+    // At least one pass and at least a second of processing, so short files still time well.
+    double seconds = 0.0;
+    std::int64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (frames == 0 || seconds < 1.0) {
+        for (int at = 0; at < in.frames(); at += plugin.blockFrames) {
+            const int n = std::min(plugin.blockFrames, in.frames() - at);
+            const std::size_t i = static_cast<std::size_t>(at);
+            plugin.process(&in.left[i], &in.right[i], &out.left[i], &out.right[i], n);
+        }
+        frames += in.frames();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double nsPerSample = 1e9 * seconds / static_cast<double>(frames);
+    std::printf("%-32s %9.1f ns per stereo sample  %8.1fx real time at %.0f Hz  (block %d)\n",
+                plugin.effectName().c_str(), nsPerSample,
+                1e9 / (nsPerSample * static_cast<double>(in.sampleRate)),
+                static_cast<double>(in.sampleRate), plugin.blockFrames);
+    return 0;
+}
+
+int run(const RenderOptions& o) {
+    const std::string pluginPath = o.pluginPath.empty() ? defaultPluginPath() : o.pluginPath;
+    PluginModule module;
+    openPluginModule(module, pluginPath);
+    if (module.entry == nullptr) {
+        return fail("cannot load the plug-in " + pluginPath + ": " + module.error);
+    }
+
+    AudioFile input;
+    StereoBuffer source;
+    const bool listing = o.listPresets || o.listParams;
+    if (!o.input.empty() && !listing) {
+        std::string error;
+        if (!readAudioFile(o.input, input, error)) {
+            return fail("cannot read " + o.input + ": " + error);
+        }
+        source = stereoFrom(input);
+    } else if (o.bench) {
+        source = builtInMaterial(10.0f, 48000.0f);
+    }
+    const float rate = source.sampleRate > 0.0f && !listing ? source.sampleRate : 48000.0f;
+
+    HostedPlugin plugin;
+    std::string error;
+    if (!plugin.open(module.entry, rate, o.blockFrames, error)) {
+        return fail("the plug-in " + pluginPath + " does not open: " + error);
+    }
+    if (!o.preset.empty() && !choosePreset(plugin, o.preset, error)) {
+        return fail(error);
+    }
+    if (!o.stateFile.empty()) {
+        std::string bytes;
+        if (!readWholeFile(o.stateFile, bytes)) {
+            return fail("cannot read the state file " + o.stateFile);
+        }
+        if (!plugin.hasChunks()) {
+            return fail("the plug-in keeps no state chunk, so --state cannot load one");
+        }
+        if (!plugin.setChunk(bytes)) {
+            return fail("the plug-in refused the state in " + o.stateFile);
+        }
+    }
+    for (const std::string& setting : o.settings) {
+        const std::size_t equals = setting.find('=');
+        const std::string name = setting.substr(0, equals), text = setting.substr(equals + 1);
+        const int index = findParameter(plugin, name);
+        if (index < 0) {
+            return fail("unknown parameter '" + name + "' (see --list-params)");
+        }
+        float value = 0.0f;
+        if (!normalisedValue(plugin, index, text, o.normalised, value, error)) {
+            return fail(name + ": " + error);
+        }
+        plugin.setParameter(index, value);
+    }
+    if (!o.settings.empty() && plugin.isOurs()) {
+        // Our parameter writes glide to their targets; a state load jumps. Reloading the
+        // state puts the settings in place from the first sample, as a saved state would.
+        // (Other plug-ins' chunks are theirs to interpret, so they are left alone.)
+        plugin.setChunk(plugin.chunk());
+    }
+    if (o.listPresets) {
+        listPresets(plugin);
+    }
+    if (o.listParams) {
+        listParameters(plugin);
+    }
+    if (!o.saveStateFile.empty()) {
+        if (!plugin.hasChunks()) {
+            return fail("the plug-in keeps no state chunk, so --save-state has nothing to save");
+        }
+        if (!writeFileAtomically(o.saveStateFile, plugin.chunk(), error)) {
+            return fail("cannot write the state file " + o.saveStateFile + ": " + error);
+        }
+    }
+    if (listing || (o.input.empty() && !o.bench)) {
+        return 0;
+    }
+
+    plugin.start();
+    if (o.bench) {
+        return bench(plugin, source);
+    }
+
+    // Claim the output's temporary file before the work, so an unwritable place fails at once.
+    const std::string temporary = temporaryPathFor(o.output);
+    if (std::FILE* probe = std::fopen(temporary.c_str(), "wb")) {
+        std::fclose(probe);
+    } else {
+        return fail("cannot write " + o.output + " (no file can be created beside it)");
+    }
+    const StereoBuffer rendered = render(plugin, source, !o.quiet && stderrIsTerminal());
+    AudioFile output;
+    output.sampleRate = input.sampleRate;
+    output.channels = 2;
+    output.format = input.format;
+    output.samples.resize(rendered.left.size() * 2);
+    for (std::size_t i = 0; i < rendered.left.size(); ++i) {
+        output.samples[2 * i] = rendered.left[i];
+        output.samples[2 * i + 1] = rendered.right[i];
+    }
+    if (!writeAudioFile(temporary, output, o.asFloat, error) ||
+        !replaceFile(temporary, o.output, error)) {
+        std::remove(temporary.c_str());
+        return fail("cannot write " + o.output + ": " + error);
+    }
+    if (!o.quiet) {
+        float lowHz = 0.0f, highHz = 0.0f;
+        crossoversOf(plugin, lowHz, highHz);
+        std::printf("%s -> %s through %s", o.input.c_str(), o.output.c_str(),
+                    plugin.effectName().c_str());
+        if (plugin.effect->initialDelay > 0) {
+            std::printf(" (latency of %d frames compensated)", plugin.effect->initialDelay);
+        }
+        std::printf("\n%s, %d channel(s), %.0f Hz, %.2f s\n", input.formatName.c_str(),
+                    input.channels, static_cast<double>(input.sampleRate),
+                    static_cast<double>(source.frames()) / static_cast<double>(source.sampleRate));
+        std::printf("%s", renderSummary(source, rendered, lowHz, highHz).c_str());
+    }
+    return 0;
+}
+
+}   // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::optional<RenderOptions> options =
+        parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "vevovu-render: %s\n%s", error.c_str(), renderUsage);
+        return exitUsage;
+    }
+    if (options->help) {
+        std::printf("%s", renderUsage);
+        return 0;
+    }
+    return run(*options);
+}

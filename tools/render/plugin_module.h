@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "plugin/vst2_abi.h"
+
+// A VST 2 module opened the way hosts open it (dlopen/dlsym, LoadLibraryW/GetProcAddress).
+using PluginEntry = vst2::AEffect* (*)(vst2::HostCallback);
+
+struct PluginModule {
+    void* handle = nullptr;
+    PluginEntry entry = nullptr;
+    std::string error;   // why opening failed, in the system's words
+
+    PluginModule() = default;
+    PluginModule(const PluginModule&) = delete;
+    PluginModule& operator=(const PluginModule&) = delete;
+    ~PluginModule();
+};
+
+// Opens the module and looks up its entry point: VSTPluginMain, else main, as hosts do.
+// On failure `entry` stays null and `error` says why.
+void openPluginModule(PluginModule& module, const std::string& path);
+
+// The folder of the running program, with a trailing separator.
+std::string programFolder();
+
+// The file name of our plug-in on this platform.
+const char* ownPluginFileName();
