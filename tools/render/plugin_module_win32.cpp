@@ -1,20 +1,12 @@
 #include <windows.h>
 
+#include "render/wide_text_win32.h"
+
 #include <string>
 
 #include "render/plugin_module.h"
 
 namespace {
-
-std::wstring widen(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1u, L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
-    }
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
 std::string narrow(const std::wstring& text) {
     const int length =

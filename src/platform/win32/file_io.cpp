@@ -4,28 +4,12 @@
 
 #include <cstdio>
 
-bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::FILE* file = _wfopen(path.c_str(), L"wb");
-    if (file == nullptr) {
-        return false;
+std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+    wchar_t wideMode[8] = {};
+    for (int i = 0; i < 7 && mode[i] != 0; ++i) {
+        wideMode[i] = static_cast<wchar_t>(mode[i]);
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);   // write and close errors are not reported
-    std::fclose(file);
-    return true;
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-        bytes.append(chunk, got);
-    }
-    std::fclose(file);
-    return bytes;
+    return _wfopen(path.c_str(), wideMode);
 }
 
 std::optional<std::uint64_t> fileSize(const std::filesystem::path& path) {
@@ -34,9 +18,4 @@ std::optional<std::uint64_t> fileSize(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-}
-
-void createFolders(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::create_directories(path, ignored);
 }
