@@ -268,8 +268,8 @@ TEST_F(RenderTool, RefusesBadInputAndKeepsTheGoodOutput) {
 
 namespace {
 
-// Third-party VST 2 plug-ins from Debian (dpf-plugins-vst, lsp-plugins-vst): the host side
-// of the tool against modules nobody here wrote.
+// Third-party VST 2 plug-ins from Debian (dpf-plugins-vst, lsp-plugins-vst, zam-plugins):
+// the host side of the tool against modules nobody here wrote.
 TEST_F(RenderTool, HostsThirdPartyPlugins) {
     struct Case {
         const char* module;
@@ -280,6 +280,7 @@ TEST_F(RenderTool, HostsThirdPartyPlugins) {
         {"/usr/lib/vst/3BandSplitter-vst.so", "Low-Mid Freq", "'Low-Mid Freq=500'"},
         {"/usr/lib/vst/lsp-plugins/compressor-ms.so", "g_in", "g_out=-3"},
         {"/usr/lib/vst/lsp-plugins/crossover-ms.so", "g_in", "g_in=-6"},
+        {"/usr/lib/vst/ZamHeadX2-vst.so", "Azimuth", "Azimuth=90"},
     };
     const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     int hosted = 0;
