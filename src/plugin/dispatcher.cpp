@@ -101,6 +101,10 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
             }
             copyText(ptr, parameterNames[index], vst2::maxParamStrLen);
             return 1;
+        case vst2::effCanBeAutomated:
+            // Every parameter is automatable; hosts that ask (and many do) hide automation
+            // lanes for a parameter answered with 0.
+            return validParameter(index) ? 1 : 0;
         case vst2::effSetSampleRate:
             if (plugin != nullptr && acceptedSampleRate(opt) &&
                 (std::fabs(opt - plugin->engine.engineSampleRate) > 1.0f || plugin->pendingSampleRate.load() > 0.0f)) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -165,8 +166,12 @@ TEST(HostIntegration, AnswersCapabilitiesAndNames) {
     EXPECT_EQ(fx.dispatch(vst2::effGetVstVersion), 2400);
     EXPECT_EQ(fx.dispatch(vst2::effGetPlugCategory), 5);
     // Opcodes answered with 0; effSetBypass leaves the Bypass parameter alone.
-    for (const int opcode : {0, 4, 11, 25, 26, 27, 42, 44, 52, 56, 60, 61, 77, 1000, -5}) {
+    for (const int opcode : {0, 4, 11, 25, 27, 42, 44, 52, 56, 60, 61, 77, 1000, -5}) {
         EXPECT_EQ(fx.dispatch(opcode, 0, 1, nullptr, 0.0f), 0) << "opcode " << opcode;
+    }
+    // Every parameter can be automated, and nothing past them.
+    for (const auto& [index, reply] : {std::pair{0, 1}, {28, 1}, {29, 0}, {-1, 0}}) {
+        EXPECT_EQ(fx.dispatch(vst2::effCanBeAutomated, index), reply) << "index " << index;
     }
     EXPECT_EQ(fx.get(27), 0.0f);
     for (const int opcode : {vst2::effGetEffectName, vst2::effGetProgramName, vst2::effGetChunk,
