@@ -5,14 +5,15 @@
 #   make demo   build both, then render the built-in material through our plug-in with two
 #               presets: the .so natively and the .dll under Wine, through vevovu-render;
 #               prints the summaries and checks both builds give the same samples
-# Extras: make bench (benchmarks of both builds, the Windows one under Wine), make format.
+# Extras: make bench (benchmarks of both builds, the Windows one under Wine), make format,
+#         make test-hosts (our .so in a real DAW, headless Ardour; installs Ardour, ~500 MB).
 
 JOBS ?= $(shell nproc)
 PRESETS := linux linux-asan linux-tsan windows
 
 configure_and_build = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: test demo bench format deps
+.PHONY: test demo bench format deps test-hosts
 
 deps:
 	@scripts/install-deps
@@ -29,6 +30,11 @@ demo: deps
 	$(call configure_and_build,linux)
 	$(call configure_and_build,windows)
 	tools/demo/run-demo build/linux build/windows demo/out
+
+test-hosts: deps
+	@scripts/install-deps --hosts
+	$(call configure_and_build,linux)
+	tests/hosts/ardour_check.py build/linux
 
 bench: deps
 	$(call configure_and_build,linux) --target run-benchmarks
