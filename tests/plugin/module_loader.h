@@ -5,12 +5,14 @@
 #include "plugin/vst2_abi.h"
 #include "test_host.h"
 
+struct PluginModule;
+
 // Loads the built plug-in module the way a host does (dlopen/dlsym, LoadLibraryW/
 // GetProcAddress) from the folder of the running test program, where the build puts both.
 namespace testhost {
 
 struct LoadedModule {
-    void* handle = nullptr;
+    const PluginModule* module = nullptr;
     // Looks up an exported function; null when the module does not export it.
     void* symbol(const char* name) const;
 };

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "render/wide_text_win32.h"
+#include "platform/win32/wide_text.h"
 
 #include "render/audio_file.h"
 #include "render/riff_wave.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "plugin/vst2_abi.h"
-#include "render/plugin_module.h"
+#include "platform/plugin_module.h"
 
 // One effect instance driven through its descriptor only, as a host drives it.
 struct HostedPlugin {

@@ -14,7 +14,7 @@
 #include "render/audio_file.h"
 #include "render/hosted_plugin.h"
 #include "render/parameter_value.h"
-#include "render/plugin_module.h"
+#include "platform/plugin_module.h"
 #include "render/progress_bar.h"
 #include "render/render_options.h"
 #include "render/render_summary.h"

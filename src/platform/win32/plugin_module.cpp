@@ -1,10 +1,10 @@
 #include <windows.h>
 
-#include "render/wide_text_win32.h"
+#include "platform/win32/wide_text.h"
 
 #include <string>
 
-#include "render/plugin_module.h"
+#include "platform/plugin_module.h"
 
 namespace {
 
@@ -41,6 +41,12 @@ void openPluginModule(PluginModule& module, const std::string& path) {
         }
     }
     module.error = "it exports no VST 2 entry point (VSTPluginMain or main)";
+}
+
+void* moduleSymbol(const PluginModule& module, const char* name) {
+    return module.handle != nullptr
+               ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module.handle), name))
+               : nullptr;
 }
 
 std::string programFolder() {

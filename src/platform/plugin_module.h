@@ -22,6 +22,9 @@ struct PluginModule {
 // On failure `entry` stays null and `error` says why.
 void openPluginModule(PluginModule& module, const std::string& path);
 
+// Another exported function of an open module; null when it exports none of that name.
+void* moduleSymbol(const PluginModule& module, const char* name);
+
 // The folder of the running program, with a trailing separator.
 std::string programFolder();
 

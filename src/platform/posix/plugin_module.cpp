@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "render/plugin_module.h"
+#include "platform/plugin_module.h"
 
 PluginModule::~PluginModule() {
     if (handle != nullptr) {
@@ -28,6 +28,10 @@ void openPluginModule(PluginModule& module, const std::string& path) {
         }
     }
     module.error = "it exports no VST 2 entry point (VSTPluginMain or main)";
+}
+
+void* moduleSymbol(const PluginModule& module, const char* name) {
+    return module.handle != nullptr ? dlsym(module.handle, name) : nullptr;
 }
 
 std::string programFolder() {
