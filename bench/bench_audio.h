@@ -35,8 +35,10 @@ inline void reportPerSample(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
-// The engine alone with the given settings, with flush-to-zero set as the audio frame sets it.
-inline void runEngine(benchmark::State& state, const EngineSettings& settings, bool bypass = false) {
+// The engine alone with the given settings, with flush-to-zero set as the audio frame sets it:
+// sample by sample, or in host blocks as the plug-in drives it.
+inline void runEngine(benchmark::State& state, const EngineSettings& settings, bool bypass = false,
+                      bool inBlocks = false) {
     auto engine = std::make_unique<SpatialEngine>();
     engine->prepare(static_cast<float>(sampleRate));
     engine->applySettings(settings);
@@ -45,8 +47,12 @@ inline void runEngine(benchmark::State& state, const EngineSettings& settings, b
     std::vector<float> outL(blockFrames), outR(blockFrames);
     const ScopedFlushDenormals flush;
     for (auto _ : state) {
-        for (int i = 0; i < blockFrames; ++i) {
-            engine->processSample(left[i], right[i], outL[i], outR[i]);
+        if (inBlocks) {
+            engine->processBlock(left.data(), right.data(), outL.data(), outR.data(), blockFrames);
+        } else {
+            for (int i = 0; i < blockFrames; ++i) {
+                engine->processSample(left[i], right[i], outL[i], outR[i]);
+            }
         }
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();

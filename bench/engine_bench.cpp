@@ -18,6 +18,10 @@ void Transparent(benchmark::State& state) { runEngine(state, presetEngineSetting
 void MasteringWideSilk(benchmark::State& state) { runEngine(state, presetEngineSettings(factoryPresets[1]), false); }
 void EveryStageActive(benchmark::State& state) { runEngine(state, everyStageActive(), false); }
 void Bypass(benchmark::State& state) { runEngine(state, everyStageActive(), true); }
+void TransparentBlock(benchmark::State& state) { runEngine(state, presetEngineSettings(factoryPresets[0]), false, true); }
+void MasteringWideSilkBlock(benchmark::State& state) { runEngine(state, presetEngineSettings(factoryPresets[1]), false, true); }
+void EveryStageActiveBlock(benchmark::State& state) { runEngine(state, everyStageActive(), false, true); }
+void BypassBlock(benchmark::State& state) { runEngine(state, everyStageActive(), true, true); }
 
 void MeterAlone(benchmark::State& state) {
     auto engine = std::make_unique<SpatialEngine>();
@@ -33,6 +37,19 @@ void MeterAlone(benchmark::State& state) {
     bench::reportPerSample(state);
 }
 
+// The meter as processBlock drives it, a host block at a time.
+void MeterAloneBlock(benchmark::State& state) {
+    auto engine = std::make_unique<SpatialEngine>();
+    engine->prepare(static_cast<float>(bench::sampleRate));
+    const std::vector<float> left = bench::noiseBlock(3), right = bench::noiseBlock(4);
+    const ScopedFlushDenormals flush;
+    for (auto _ : state) {
+        engine->meter.processBlock(left.data(), right.data(), right.data(), left.data(), blockFrames);
+        benchmark::ClobberMemory();
+    }
+    bench::reportPerSample(state);
+}
+
 }  // namespace
 
 BENCHMARK(Transparent);
@@ -40,6 +57,11 @@ BENCHMARK(MasteringWideSilk);
 BENCHMARK(EveryStageActive);
 BENCHMARK(Bypass);
 BENCHMARK(MeterAlone);
+BENCHMARK(TransparentBlock);
+BENCHMARK(MasteringWideSilkBlock);
+BENCHMARK(EveryStageActiveBlock);
+BENCHMARK(BypassBlock);
+BENCHMARK(MeterAloneBlock);
 
 // The engine's size: the instance holds it directly, so it must stay well under a megabyte.
 static_assert(sizeof(SpatialEngine) <= 1024 * 1024, "SpatialEngine must stay within 1 MiB");

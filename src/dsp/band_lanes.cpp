@@ -1,15 +1,54 @@
 #include "band_lanes.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "band_constants.h"
 #include "setup_math.h"
 
 namespace {
 
+// a where the mask is set, else b; every lane is set when everyLane.
+template <bool everyLane>
+Float4 where(Mask4 m, Float4 a, Float4 b) {
+    if constexpr (everyLane) {
+        return a;
+    } else {
+        return select(m, a, b);
+    }
+}
+template <bool everyLane>
+Int4 where(Mask4 m, Int4 a, Int4 b) {
+    if constexpr (everyLane) {
+        return a;
+    } else {
+        return select(m, a, b);
+    }
+}
+
 // OnePole::process on the lanes in `active`.
+template <bool everyLane = false>
 Float4 onePole(BandLanes::OnePoleLanes& f, Mask4 active, Float4 x) {
     const Float4 state = f.state + (x - f.state) * f.coefficient;
-    f.state = select(active, state, f.state);
+    f.state = where<everyLane>(active, state, f.state);
     return state;
+}
+
+// The depth reads, twelve per history line, packed as packThree packs them: packed lane j
+// reads tap leftTap[j] (rightTap[j]) of band tapBand[j]. Some taps read at tap delay minus
+// the modulation, the others plus; the packed form adds the negated modulation, which is
+// the same IEEE operation, so the delays keep their bits.
+constexpr int leftTap[12] = {0, 0, 0, 2, 2, 2, 5, 5, 5, 7, 7, 7};
+constexpr int rightTap[12] = {4, 4, 4, 6, 6, 6, 1, 1, 1, 3, 3, 3};
+constexpr int tapBand[12] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+constexpr std::int32_t minus = std::bit_cast<std::int32_t>(0x80000000u);
+// Sign bits for the modulation of each packed read: taps 2 and 7 on the left and 4 and 1 on
+// the right subtract it.
+constexpr Mask4 leftSigns[3] = {{0, 0, 0, minus}, {minus, minus, 0, 0}, {0, minus, minus, minus}};
+constexpr Mask4 rightSigns[3] = {{minus, minus, minus, 0}, {0, 0, minus, minus}, {minus, 0, 0, 0}};
+
+Float4 flipped(Float4 x, Mask4 signs) {
+    return std::bit_cast<Float4>(std::bit_cast<Mask4>(x) ^ signs);
 }
 
 void copyOnePole(BandLanes::OnePoleLanes& to, int lane, const OnePole& from) {
@@ -26,11 +65,17 @@ void BandLanes::copyFrom(const Bands& bands) {
         exciteAmount[b] = band.exciteAmount;
         airDamping[b] = bandConstants(band.bandIndex).airDamping;
 
-        historyLeft.load(b, band.historyLeft.data());
-        historyRight.load(b, band.historyRight.data());
+        historyLeft.load(b, band.historyLeft.data(), band.historyIndex);
+        historyRight.load(b, band.historyRight.data(), band.historyIndex);
         historyIndex[b] = band.historyIndex;
         for (int i = 0; i < 8; ++i) {
             tapDelay[i][b] = band.tapDelay[i];
+        }
+        for (int j = 0; j < 12; ++j) {
+            if (tapBand[j] == b) {
+                leftTaps[j / 4][j % 4] = band.tapDelay[leftTap[j]];
+                rightTaps[j / 4][j % 4] = band.tapDelay[rightTap[j]];
+            }
         }
         tapModDepth[b] = band.tapModDepth;
         depthK[b] = band.depthLfo.k;
@@ -65,40 +110,131 @@ void BandLanes::copyFrom(const Bands& bands) {
     }
 }
 
-void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR) {
-    // The steps and their numbers follow BandProcessor::process.
-    // 1. Smoothing; lane 3 glides between neutral values.
-    Float4 widthValue{bands[0].widthNow, bands[1].widthNow, bands[2].widthNow, 1.0f};
-    Float4 depthValue{bands[0].depthNow, bands[1].depthNow, bands[2].depthNow, 0.0f};
-    Float4 spreadValue{bands[0].spreadNow, bands[1].spreadNow, bands[2].spreadNow, 0.0f};
-    Float4 gravityValue{bands[0].gravityNow, bands[1].gravityNow, bands[2].gravityNow, 0.0f};
-    widthValue +=
-        (Float4{bands[0].width, bands[1].width, bands[2].width, 1.0f} - widthValue) * smoothing;
-    depthValue +=
-        (Float4{bands[0].depth, bands[1].depth, bands[2].depth, 0.0f} - depthValue) * smoothing;
-    spreadValue +=
-        (Float4{bands[0].spread, bands[1].spread, bands[2].spread, 0.0f} - spreadValue) * smoothing;
-    gravityValue +=
-        (Float4{bands[0].gravity, bands[1].gravity, bands[2].gravity, 0.0f} - gravityValue) *
-        smoothing;
+inline __attribute__((always_inline)) BandLanes::Targets BandLanes::readTargets(
+    const Bands& bands) {
+    Targets t;
+    // Lane 3 glides between neutral values.
+    t.width = Float4{bands[0].width, bands[1].width, bands[2].width, 1.0f};
+    t.depth = Float4{bands[0].depth, bands[1].depth, bands[2].depth, 0.0f};
+    t.spread = Float4{bands[0].spread, bands[1].spread, bands[2].spread, 0.0f};
+    t.gravity = Float4{bands[0].gravity, bands[1].gravity, bands[2].gravity, 0.0f};
+    t.phaseRecovery =
+        Float4{bands[0].phaseRecovery, bands[1].phaseRecovery, bands[2].phaseRecovery, 0.0f};
+    t.activeBits = 0;
     for (int b = 0; b < 3; ++b) {
-        bands[b].widthNow = widthValue[b];
-        bands[b].depthNow = depthValue[b];
-        bands[b].spreadNow = spreadValue[b];
-        bands[b].gravityNow = gravityValue[b];
+        t.activeBits |= bands[b].mute.load() == 0 ? 1 << b : 0;
     }
+    return t;
+}
+
+inline __attribute__((always_inline)) BandLanes::Glide BandLanes::readGlide(const Bands& bands) {
+    return {Float4{bands[0].widthNow, bands[1].widthNow, bands[2].widthNow, 1.0f},
+            Float4{bands[0].depthNow, bands[1].depthNow, bands[2].depthNow, 0.0f},
+            Float4{bands[0].spreadNow, bands[1].spreadNow, bands[2].spreadNow, 0.0f},
+            Float4{bands[0].gravityNow, bands[1].gravityNow, bands[2].gravityNow, 0.0f}};
+}
+
+void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR) {
+    const Targets t = readTargets(bands);
+    Glide g = readGlide(bands);
+    Step step;
+    front(t, g, inL, inR, step);
+    for (int b = 0; b < 3; ++b) {
+        bands[b].widthNow = g.width[b];
+        bands[b].depthNow = g.depth[b];
+        bands[b].spreadNow = g.spread[b];
+        bands[b].gravityNow = g.gravity[b];
+    }
+    spread(t.activeBits, step);
+    excite(step);
+    back(t.activeBits, step, outL, outR);
+}
+
+void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR, Float4* outL,
+                             Float4* outR, int frames) {
+    const Targets t = readTargets(bands);
+    const Glide start = readGlide(bands);
+    Glide g = start;
+    Step steps[maxBlockFrames];
+    for (int n = 0; n < frames; ++n) {
+        front(t, g, inL[n], inR[n], steps[n]);
+    }
+    for (int n = 0; n < frames; ++n) {
+        spread(t.activeBits, steps[n]);
+    }
+    int excitingBits[maxBlockFrames]{};
+    Float4 side[maxBlockFrames]{};
+    Float4 drive[maxBlockFrames]{};
+    Float4 harmonics[maxBlockFrames];
+    int anyExciting = 0;
+    for (int n = 0; n < frames; ++n) {
+        excitingBits[n] = steps[n].excitingBits;
+        anyExciting |= excitingBits[n];
+        if (excitingBits[n] != 0) {
+            side[n] = steps[n].side;
+            drive[n] = steps[n].drive;
+        }
+    }
+    if (anyExciting != 0) {
+        exciter.processBlock(excitingBits, side, drive, harmonics, frames);
+        for (int n = 0; n < frames; ++n) {
+            Step& step = steps[n];
+            if (step.excitingBits != 0) {
+                const Mask4 exciting = maskOfBits(step.excitingBits);
+                step.side = select(exciting, step.side + step.exciteGain * harmonics[n], step.side);
+            }
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        back(t.activeBits, steps[n], outL[n], outR[n]);
+    }
+    // A value that no longer holds what the block started from was snapped meanwhile; the
+    // snap stands.
+    auto keep = [](SharedFloat& now, float from, float to) {
+        if (std::bit_cast<std::uint32_t>(now.load()) == std::bit_cast<std::uint32_t>(from)) {
+            now = to;
+        }
+    };
+    for (int b = 0; b < 3; ++b) {
+        keep(bands[b].widthNow, start.width[b], g.width[b]);
+        keep(bands[b].depthNow, start.depth[b], g.depth[b]);
+        keep(bands[b].spreadNow, start.spread[b], g.spread[b]);
+        keep(bands[b].gravityNow, start.gravity[b], g.gravity[b]);
+    }
+}
+
+inline __attribute__((always_inline)) void BandLanes::front(const Targets& t, Glide& g, Float4 inL,
+                                                            Float4 inR, Step& step) {
+    // Phase recovery is on or off for the whole block, as the targets are.
+    if (t.activeBits == 7 && (laneBits(t.phaseRecovery > 0.001f) & 7) == 7) {
+        frontLanes<true>(t, g, inL, inR, step);
+    } else {
+        frontLanes<false>(t, g, inL, inR, step);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void BandLanes::frontLanes(const Targets& t, Glide& g,
+                                                                 Float4 inL, Float4 inR,
+                                                                 Step& step) {
+    // The steps and their numbers follow BandProcessor::process.
+    // 1. Smoothing.
+    g.width += (t.width - g.width) * smoothing;
+    g.depth += (t.depth - g.depth) * smoothing;
+    g.spread += (t.spread - g.spread) * smoothing;
+    g.gravity += (t.gravity - g.gravity) * smoothing;
+    const Float4 gravityValue = g.gravity;
+    step.width = g.width;
+    step.depth = g.depth;
+    step.spread = g.spread;
+    step.excitingBits = 0;
 
     // 2. Muted lanes are silent and frozen.
-    int activeBits = 0;
-    for (int b = 0; b < 3; ++b) {
-        activeBits |= bands[b].mute.load() == 0 ? 1 << b : 0;
-    }
+    const int activeBits = t.activeBits;
     if (activeBits == 0) {
-        outL = outR = Float4{};
         return;
     }
     const Mask4 active = maskOfBits(activeBits);
-
     // 3. Gravity.
     const Float4 one = splat(1.0f);
     const Mask4 leansLeft = gravityValue < 0.0f;
@@ -113,26 +249,33 @@ void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Floa
     // 4. Mid/side and the rotated side.
     Float4 side = (left - right) * invSqrt2;
     Float4 mid = (left + right) * invSqrt2;
-    const Float4 rotated = rotateHigh.processWhere(active, rotateLow.processWhere(active, side));
+    Float4 rotated{};
+    if constexpr (everyLane) {
+        rotated = rotateHigh.process(rotateLow.process(side));
+    } else {
+        rotated = rotateHigh.processWhere(active, rotateLow.processWhere(active, side));
+    }
 
     // 5. Phase recovery.
-    const Float4 p{bands[0].phaseRecovery, bands[1].phaseRecovery, bands[2].phaseRecovery, 0.0f};
+    const Float4 p = t.phaseRecovery;
     const Mask4 recovering = active & (p > 0.001f);
-    envelope = select(active & ~recovering, envelope * 0.99f, envelope);
-    if (anyLane(recovering)) {
+    if constexpr (!everyLane) {
+        envelope = select(active & ~recovering, envelope * 0.99f, envelope);
+    }
+    if (everyLane || anyLane(recovering)) {
         const Float4 lr = statLR + (left * right - statLR) * statCoeff;
         const Float4 ll = statLL + (left * left - statLL) * statCoeff;
         const Float4 rr = statRR + (right * right - statRR) * statCoeff;
-        statLR = select(recovering, lr, statLR);
-        statLL = select(recovering, ll, statLL);
-        statRR = select(recovering, rr, statRR);
+        statLR = where<everyLane>(recovering, lr, statLR);
+        statLL = where<everyLane>(recovering, ll, statLL);
+        statRR = where<everyLane>(recovering, rr, statRR);
         const Float4 corr =
             select(ll + rr > 1e-8f, limited(lr / (sqrt(ll * rr) + 1e-9f), splat(-1.0f), one), one);
         const Float4 need = limited((0.05f - corr) / 1.05f, Float4{}, one);
         const Float4 target = p * need;
         const Float4 moved =
             envelope + (target - envelope) * select(target > envelope, attackCoeff, releaseCoeff);
-        envelope = select(recovering, moved, envelope);
+        envelope = where<everyLane>(recovering, moved, envelope);
         const Mask4 applied = recovering & (envelope > 5e-4f);
         if (anyLane(applied)) {
             const Float4 e = 0.86f * envelope;
@@ -141,14 +284,40 @@ void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Floa
         }
     }
 
-    // 6. Mono spread; the voices' line is written by every running lane.
-    const Mask4 spreading = active & (spreadValue > 5e-4f);
+    step.mid = mid;
+    step.side = side;
+}
+
+inline __attribute__((always_inline)) void BandLanes::spread(int activeBits, Step& step) {
+    if (activeBits == 0) {
+        return;
+    }
+    const Mask4 spreading = maskOfBits(activeBits) & (step.spread > 5e-4f);
     const int spreadBits = laneBits(spreading);
+    if (spreadBits == 7) {
+        spreadLanes<true>(activeBits, spreading, spreadBits, step);
+    } else {
+        spreadLanes<false>(activeBits, spreading, spreadBits, step);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void BandLanes::spreadLanes(int activeBits, Mask4 spreading,
+                                                                  int spreadBits, Step& step) {
+    const Mask4 active = maskOfBits(activeBits);
+    const Float4 one = splat(1.0f);
+    const Float4 widthValue = step.width;
+    const Float4 spreadValue = step.spread;
+    Float4 mid = step.mid;
+    Float4 side = step.side;
+
+    // 6. Mono spread; the voices' line is written by every running lane.
     Float4 up{};
     Float4 down{};
     if (spreadBits != 0) {
         Float4 a = mid;
         Float4 b = mid;
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
             a = chainA[i].process(spreading, spreadBits, a);
             b = chainB[i].process(spreading, spreadBits, b);
@@ -156,9 +325,10 @@ void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Floa
         const Float4 diffuse = (a - b) * 0.5f;
         voices.process(active, activeBits, spreading, spreadBits, mid, up, down);
         const Float4 s = spreadValue;
-        side = select(spreading, side + ((up - down) * 0.5f * (0.56f * s) + 0.74f * s * diffuse),
-                      side);
-        mid = select(spreading, (down + up) * 0.5f * (0.16f * s) + (1.0f - 0.08f * s) * mid, mid);
+        side = where<everyLane>(
+            spreading, side + ((up - down) * 0.5f * (0.56f * s) + 0.74f * s * diffuse), side);
+        mid = where<everyLane>(spreading,
+                               (down + up) * 0.5f * (0.16f * s) + (1.0f - 0.08f * s) * mid, mid);
     } else {
         voices.process(active, activeBits, spreading, 0, mid, up, down);
     }
@@ -168,48 +338,85 @@ void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Floa
     const int wideningBits = laneBits(widening);
     if (wideningBits != 0) {
         const Float4 e = minOf(widthValue - 1.0f, one);
-        side = select(widening,
-                      widthLine.process(widening, wideningBits, side) * (0.16f * e) +
-                          (1.0f - 0.16f * e) * side,
-                      side);
-        const Mask4 exciting = widening & (exciteAmount > 0.0f);
-        const int excitingBits = laneBits(exciting);
-        if (excitingBits != 0) {
-            const Float4 harmonics =
-                exciter.process(exciting, excitingBits, side, 0.95f * e + 1.35f);
-            side = select(exciting, side + e * exciteAmount * harmonics, side);
-        }
+        const Float4 wider = widthLine.process(widening, wideningBits, side) * (0.16f * e) +
+                             (1.0f - 0.16f * e) * side;
+        side = wideningBits == 7 ? wider : select(widening, wider, side);
+        step.excitingBits = laneBits(widening & (exciteAmount > 0.0f));
+        step.exciteGain = e * exciteAmount;
+        step.drive = 0.95f * e + 1.35f;
     }
+    step.mid = mid;
+    step.side = side;
+}
+
+inline __attribute__((always_inline)) void BandLanes::excite(Step& step) {
+    if (step.excitingBits != 0) {
+        const Mask4 exciting = maskOfBits(step.excitingBits);
+        const Float4 harmonics =
+            exciter.process(exciting, step.excitingBits, step.side, step.drive);
+        step.side = select(exciting, step.side + step.exciteGain * harmonics, step.side);
+    }
+}
+
+inline __attribute__((always_inline)) void BandLanes::back(int activeBits, const Step& step,
+                                                           Float4& outL, Float4& outR) {
+    if (activeBits == 0) {
+        outL = outR = Float4{};
+        return;
+    }
+    const Mask4 deep = maskOfBits(activeBits) & (step.depth > 5e-4f);
+    if (laneBits(deep) == 7) {
+        backLanes<true>(activeBits, deep, step, outL, outR);
+    } else {
+        backLanes<false>(activeBits, deep, step, outL, outR);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void BandLanes::backLanes(int activeBits, Mask4 deep,
+                                                                const Step& step, Float4& outL,
+                                                                Float4& outR) {
+    const Mask4 active = maskOfBits(activeBits);
+    const Float4 widthValue = step.width;
+    const Float4 depthValue = step.depth;
+    Float4 side = step.side;
+    const Float4 mid = step.mid;
 
     // 8, 9. Width, left/right, history.
     side = side * widthValue;
-    left = (mid + side) * invSqrt2;
-    right = (mid - side) * invSqrt2;
-    historyLeft.writeWhere(activeBits, historyIndex, left);
-    historyRight.writeWhere(activeBits, historyIndex, right);
+    Float4 left = (mid + side) * invSqrt2;
+    Float4 right = (mid - side) * invSqrt2;
+    historyLeft.push(activeBits, left);   // the reads below start behind this sample
+    historyRight.push(activeBits, right);
 
     // 10. Depth.
     const Float4 d = depthValue;
-    const Mask4 deep = active & (d > 5e-4f);
-    if (anyLane(deep)) {
+    if (everyLane || anyLane(deep)) {
         const Float4 s = depthS + depthK * depthC;
         const Float4 c = depthC - depthK * s;
-        depthS = select(deep, s, depthS);
-        depthC = select(deep, c, depthC);
+        depthS = where<everyLane>(deep, s, depthS);
+        depthC = where<everyLane>(deep, c, depthC);
         const Float4 m = s * tapModDepth;
-        const Int4 w = historyIndex;
-        Float4 earlyL = 0.44f * historyLeft.readCubic(w, tapDelay[0] + m) -
-                        0.27f * historyLeft.readCubic(w, tapDelay[2] - m);
-        Float4 earlyR = 0.44f * historyRight.readCubic(w, tapDelay[4] - m) +
-                        0.27f * historyRight.readCubic(w, tapDelay[6] + m);
-        Float4 crossR = -0.34f * historyLeft.readCubic(w, tapDelay[5] + m) -
-                        0.21f * historyLeft.readCubic(w, tapDelay[7] - m);
-        Float4 crossL = 0.34f * historyRight.readCubic(w, tapDelay[1] - m) +
-                        0.21f * historyRight.readCubic(w, tapDelay[3] + m);
-        crossL = onePole(crossToLeft, deep, crossL);
-        earlyL = onePole(earlyLeft, deep, earlyL);
-        crossR = onePole(crossToRight, deep, crossR);
-        earlyR = onePole(earlyRight, deep, earlyR);
+        const PackedThree mod = packedLanes(m);
+        const PackedIndex w = packedLanes(historyIndex);
+        PackedThree leftDelay{};
+        PackedThree rightDelay{};
+        for (int j = 0; j < 3; ++j) {
+            leftDelay.v[j] = leftTaps[j] + flipped(mod.v[j], leftSigns[j]);
+            rightDelay.v[j] = rightTaps[j] + flipped(mod.v[j], rightSigns[j]);
+        }
+        // Taps 0, 2, 5, 7 on the left and 4, 6, 1, 3 on the right.
+        Float4 tap[8];
+        unpackThree(historyLeft.readCubic(w, leftDelay), tap[0], tap[2], tap[5], tap[7]);
+        unpackThree(historyRight.readCubic(w, rightDelay), tap[4], tap[6], tap[1], tap[3]);
+        Float4 earlyL = 0.44f * tap[0] - 0.27f * tap[2];
+        Float4 earlyR = 0.44f * tap[4] + 0.27f * tap[6];
+        Float4 crossR = -0.34f * tap[5] - 0.21f * tap[7];
+        Float4 crossL = 0.34f * tap[1] + 0.21f * tap[3];
+        crossL = onePole<everyLane>(crossToLeft, deep, crossL);
+        earlyL = onePole<everyLane>(earlyLeft, deep, earlyL);
+        crossR = onePole<everyLane>(crossToRight, deep, crossR);
+        earlyR = onePole<everyLane>(earlyRight, deep, earlyR);
 
         const Mask4 airy = deep & (airDamping > 0.0f);
         if (anyLane(airy)) {
@@ -217,13 +424,15 @@ void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Floa
             left = select(airy, (1.0f - k) * left + k * onePole(airLeft, airy, left), left);
             right = select(airy, (1.0f - k) * right + k * onePole(airRight, airy, right), right);
         }
-        left = select(deep, (1.0f - 0.18f * d) * left + 0.44f * d * (earlyL + crossL), left);
-        right = select(deep, (1.0f - 0.18f * d) * right + 0.44f * d * (earlyR + crossR), right);
+        left =
+            where<everyLane>(deep, (1.0f - 0.18f * d) * left + 0.44f * d * (earlyL + crossL), left);
+        right = where<everyLane>(deep, (1.0f - 0.18f * d) * right + 0.44f * d * (earlyR + crossR),
+                                 right);
     }
 
-    // 11.
-    historyIndex =
-        select(active, (historyIndex + 1) & (BandProcessor::historyCapacity - 1), historyIndex);
-    outL = select(active, left, Float4{});
-    outR = select(active, right, Float4{});
+    // 11. (Lane 3 of the outputs is not read.)
+    historyIndex = where<everyLane>(
+        active, (historyIndex + 1) & (BandProcessor::historyCapacity - 1), historyIndex);
+    outL = where<everyLane>(active, left, Float4{});
+    outR = where<everyLane>(active, right, Float4{});
 }

@@ -27,6 +27,11 @@ struct BandLanes {
     LaneLines<BandProcessor::historyCapacity> historyRight;
     Int4 historyIndex{};
     Float4 tapDelay[8] = {};
+    // The same tap delays packed four to a vector for the depth reads: leftTaps for the
+    // taps the left history serves (0, 2, 5, 7), rightTaps for the right one (4, 6, 1, 3),
+    // each tap for bands 0, 1, 2 in turn.
+    Float4 leftTaps[3] = {};
+    Float4 rightTaps[3] = {};
     Float4 tapModDepth{};
     Float4 depthK{};   // the depth oscillator, as QuadratureLfo
     Float4 depthS{};
@@ -55,8 +60,57 @@ struct BandLanes {
     ModulatedAllpassLanes widthLine;
     HarmonicExciterLanes exciter;
 
+    // The longest block processBlock takes.
+    static constexpr int maxBlockFrames = HarmonicExciterLanes::maxBlockFrames;
+
+    // The parameter path's targets, as one sample (or one block) reads them.
+    struct Targets {
+        Float4 width, depth, spread, gravity, phaseRecovery;
+        int activeBits;   // bit b: band b is not muted
+    };
+    // The smoothed values, as the audio thread carries them from sample to sample.
+    struct Glide {
+        Float4 width, depth, spread, gravity;
+    };
+    // One sample between the parts of the path: what the exciter and the rest need.
+    struct Step {
+        Float4 mid, side, width, depth, spread;
+        Float4 exciteGain, drive;   // for the lanes in excitingBits
+        int excitingBits;
+    };
+
     // Every setting and state of the three bands (under the audio handshake only).
     void copyFrom(const Bands& bands);
     // One sample of each band: lane b of the inputs and outputs is band b.
     void process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR);
+    // process for each sample of a block of at most maxBlockFrames, bit for bit, with the
+    // targets and mutes read once for the block. The host writes parameters between blocks,
+    // and then this is exactly what process gives sample by sample; a write from another
+    // thread that lands inside a block takes effect at the next block instead, which is still
+    // a clean parameter change, a few samples later. The smoothed values are held for the
+    // block and written back at its end unless a snap() replaced them meanwhile.
+    void processBlock(Bands& bands, const Float4* inL, const Float4* inR, Float4* outL,
+                      Float4* outR, int frames);
+
+private:
+    static Targets readTargets(const Bands& bands);
+    static Glide readGlide(const Bands& bands);
+    // The parts run one after the other for a whole block, so that the long chains inside
+    // one sample (divide and square root of phase recovery, the diffuser chains, the
+    // exciter's exp, log1p and divide) overlap with those of the next samples.
+    // Steps 1 to 5.
+    void front(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step);
+    // Steps 6 and 7 without the exciter.
+    void spread(int activeBits, Step& step);
+    void excite(Step& step);
+    // Steps 8 to 11.
+    void back(int activeBits, const Step& step, Float4& outL, Float4& outR);
+    // The same steps, everyLane when every band lane runs the whole step: then the lane
+    // masks fall away and lane 3 idles along.
+    template <bool everyLane>
+    void frontLanes(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step);
+    template <bool everyLane>
+    void spreadLanes(int activeBits, Mask4 spreading, int spreadBits, Step& step);
+    template <bool everyLane>
+    void backLanes(int activeBits, Mask4 deep, const Step& step, Float4& outL, Float4& outR);
 };

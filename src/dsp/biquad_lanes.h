@@ -23,6 +23,14 @@ struct BiquadLanes {
         a1 = Float4{s0.a1, s1.a1, s2.a1, s3.a1};
         a2 = Float4{s0.a2, s1.a2, s2.a2, s3.a2};
     }
+    // The coefficients of another set of lanes; the states stay.
+    void takeCoefficients(const BiquadLanes& from) {
+        b0 = from.b0;
+        b1 = from.b1;
+        b2 = from.b2;
+        a1 = from.a1;
+        a2 = from.a2;
+    }
     // One lane's coefficients and states, from a plain section.
     void copyLane(int lane, const Biquad& s) {
         b0[lane] = s.b0;

@@ -61,29 +61,66 @@ BandSplit CrossoverBank::split(float inL, float inR) {
     return out;
 }
 
-BandSplit CrossoverBank::splitLanes(float inL, float inR) {
+inline __attribute__((always_inline)) void CrossoverBank::refreshLanes() {
     const std::uint32_t design = designs.read();
     if (design != lanesDesign) {
-        lanesDesign = design;
-        const LinkwitzRiley& ll = lowSplitLeft;
-        const LinkwitzRiley& lr = lowSplitRight;
-        const LinkwitzRiley& hl = highSplitLeft;
-        const LinkwitzRiley& hr = highSplitRight;
-        lowSplitLanes[0].copyCoefficients(ll.lowPass1, ll.highPass1, lr.lowPass1, lr.highPass1);
-        lowSplitLanes[1].copyCoefficients(ll.lowPass2, ll.highPass2, lr.lowPass2, lr.highPass2);
-        highSplitLanes[0].copyCoefficients(hl.lowPass1, hl.highPass1, hr.lowPass1, hr.highPass1);
-        highSplitLanes[1].copyCoefficients(hl.lowPass2, hl.highPass2, hr.lowPass2, hr.highPass2);
-        const Biquad* ap = lowAllPass;
-        lowAllPassLanes[0].copyCoefficients(ap[0], ap[2], ap[0], ap[2]);
-        lowAllPassLanes[1].copyCoefficients(ap[1], ap[3], ap[1], ap[3]);
+        copyLanes(design);
     }
+}
+
+void CrossoverBank::copyLanes(std::uint32_t design) {
+    const LinkwitzRiley& ll = lowSplitLeft;
+    const LinkwitzRiley& lr = lowSplitRight;
+    const LinkwitzRiley& hl = highSplitLeft;
+    const LinkwitzRiley& hr = highSplitRight;
+    const Biquad* ap = lowAllPass;
+    BiquadLanes fresh[6];
+    fresh[0].copyCoefficients(ll.lowPass1, ll.highPass1, lr.lowPass1, lr.highPass1);
+    fresh[1].copyCoefficients(ll.lowPass2, ll.highPass2, lr.lowPass2, lr.highPass2);
+    fresh[2].copyCoefficients(hl.lowPass1, hl.highPass1, hr.lowPass1, hr.highPass1);
+    fresh[3].copyCoefficients(hl.lowPass2, hl.highPass2, hr.lowPass2, hr.highPass2);
+    fresh[4].copyCoefficients(ap[0], ap[2], ap[0], ap[2]);
+    fresh[5].copyCoefficients(ap[1], ap[3], ap[1], ap[3]);
+    if (!designs.wholeSince(design)) {
+        return;   // a redesign overlapped the copy: keep the last whole one
+    }
+    lowSplitLanes[0].takeCoefficients(fresh[0]);
+    lowSplitLanes[1].takeCoefficients(fresh[1]);
+    highSplitLanes[0].takeCoefficients(fresh[2]);
+    highSplitLanes[1].takeCoefficients(fresh[3]);
+    lowAllPassLanes[0].takeCoefficients(fresh[4]);
+    lowAllPassLanes[1].takeCoefficients(fresh[5]);
+    lanesDesign = design;
+}
+
+inline __attribute__((always_inline)) void CrossoverBank::splitStep(float inL, float inR,
+                                                                    Float4& lowBand,
+                                                                    Float4& upper) {
     // (low left, high part left, low right, high part right)
     const Float4 in{inL, inL, inR, inR};
     const Float4 low = lowSplitLanes[1].process(lowSplitLanes[0].process(in));
     const Float4 highPart{low[1], low[1], low[3], low[3]};
-    // (mid left, high left, mid right, high right)
-    const Float4 upper = highSplitLanes[1].process(highSplitLanes[0].process(highPart));
-    const Float4 lowBand =
+    upper = highSplitLanes[1].process(highSplitLanes[0].process(highPart));
+    lowBand =
         lowAllPassLanes[1].process(lowAllPassLanes[0].process(Float4{low[0], low[2], 0.0f, 0.0f}));
+}
+
+BandSplit CrossoverBank::splitLanes(float inL, float inR) {
+    refreshLanes();
+    Float4 lowBand{};
+    Float4 upper{};
+    splitStep(inL, inR, lowBand, upper);
     return {lowBand[0], lowBand[1], upper[0], upper[2], upper[1], upper[3]};
+}
+
+void CrossoverBank::splitBlock(const float* inL, const float* inR, Float4* bandL, Float4* bandR,
+                               int frames) {
+    refreshLanes();
+    for (int n = 0; n < frames; ++n) {
+        Float4 lowBand{};
+        Float4 upper{};
+        splitStep(inL[n], inR[n], lowBand, upper);
+        bandL[n] = Float4{lowBand[0], upper[0], upper[1], 0.0f};
+        bandR[n] = Float4{lowBand[1], upper[2], upper[3], 0.0f};
+    }
 }

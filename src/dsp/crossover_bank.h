@@ -48,6 +48,16 @@ struct CrossoverBank {
     // The same bands bit for bit, on the lanes; the engine's path. A bank keeps to one of the
     // two, since each advances only its own states.
     BandSplit splitLanes(float inL, float inR);
+    // splitLanes for each sample of a block, lane b of bandL and bandR being band b (lane 3
+    // is zero), with the coefficients refreshed once for the block.
+    void splitBlock(const float* inL, const float* inR, Float4* bandL, Float4* bandR, int frames);
+
+private:
+    // Brings the lanes' coefficients up to the latest whole design.
+    void refreshLanes();
+    void copyLanes(std::uint32_t design);
+    // (low left, low right, 0, 0) and (mid left, high left, mid right, high right).
+    void splitStep(float inL, float inR, Float4& lowBand, Float4& upper);
 };
 
 // The low-band all-pass sections use 0.7071 as written in float, a hair below 1/sqrt(2).

@@ -24,6 +24,19 @@ struct DesignCounter {
         return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(count))
             .load(std::memory_order_acquire);
     }
+    // After copying the coefficients under the count `design` (read()): whether the copy is
+    // one whole design, that is no redesign overlapped it. A copy that is not whole may mix
+    // two designs, which for low sections is unstable: the audio thread then keeps its last
+    // whole copy and tries again later, so it never runs a mixed set, however long it keeps
+    // a copy (a block's length, for instance). The flag is read by a read-modify-write that
+    // leaves it as it is (it never waits): ordered after the copy, it either comes before a
+    // redesign's acquiring exchange, whose writes the copy then cannot have seen, or sees
+    // that redesign's flag, or its end and so its count.
+    bool wholeSince(std::uint32_t design) {
+        const std::uint8_t flag =
+            std::atomic_ref<std::uint8_t>(redesigning).fetch_add(0, std::memory_order_acq_rel);
+        return flag == 0 && read() == design;
+    }
     void beginRedesign() {
         std::atomic_ref<std::uint8_t> flag(redesigning);
         while (flag.exchange(1, std::memory_order_acquire) != 0) {

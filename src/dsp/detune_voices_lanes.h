@@ -3,6 +3,8 @@
 #include "detune_voices.h"
 #include "float4.h"
 #include "lane_lines.h"
+#include "portable_math_lanes.h"
+#include "setup_math.h"
 
 // One DetuneVoices per band lane, computing what DetuneVoices::write and process compute.
 struct DetuneVoicesLanes {
@@ -24,3 +26,55 @@ struct DetuneVoicesLanes {
     void process(Mask4 written, int writtenBits, Mask4 voiced, int voicedBits, Float4 x, Float4& up,
                  Float4& down);
 };
+
+// Inline, as the band path calls it once a sample.
+
+// The raised-cosine weights (1 - cos(2 pi phase)) / 2 of both voices' three lanes, in three
+// double registers rather than four.
+inline void detuneCrossfadeWeights(Float4 phaseUp, Float4 phaseDown, Float4& up, Float4& down) {
+    const Float4 angleUp = twoPi * phaseUp;
+    const Float4 angleDown = twoPi * phaseDown;
+    const Float4 first = portable::cos(Float4{angleUp[0], angleUp[1], angleUp[2], angleDown[0]});
+    const Float4 second = portable::cos(Float4{angleDown[1], angleDown[2], 0.0f, 0.0f}, 0x3);
+    up = (1.0f - first) * 0.5f;
+    down = (1.0f - Float4{first[3], second[0], second[1], 0.0f}) * 0.5f;
+}
+
+inline void DetuneVoicesLanes::process(Mask4 written, int writtenBits, Mask4 voiced, int voicedBits,
+                                       Float4 x, Float4& up, Float4& down) {
+    constexpr int mask = DetuneVoices::capacity - 1;
+    lines.push(writtenBits, x);   // the write comes before the reads
+
+    if (voicedBits != 0) {
+        Float4 pu = phaseUp + incUp;
+        pu = select(pu >= 1.0f, pu - 1.0f, pu);
+        Float4 p2 = pu + 0.5f;
+        p2 = select(p2 >= 1.0f, p2 - 1.0f, p2);
+        Float4 pd = phaseDown + incDown;
+        pd = select(pd >= 1.0f, pd - 1.0f, pd);
+        Float4 q2 = pd + 0.5f;
+        q2 = select(q2 >= 1.0f, q2 - 1.0f, q2);
+        Float4 g{};
+        Float4 h{};
+        detuneCrossfadeWeights(pu, pd, g, h);
+
+        // The four reads of three lanes as three full ones.
+        const PackedThree taps = lines.readCubic(
+            packedLanes(writeIndex),
+            packThree((1.0f - p2) * window + delayUp, (1.0f - pu) * window + delayUp,
+                      q2 * window + delayDown, pd * window + delayDown));
+        Float4 upFirst{};
+        Float4 upSecond{};
+        Float4 downFirst{};
+        Float4 downSecond{};
+        unpackThree(taps, upFirst, upSecond, downFirst, downSecond);
+        up = upFirst * (1.0f - g) + upSecond * g;
+        down = downFirst * (1.0f - h) + downSecond * h;
+
+        // With every band lane voiced, lane 3 idles along.
+        phaseUp = voicedBits == 7 ? pu : select(voiced, pu, phaseUp);
+        phaseDown = voicedBits == 7 ? pd : select(voiced, pd, phaseDown);
+    }
+    const Int4 next = (writeIndex + 1) & mask;
+    writeIndex = writtenBits == 7 ? next : select(written, next, writeIndex);
+}

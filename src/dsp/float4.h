@@ -56,3 +56,15 @@ inline Float4 limited(Float4 x, Float4 low, Float4 high) {
 // static_cast<int> and static_cast<float> per lane (truncation toward zero).
 inline Int4 truncated(Float4 x) { return __builtin_convertvector(x, Int4); }
 inline Float4 toFloat(Int4 x) { return __builtin_convertvector(x, Float4); }
+
+// Lanes a, b, c, d of x, in that order.
+template <int a, int b, int c, int d>
+inline Float4 lanesOf(Float4 x) {
+    const __m128 v = std::bit_cast<__m128>(x);
+    return std::bit_cast<Float4>(_mm_shuffle_ps(v, v, _MM_SHUFFLE(d, c, b, a)));
+}
+template <int a, int b, int c, int d>
+inline Int4 lanesOf(Int4 x) {
+    return std::bit_cast<Int4>(
+        _mm_shuffle_epi32(std::bit_cast<__m128i>(x), _MM_SHUFFLE(d, c, b, a)));
+}

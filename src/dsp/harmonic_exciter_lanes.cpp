@@ -11,14 +11,47 @@ void HarmonicExciterLanes::copyLane(int lane, const HarmonicExciter& from) {
     dcCoeff[lane] = from.dcCoeff;
 }
 
+namespace {
+// exciterCurveIntegral per lane.
+Float4 curveIntegral(Float4 u, int activeBits) {
+    const Float4 w = abs(u + exciterCurveBias);
+    return w + portable::log1p(portable::exp(-2.0f * w, activeBits), activeBits) - exciterLn2 -
+           exciterTanhOfBias * u;
+}
+}   // namespace
+
 Float4 HarmonicExciterLanes::process(Mask4 active, int activeBits, Float4 x, Float4 drive) {
     const Float4 a = highPass.processWhere(active, x);
     const Float4 u = limited(a * drive, splat(-4.0f), splat(4.0f));
-    // exciterCurveIntegral per lane; the curve itself, for the lanes whose input stood still,
-    // stays scalar, as it runs rarely.
-    const Float4 w = abs(u + exciterCurveBias);
-    const Float4 fu = w + portable::log1p(portable::exp(-2.0f * w, activeBits), activeBits) -
-                      exciterLn2 - exciterTanhOfBias * u;
+    return finish(active, activeBits, a, u, curveIntegral(u, activeBits), drive);
+}
+
+void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, const Float4* drive,
+                                        Float4* out, int frames) {
+    Float4 a[maxBlockFrames];
+    Float4 u[maxBlockFrames];
+    Float4 fu[maxBlockFrames];
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            a[n] = highPass.processWhere(maskOfBits(activeBits[n]), x[n]);
+            u[n] = limited(a[n] * drive[n], splat(-4.0f), splat(4.0f));
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            fu[n] = curveIntegral(u[n], activeBits[n]);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            out[n] = finish(maskOfBits(activeBits[n]), activeBits[n], a[n], u[n], fu[n], drive[n]);
+        }
+    }
+}
+
+Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu,
+                                    Float4 drive) {
+    // The curve itself, for the lanes whose input stood still, stays scalar, as it runs rarely.
     Float4 y = (fu - prevIntegral) / (u - prevInput);
     const int stillBits = activeBits & ~laneBits(abs(u - prevInput) > 1e-5f);
     for (int k = 0; k < 3; ++k) {

@@ -16,4 +16,15 @@ struct HarmonicExciterLanes {
     void copyLane(int lane, const HarmonicExciter& from);
     // Only the lanes in `active` (mask and the same lanes as bits) move on.
     Float4 process(Mask4 active, int activeBits, Float4 x, Float4 drive);
+    // process for each sample of a block of at most maxBlockFrames, sample n running the
+    // lanes in activeBits[n]; the lanes not running give unspecified values. In three passes
+    // (high-pass, curve, difference quotient and DC blocker) so that the long chain of exp,
+    // log1p and divides of one sample overlaps with those of the next.
+    static constexpr int maxBlockFrames = 64;
+    void processBlock(const int* activeBits, const Float4* x, const Float4* drive, Float4* out,
+                      int frames);
+
+private:
+    // The steps of process after the curve's antiderivative.
+    Float4 finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu, Float4 drive);
 };

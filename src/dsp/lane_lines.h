@@ -1,18 +1,61 @@
 #pragma once
 
 #include <bit>
+#include <cstdint>
 
 #include "float4.h"
 
-// Three delay lines of one kind, one per band lane (lane 3 has none and reads zeros). Each
-// line carries a copy of its first three slots after its end, so the four points of any
-// cubic read are four consecutive floats that one load fetches, wrapped or not.
+// Four reads of the three band lanes (lane 3 unspecified) as three full vectors, for
+// LaneLines::readCubicAcross, and back: packed lane j holds read j / 3 of band j % 3.
+struct PackedThree {
+    Float4 v[3];
+};
+inline PackedThree packThree(Float4 a, Float4 b, Float4 c, Float4 d) {
+    const __m128 a4 = std::bit_cast<__m128>(a);
+    const __m128 b4 = std::bit_cast<__m128>(b);
+    const __m128 c4 = std::bit_cast<__m128>(c);
+    const __m128 d4 = std::bit_cast<__m128>(d);
+    const __m128 ab = _mm_shuffle_ps(a4, b4, _MM_SHUFFLE(0, 0, 2, 2));   // a2 a2 b0 b0
+    const __m128 cd = _mm_shuffle_ps(c4, d4, _MM_SHUFFLE(0, 0, 2, 2));   // c2 c2 d0 d0
+    return {{std::bit_cast<Float4>(_mm_shuffle_ps(a4, ab, _MM_SHUFFLE(2, 0, 1, 0))),
+             std::bit_cast<Float4>(_mm_shuffle_ps(b4, c4, _MM_SHUFFLE(1, 0, 2, 1))),
+             std::bit_cast<Float4>(_mm_shuffle_ps(cd, d4, _MM_SHUFFLE(2, 1, 2, 0)))}};
+}
+// The band vectors of the four reads: (p0 p1 p2), (p3 q0 q1), (q2 q3 r0), (r1 r2 r3).
+inline void unpackThree(const PackedThree& packed, Float4& a, Float4& b, Float4& c, Float4& d) {
+    const __m128 p = std::bit_cast<__m128>(packed.v[0]);
+    const __m128 q = std::bit_cast<__m128>(packed.v[1]);
+    const __m128 r = std::bit_cast<__m128>(packed.v[2]);
+    const __m128 pq = _mm_shuffle_ps(p, q, _MM_SHUFFLE(0, 0, 3, 3));   // p3 p3 q0 q0
+    a = packed.v[0];
+    b = std::bit_cast<Float4>(_mm_shuffle_ps(pq, q, _MM_SHUFFLE(1, 1, 2, 0)));
+    c = std::bit_cast<Float4>(_mm_shuffle_ps(q, r, _MM_SHUFFLE(0, 0, 3, 2)));
+    d = lanesOf<1, 2, 3, 3>(packed.v[2]);
+}
+// The index (or any per-band value) of each packed lane.
+inline PackedThree packedLanes(Float4 x) {
+    return {{lanesOf<0, 1, 2, 0>(x), lanesOf<1, 2, 0, 1>(x), lanesOf<2, 0, 1, 2>(x)}};
+}
+struct PackedIndex {
+    Int4 v[3];
+};
+inline PackedIndex packedLanes(Int4 x) {
+    return {{lanesOf<0, 1, 2, 0>(x), lanesOf<1, 2, 0, 1>(x), lanesOf<2, 0, 1, 2>(x)}};
+}
+
+// Three delay lines of one kind, one per band lane (lane 3 has none). Each line carries a copy of
+// its first three slots after its end, so the four points of any cubic read are four consecutive
+// floats that one load fetches, wrapped or not.
 template <int Capacity>
 struct LaneLines {
     static constexpr int lanes = 3;
     static constexpr int mask = Capacity - 1;
 
     alignas(16) float line[lanes][Capacity + 4] = {};
+    // Where each lane writes next: the owner's vector index, which the reads use, lane by
+    // lane. Kept here as plain integers because a write stores lane by lane, and taking the
+    // slots out of a vector register would cost more than the store itself.
+    std::int32_t slot[lanes] = {};
 
     void write(int lane, int index, float x) {
         line[lane][index] = x;
@@ -20,22 +63,29 @@ struct LaneLines {
             line[lane][Capacity + index] = x;
         }
     }
-    // The lanes set in laneMask (bit k for lane k) write their x at their own index.
-    void writeWhere(int laneMask, Int4 index, Float4 x) {
+    // The lanes set in laneMask (bit k for lane k) write their x at their slot, and their
+    // slot moves on; the owner moves its index on for the same lanes.
+    void push(int laneMask, Float4 x) {
         if (laneMask == 7) {
-            write(0, index[0], x[0]);
-            write(1, index[1], x[1]);
-            write(2, index[2], x[2]);
+            write(0, slot[0], x[0]);
+            write(1, slot[1], x[1]);
+            write(2, slot[2], x[2]);
+            for (int k = 0; k < lanes; ++k) {
+                slot[k] = (slot[k] + 1) & mask;
+            }
             return;
         }
         for (int k = 0; k < lanes; ++k) {
             if ((laneMask >> k & 1) != 0) {
-                write(k, index[k], x[k]);
+                write(k, slot[k], x[k]);
+                slot[k] = (slot[k] + 1) & mask;
             }
         }
     }
-    // One lane's line from a plain buffer of Capacity samples, with its copied head.
-    void load(int lane, const float* from) {
+    // One lane's line from a plain buffer of Capacity samples, with its copied head, and
+    // the slot it writes next.
+    void load(int lane, const float* from, int writeIndex) {
+        slot[lane] = writeIndex & mask;
         for (int i = 0; i < Capacity; ++i) {
             line[lane][i] = from[i];
         }
@@ -46,23 +96,58 @@ struct LaneLines {
 
     // readCubic of read_cubic.h per lane, with the same clamp and the same arithmetic.
     Float4 readCubic(Int4 writeIndex, Float4 delay) const {
+        Int4 first{};
+        Float4 t{};
+        position(writeIndex, delay, first, t);
+        // y3, y2, y1, y0 of lanes 0, 1, 2, turned into one vector per point. Lane 3 has no
+        // line: it repeats lane 2's points (y3 excepted), which nothing reads.
+        const __m128 r0 = _mm_loadu_ps(&line[0][static_cast<std::uint32_t>(first[0])]);
+        const __m128 r1 = _mm_loadu_ps(&line[1][static_cast<std::uint32_t>(first[1])]);
+        const __m128 r2 = _mm_loadu_ps(&line[2][static_cast<std::uint32_t>(first[2])]);
+        const __m128 low = _mm_unpacklo_ps(r0, r1);    // a3 b3 a2 b2
+        const __m128 high = _mm_unpackhi_ps(r0, r1);   // a1 b1 a0 b0
+        return cubic(std::bit_cast<Float4>(_mm_movelh_ps(low, r2)),
+                     std::bit_cast<Float4>(_mm_shuffle_ps(low, r2, _MM_SHUFFLE(1, 1, 3, 2))),
+                     std::bit_cast<Float4>(_mm_shuffle_ps(high, r2, _MM_SHUFFLE(2, 2, 1, 0))),
+                     std::bit_cast<Float4>(_mm_shuffle_ps(high, r2, _MM_SHUFFLE(3, 3, 3, 2))), t);
+    }
+
+    // Four reads of the three lanes packed as packThree packs them.
+    PackedThree readCubic(const PackedIndex& writeIndex, const PackedThree& delay) const {
+        return {{readCubicAcross<0, 1, 2, 0>(writeIndex.v[0], delay.v[0]),
+                 readCubicAcross<1, 2, 0, 1>(writeIndex.v[1], delay.v[1]),
+                 readCubicAcross<2, 0, 1, 2>(writeIndex.v[2], delay.v[2])}};
+    }
+
+    // readCubic for four reads whose lanes each name their line: lane k reads line Lk at
+    // writeIndex[k] and delay[k], so that reads of three lanes pack four to a vector.
+    template <int L0, int L1, int L2, int L3>
+    Float4 readCubicAcross(Int4 writeIndex, Float4 delay) const {
+        Int4 first{};
+        Float4 t{};
+        position(writeIndex, delay, first, t);
+        __m128 r0 = _mm_loadu_ps(&line[L0][static_cast<std::uint32_t>(first[0])]);
+        __m128 r1 = _mm_loadu_ps(&line[L1][static_cast<std::uint32_t>(first[1])]);
+        __m128 r2 = _mm_loadu_ps(&line[L2][static_cast<std::uint32_t>(first[2])]);
+        __m128 r3 = _mm_loadu_ps(&line[L3][static_cast<std::uint32_t>(first[3])]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        return cubic(std::bit_cast<Float4>(r0), std::bit_cast<Float4>(r1),
+                     std::bit_cast<Float4>(r2), std::bit_cast<Float4>(r3), t);
+    }
+
+private:
+    // The clamped delay's slot of y3 (never negative) and fraction.
+    static void position(Int4 writeIndex, Float4 delay, Int4& first, Float4& t) {
         // maxps gives 2 for a NaN or anything below 2, as the scalar clamp does.
         const Float4 d = std::bit_cast<Float4>(
             _mm_min_ps(_mm_max_ps(std::bit_cast<__m128>(delay), _mm_set1_ps(2.0f)),
                        _mm_set1_ps(static_cast<float>(mask - 3))));
         const Int4 i = truncated(d);
-        const Float4 t = d - toFloat(i);
-        const Int4 first = (writeIndex - i - 2) & mask;   // the slot of y3
-        __m128 r0 = _mm_loadu_ps(&line[0][first[0]]);     // y3, y2, y1, y0 of lane 0
-        __m128 r1 = _mm_loadu_ps(&line[1][first[1]]);
-        __m128 r2 = _mm_loadu_ps(&line[2][first[2]]);
-        __m128 r3 = _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        const Float4 y3 = std::bit_cast<Float4>(r0);
-        const Float4 y2 = std::bit_cast<Float4>(r1);
-        const Float4 y1 = std::bit_cast<Float4>(r2);
-        const Float4 y0 = std::bit_cast<Float4>(r3);
-        // The Horner steps of the scalar expression, grouped as it groups them.
+        t = d - toFloat(i);
+        first = (writeIndex - i - 2) & mask;
+    }
+    // The Horner steps of the scalar expression, grouped as it groups them.
+    static Float4 cubic(Float4 y3, Float4 y2, Float4 y1, Float4 y0, Float4 t) {
         const Float4 inner =
             (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) + (1.5f * (y1 - y2) + 0.5f * (y3 - y0)) * t;
         const Float4 middle = inner * t + 0.5f * (y2 - y0);

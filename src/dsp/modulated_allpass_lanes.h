@@ -17,7 +17,7 @@ struct ModulatedAllpassLanes {
 
     // Settings and state of one lane, taken from a plain line.
     void copyLane(int lane, const ModulatedAllpass& from) {
-        lines.load(lane, from.buffer.data());
+        lines.load(lane, from.buffer.data(), from.writeIndex);
         writeIndex[lane] = from.writeIndex;
         baseDelay[lane] = from.baseDelay;
         modDepth[lane] = from.modDepth;
@@ -42,7 +42,7 @@ struct ModulatedAllpassLanes {
         c = everyLane ? cNew : select(active, cNew, c);
         const Float4 d = lines.readCubic(writeIndex, sNew * modDepth + baseDelay);
         const Float4 v = x + gain * d;
-        lines.writeWhere(activeBits, writeIndex, v);
+        lines.push(activeBits, v);
         const Int4 next = (writeIndex + 1) & (ModulatedAllpass::capacity - 1);
         writeIndex = everyLane ? next : select(active, next, writeIndex);
         return d - gain * v;

@@ -1,5 +1,8 @@
 #include "output_stage.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "setup_math.h"
 
 float dbToGain(float db) { return setupPow(10.0f, db / 20.0f); }
@@ -13,7 +16,7 @@ void OutputStage::snap() {
     dryWetNow = dryWet.load();
 }
 
-void OutputStage::mix(float wetL, float wetR, float dryL, float dryR, float& outL, float& outR) {
+float OutputStage::gainTarget() {
     // The power function runs only when the target moves (a NaN always differs).
     const float db = masterDb.load();
     float target = lastGain.load();
@@ -22,6 +25,11 @@ void OutputStage::mix(float wetL, float wetR, float dryL, float dryR, float& out
         lastDb = db;
         lastGain = target;
     }
+    return target;
+}
+
+void OutputStage::mix(float wetL, float wetR, float dryL, float dryR, float& outL, float& outR) {
+    const float target = gainTarget();
     float g = gainNow.load();
     float mixNow = dryWetNow.load();
     g += (target - g) * outputSmoothing;
@@ -32,4 +40,25 @@ void OutputStage::mix(float wetL, float wetR, float dryL, float dryR, float& out
     // The master gain applies to the processed part only; the dry part is the input as is.
     outL = g * wetL * mixNow + (1.0f - mixNow) * dryL;
     outR = g * wetR * mixNow + (1.0f - mixNow) * dryR;
+}
+
+void OutputStage::mixBlock(const float* wetL, const float* wetR, const float* dryL,
+                           const float* dryR, float* outL, float* outR, int frames) {
+    const float target = gainTarget();
+    const float mixTarget = dryWet.load();
+    const float gainFrom = gainNow.load();
+    const float mixFrom = dryWetNow.load();
+    float g = gainFrom;
+    float mixNow = mixFrom;
+    for (int n = 0; n < frames; ++n) {
+        g += (target - g) * outputSmoothing;
+        mixNow += (mixTarget - mixNow) * outputSmoothing;
+        outL[n] = g * wetL[n] * mixNow + (1.0f - mixNow) * dryL[n];
+        outR[n] = g * wetR[n] * mixNow + (1.0f - mixNow) * dryR[n];
+    }
+    if (std::bit_cast<std::uint32_t>(gainNow.load()) == std::bit_cast<std::uint32_t>(gainFrom) &&
+        std::bit_cast<std::uint32_t>(dryWetNow.load()) == std::bit_cast<std::uint32_t>(mixFrom)) {
+        gainNow = g;
+        dryWetNow = mixNow;
+    }
 }

@@ -17,6 +17,14 @@ struct OutputStage {
 
     void snap();
     void mix(float wetL, float wetR, float dryL, float dryR, float& outL, float& outR);
+    // mix for each sample of a block (the outputs may be the wet buffers), with the targets
+    // read once for the block; the smoothed values are held for the block and written back
+    // unless snap() replaced them meanwhile.
+    void mixBlock(const float* wetL, const float* wetR, const float* dryL, const float* dryR,
+                  float* outL, float* outR, int frames);
+
+private:
+    float gainTarget();
 };
 
 float dbToGain(float db);

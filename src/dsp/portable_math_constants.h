@@ -3,7 +3,7 @@
 #include <array>
 
 // The constants and series coefficients of the portable functions, shared by the scalar
-// form (portable_math.cpp) and the two-lane form (portable_math_lanes.cpp), which must give
+// form (portable_math.cpp) and the two-lane form (portable_math_lanes.h), which must give
 // the same bits.
 namespace portable::constants {
 

@@ -1,5 +1,7 @@
 #include "spatial_engine.h"
 
+#include <algorithm>
+
 #include "setup_math.h"
 
 namespace {
@@ -132,4 +134,62 @@ void SpatialEngine::processSample(float inL, float inR, float& outL, float& outR
     subMono.processLanes(wetL, wetR);
     output.mix(wetL, wetR, inL, inR, outL, outR);
     meter.processLanes(inL, inR, outL, outR);
+}
+
+void SpatialEngine::processBlock(const float* inL, const float* inR, float* outL, float* outR,
+                                 int frames) {
+    for (int start = 0; start < frames; start += BandLanes::maxBlockFrames) {
+        const int n = std::min(frames - start, BandLanes::maxBlockFrames);
+        processPiece(inL + start, inR + start, outL + start, outR + start, n);
+    }
+}
+
+void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL, float* outR,
+                                 int frames) {
+    constexpr int capacity = BandLanes::maxBlockFrames;
+    // The dry signal is kept, as the output may overwrite the input (in place).
+    float dryL[capacity];
+    float dryR[capacity];
+    std::copy(inL, inL + frames, dryL);
+    std::copy(inR, inR + frames, dryR);
+
+    if (output.bypass.load() != 0) {
+        std::copy(dryL, dryL + frames, outL);
+        std::copy(dryR, dryR + frames, outR);
+        meter.processBlock(dryL, dryR, dryL, dryR, frames);
+        return;
+    }
+
+    Float4 bandL[capacity];
+    Float4 bandR[capacity];
+    crossover.splitBlock(dryL, dryR, bandL, bandR, frames);
+
+    // Solo as silenceUnsoloedBands does it: the unsoloed lanes take +0.
+    const bool soloLow = bands[0].solo.load() != 0;
+    const bool soloMid = bands[1].solo.load() != 0;
+    const bool soloHigh = bands[2].solo.load() != 0;
+    if (soloLow || soloMid || soloHigh) {
+        const Mask4 kept = maskOfBits((soloLow ? 1 : 0) | (soloMid ? 2 : 0) | (soloHigh ? 4 : 0));
+        for (int n = 0; n < frames; ++n) {
+            bandL[n] = select(kept, bandL[n], Float4{});
+            bandR[n] = select(kept, bandR[n], Float4{});
+        }
+    }
+
+    bandLanes.processBlock(bands, bandL, bandR, bandL, bandR, frames);
+
+    // The sum keeps the order low + mid + high.
+    float wetL[capacity];
+    float wetR[capacity];
+    for (int n = 0; n < frames; ++n) {
+        wetL[n] = bandL[n][0] + bandL[n][1] + bandL[n][2];
+        wetR[n] = bandR[n][0] + bandR[n][1] + bandR[n][2];
+    }
+    subMono.processBlock(wetL, wetR, frames);
+    // Mixed into the wet buffers, so the meter sees the samples whatever buffers the host
+    // passed (even one output buffer for both channels).
+    output.mixBlock(wetL, wetR, dryL, dryR, wetL, wetR, frames);
+    meter.processBlock(dryL, dryR, wetL, wetR, frames);
+    std::copy(wetL, wetL + frames, outL);
+    std::copy(wetR, wetR + frames, outR);
 }

@@ -40,9 +40,19 @@ struct SpatialEngine {
 
     // The audio thread, once per stereo sample.
     void processSample(float inL, float inR, float& outL, float& outR);
+    // The audio thread, once per host block: processSample for each sample, bit for bit,
+    // computed stage by stage over pieces of the block. Targets, switches (bypass, mutes,
+    // solos, sub-bass mono) and coefficients are read once per piece: the host writes
+    // parameters between blocks, and a write from another thread that lands inside one
+    // takes effect from the next piece, a clean change a few samples later. The buffers may
+    // be the same (in place). It shares processSample's states, so the two may take turns.
+    void processBlock(const float* inL, const float* inR, float* outL, float* outR, int frames);
     // The same path written block by block with each block's plain scalar process. The
     // samples, meter readings and particles are bit for bit those of processSample, which
     // runs the blocks' vector forms; this one is the readable form and what tests compare.
     // An engine keeps to one of the two, since each advances only its own copy of the states.
     void processSampleReference(float inL, float inR, float& outL, float& outR);
+
+private:
+    void processPiece(const float* inL, const float* inR, float* outL, float* outR, int frames);
 };

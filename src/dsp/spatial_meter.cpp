@@ -45,14 +45,17 @@ void SpatialMeter::setup(float sampleRate) {
             designBandPass(bank[i], bandFrequencyHz[i], sampleRate);
         }
     }
-    for (int i = 0; i < meterBandCount; ++i) {
-        analyzerLanes[i].copyCoefficients(analyzers[0][i], analyzers[1][i], analyzers[2][i],
-                                          analyzers[3][i]);
+    for (int bank = 0; bank < 4; ++bank) {
+        for (int q = 0; q < bandQuads; ++q) {
+            const auto& sections = analyzers[bank];
+            analyzerLanes[bank][q].copyCoefficients(sections[4 * q], sections[4 * q + 1],
+                                                    sections[4 * q + 2], sections[4 * q + 3]);
+        }
     }
     resetForSilence();
 }
 
-int SpatialMeter::followOutput(float outL, float outR) {
+inline __attribute__((always_inline)) void SpatialMeter::followWindow(float outL, float outR) {
     windowCount += 1;
     sumRR += outR * outR;
     sumLR += outL * outR;
@@ -66,7 +69,10 @@ int SpatialMeter::followOutput(float outL, float outR) {
         sumLR = sumLL = sumRR = 0.0f;
         windowCount = 0;
     }
+}
 
+int SpatialMeter::followOutput(float outL, float outR) {
+    followWindow(outL, outR);
     peakLeft = std::max(peakLeft.load() * 0.999f, std::fabs(outL));
     peakRight = std::max(peakRight.load() * 0.999f, std::fabs(outR));
 
@@ -94,29 +100,84 @@ void SpatialMeter::process(float inL, float inR, float outL, float outR) {
     }
 }
 
+inline __attribute__((always_inline)) void SpatialMeter::analyseQuad(int q, float inL, float inR,
+                                                                     float outL, float outR) {
+    const Float4 vL = analyzerLanes[0][q].process(splat(inL));
+    const Float4 vR = analyzerLanes[1][q].process(splat(inR));
+    const Float4 wL = analyzerLanes[2][q].process(splat(outL));
+    const Float4 wR = analyzerLanes[3][q].process(splat(outR));
+    const Float4 inNow = (abs(vL) + abs(vR)) * 0.5f;
+    const Float4 outNow = (abs(wL) + abs(wR)) * 0.5f;
+    const int b = 4 * q;
+    const Float4 inHeld{inputLevel[b].load(), inputLevel[b + 1].load(), inputLevel[b + 2].load(),
+                        inputLevel[b + 3].load()};
+    const Float4 outHeld{outputLevel[b].load(), outputLevel[b + 1].load(),
+                         outputLevel[b + 2].load(), outputLevel[b + 3].load()};
+    const Float4 in = maxOf(inHeld * 0.96f, inNow);
+    const Float4 out = maxOf(outHeld * 0.96f, outNow);
+    for (int k = 0; k < 4; ++k) {
+        inputLevel[b + k] = in[k];
+        outputLevel[b + k] = out[k];
+    }
+}
+
 void SpatialMeter::processLanes(float inL, float inR, float outL, float outR) {
-    const int first = meterBandsPerSample * followOutput(outL, outR);
-    const Float4 x{inL, inR, outL, outR};
-    // Four bands at a time: their outputs transposed, so each vector holds one bank's four
-    // bands and the levels of four bands update together.
-    for (int b = first; b < first + meterBandsPerSample; b += 4) {
-        __m128 y0 = std::bit_cast<__m128>(analyzerLanes[b].process(x));
-        __m128 y1 = std::bit_cast<__m128>(analyzerLanes[b + 1].process(x));
-        __m128 y2 = std::bit_cast<__m128>(analyzerLanes[b + 2].process(x));
-        __m128 y3 = std::bit_cast<__m128>(analyzerLanes[b + 3].process(x));
-        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
-        const Float4 vL = std::bit_cast<Float4>(y0);
-        const Float4 vR = std::bit_cast<Float4>(y1);
-        const Float4 wL = std::bit_cast<Float4>(y2);
-        const Float4 wR = std::bit_cast<Float4>(y3);
-        const Float4 inNow = (abs(vL) + abs(vR)) * 0.5f;
-        const Float4 outNow = (abs(wL) + abs(wR)) * 0.5f;
-        const Float4 inHeld{inputLevel[b].load(), inputLevel[b + 1].load(),
-                            inputLevel[b + 2].load(), inputLevel[b + 3].load()};
-        const Float4 outHeld{outputLevel[b].load(), outputLevel[b + 1].load(),
-                             outputLevel[b + 2].load(), outputLevel[b + 3].load()};
-        const Float4 in = maxOf(inHeld * 0.96f, inNow);
-        const Float4 out = maxOf(outHeld * 0.96f, outNow);
+    const int firstQuad = meterBandsPerSample / 4 * followOutput(outL, outR);
+    for (int q = firstQuad; q < firstQuad + meterBandsPerSample / 4; ++q) {
+        analyseQuad(q, inL, inR, outL, outR);
+    }
+}
+
+void SpatialMeter::processBlock(const float* inL, const float* inR, const float* outL,
+                                const float* outR, int frames) {
+    if (frames <= 0) {
+        return;
+    }
+    float left = peakLeft.load();
+    float right = peakRight.load();
+    for (int k = 0; k < frames; ++k) {
+        followWindow(outL[k], outR[k]);
+        left = std::max(left * 0.999f, std::fabs(outL[k]));
+        right = std::max(right * 0.999f, std::fabs(outR[k]));
+    }
+    peakLeft = left;
+    peakRight = right;
+    const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
+    analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
+
+    // Sample k analyses group (counterBefore + k + 1) & 3. Each quad runs its own samples in
+    // order, which is all its sections and levels see of the sample-by-sample order.
+    for (int q = 0; q < bandQuads; ++q) {
+        const std::uint32_t group = static_cast<std::uint32_t>(q / (meterBandsPerSample / 4));
+        const int firstSample = static_cast<int>((group - counterBefore - 1u) & (groupCount - 1));
+        if (firstSample >= frames) {
+            continue;
+        }
+        BiquadLanes inLeft = analyzerLanes[0][q];
+        BiquadLanes inRight = analyzerLanes[1][q];
+        BiquadLanes outLeft = analyzerLanes[2][q];
+        BiquadLanes outRight = analyzerLanes[3][q];
+        const int b = 4 * q;
+        Float4 in{inputLevel[b].load(), inputLevel[b + 1].load(), inputLevel[b + 2].load(),
+                  inputLevel[b + 3].load()};
+        Float4 out{outputLevel[b].load(), outputLevel[b + 1].load(), outputLevel[b + 2].load(),
+                   outputLevel[b + 3].load()};
+        for (int k = firstSample; k < frames; k += groupCount) {
+            const Float4 vL = inLeft.process(splat(inL[k]));
+            const Float4 vR = inRight.process(splat(inR[k]));
+            const Float4 wL = outLeft.process(splat(outL[k]));
+            const Float4 wR = outRight.process(splat(outR[k]));
+            in = maxOf(in * 0.96f, (abs(vL) + abs(vR)) * 0.5f);
+            out = maxOf(out * 0.96f, (abs(wL) + abs(wR)) * 0.5f);
+        }
+        analyzerLanes[0][q].z1 = inLeft.z1;
+        analyzerLanes[0][q].z2 = inLeft.z2;
+        analyzerLanes[1][q].z1 = inRight.z1;
+        analyzerLanes[1][q].z2 = inRight.z2;
+        analyzerLanes[2][q].z1 = outLeft.z1;
+        analyzerLanes[2][q].z2 = outLeft.z2;
+        analyzerLanes[3][q].z1 = outRight.z1;
+        analyzerLanes[3][q].z2 = outRight.z2;
         for (int k = 0; k < 4; ++k) {
             inputLevel[b + k] = in[k];
             outputLevel[b + k] = out[k];
@@ -142,8 +203,10 @@ void SpatialMeter::resetForSilence() {
             section.clear();
         }
     }
-    for (BiquadLanes& band : analyzerLanes) {
-        band.clear();
+    for (auto& bank : analyzerLanes) {
+        for (BiquadLanes& quad : bank) {
+            quad.clear();
+        }
     }
     correlation = 1.0f;
     peakLeft = 0.0f;

@@ -41,9 +41,11 @@ struct SpatialMeter {
     std::int32_t analyzerCounter = 0;   // selects the band group analysed by each sample
     // Banks: 0 input left, 1 input right, 2 output left, 3 output right.
     std::array<std::array<Biquad, meterBandCount>, 4> analyzers{};
-    // The same 128 sections for processLanes: band b's four sections (designed alike) as the
-    // lanes input left, input right, output left, output right of one vector section.
-    std::array<BiquadLanes, meterBandCount> analyzerLanes{};
+    // The same 128 sections for processLanes and processBlock: analyzerLanes[bank][q] holds
+    // bands 4q..4q+3 of one bank as the lanes of one vector section, so four bands of a
+    // bank filter one input sample together and their levels update together.
+    static constexpr int bandQuads = meterBandCount / 4;
+    std::array<std::array<BiquadLanes, bandQuads>, 4> analyzerLanes{};
 
     void setup(float sampleRate);
     // The plain form, on `analyzers`.
@@ -51,6 +53,12 @@ struct SpatialMeter {
     // The same readings bit for bit, on `analyzerLanes`; the engine's path. A meter keeps
     // to one of the two, since each advances only its own sections.
     void processLanes(float inL, float inR, float outL, float outR);
+    // processLanes for each sample of a block, bit for bit, on the same sections: a meter
+    // may take turns between the two. Stage by stage over the block, with the peaks and the
+    // levels held by the audio thread for its length; an animate() that lands meanwhile may
+    // lose one decay step, which the display does not show.
+    void processBlock(const float* inL, const float* inR, const float* outL, const float* outR,
+                      int frames);
     void decaySilentBlock();
     void resetForSilence();
     void animate();
@@ -61,4 +69,7 @@ struct SpatialMeter {
 private:
     // Correlation window and peaks, then the group of bands this sample analyses.
     int followOutput(float outL, float outR);
+    void followWindow(float outL, float outR);
+    // One sample of the four banks' sections of band quad q, and the levels of its bands.
+    void analyseQuad(int q, float inL, float inR, float outL, float outR);
 };

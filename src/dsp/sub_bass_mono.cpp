@@ -1,6 +1,7 @@
 #include "sub_bass_mono.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "setup_math.h"
@@ -79,6 +80,31 @@ void SubBassMono::process(float& left, float& right) {
     right = (newMid - newSide) * invSqrt2 * b + (1.0f - b) * right;
 }
 
+inline __attribute__((always_inline)) void SubBassMono::refreshLanes() {
+    const std::uint32_t design = designs.read();
+    if (design != lanesDesign) {
+        copyLanes(design);
+    }
+}
+
+void SubBassMono::copyLanes(std::uint32_t design) {
+    const LinkwitzRiley& m = midSplit;
+    const LinkwitzRiley& s = sideSplit;
+    BiquadLanes fresh[4];
+    fresh[0].copyCoefficients(m.lowPass1, m.highPass1, s.lowPass1, s.highPass1);
+    fresh[1].copyCoefficients(m.lowPass2, m.highPass2, s.lowPass2, s.highPass2);
+    fresh[2].copyCoefficients(midAllPass1, sideHighPass1, midAllPass1, sideHighPass1);
+    fresh[3].copyCoefficients(midAllPass2, sideHighPass2, midAllPass2, sideHighPass2);
+    if (!designs.wholeSince(design)) {
+        return;   // a redesign overlapped the copy: keep the last whole one
+    }
+    splitLanes[0].takeCoefficients(fresh[0]);
+    splitLanes[1].takeCoefficients(fresh[1]);
+    guardLanes[0].takeCoefficients(fresh[2]);
+    guardLanes[1].takeCoefficients(fresh[3]);
+    lanesDesign = design;
+}
+
 void SubBassMono::processLanes(float& left, float& right) {
     float b = blend.load();
     b += ((enabled.load() != 0 ? 1.0f : 0.0f) - b) * blendCoeff;
@@ -86,17 +112,28 @@ void SubBassMono::processLanes(float& left, float& right) {
     if (b < 5e-4f) {
         return;
     }
-    const std::uint32_t design = designs.read();
-    if (design != lanesDesign) {
-        lanesDesign = design;
-        const LinkwitzRiley& m = midSplit;
-        const LinkwitzRiley& s = sideSplit;
-        splitLanes[0].copyCoefficients(m.lowPass1, m.highPass1, s.lowPass1, s.highPass1);
-        splitLanes[1].copyCoefficients(m.lowPass2, m.highPass2, s.lowPass2, s.highPass2);
-        guardLanes[0].copyCoefficients(midAllPass1, sideHighPass1, midAllPass1, sideHighPass1);
-        guardLanes[1].copyCoefficients(midAllPass2, sideHighPass2, midAllPass2, sideHighPass2);
-    }
+    refreshLanes();
+    processStep(b, left, right);
+}
 
+void SubBassMono::processBlock(float* left, float* right, int frames) {
+    const float from = blend.load();
+    const float to = enabled.load() != 0 ? 1.0f : 0.0f;
+    float b = from;
+    refreshLanes();
+    for (int n = 0; n < frames; ++n) {
+        b += (to - b) * blendCoeff;
+        if (!(b < 5e-4f)) {
+            processStep(b, left[n], right[n]);
+        }
+    }
+    if (std::bit_cast<std::uint32_t>(blend.load()) == std::bit_cast<std::uint32_t>(from)) {
+        blend = b;
+    }
+}
+
+inline __attribute__((always_inline)) void SubBassMono::processStep(float b, float& left,
+                                                                    float& right) {
     const float mid = (left + right) * invSqrt2;
     const float side = (left - right) * invSqrt2;
     // (low mid, high mid, low side, high side)

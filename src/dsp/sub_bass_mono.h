@@ -46,6 +46,16 @@ struct SubBassMono {
     void process(float& left, float& right);
     // The same samples bit for bit, on the lanes; the engine's path.
     void processLanes(float& left, float& right);
+    // processLanes for each sample of a block, with `enabled` and the coefficients read once
+    // for the block; the blend is held for the block and written back unless snap() replaced
+    // it meanwhile.
+    void processBlock(float* left, float* right, int frames);
+
+private:
+    // Brings the lanes' coefficients up to the latest whole design.
+    void refreshLanes();
+    void copyLanes(std::uint32_t design);
+    void processStep(float b, float& left, float& right);
 };
 
 constexpr float maxLowEndGain = 1.41421354f;   // +3 dB

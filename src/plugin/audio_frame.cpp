@@ -135,17 +135,10 @@ void WidenerPlugin::processBlock(float** inputs, float** outputs, std::int32_t s
         return;
     }
 
-    std::uint32_t loudOutput = 0;
-    for (std::int32_t i = 0; i < sampleFrames; ++i) {
-        float l = 0.0f;
-        float r = 0.0f;
-        engine.processSample(inL[i], inR[i], l, r);
-        outL[i] = l;
-        outR[i] = r;
-        loudOutput |= isLoud(l) | isLoud(r);
-    }
+    engine.processBlock(inL, inR, outL, outR, sampleFrames);
+    const bool loudOutput = anyLoud(outL, outR, sampleFrames);
 
-    if (!loudInput && loudOutput == 0) {
+    if (!loudInput && !loudOutput) {
         if (++silentBlocks == sleepAfterSilentBlocks) {
             sleeping = 1;
             engine.meter.resetForSilence();

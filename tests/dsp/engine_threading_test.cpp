@@ -22,11 +22,23 @@ TEST(EngineThreading, AudioRunsWhileTargetsSnapshotsAndMeterMove) {
     std::thread audio([&] {
         ScopedFlushDenormals flush;
         testsig::Noise noise;
-        float l = 0, r = 0;
-        while (!stop.load()) {
+        float left[256];
+        float right[256];
+        // Blocks alternate between processSample and processBlock, as the plug-in calls it.
+        for (long block = 0; !stop.load(); ++block) {
             for (int i = 0; i < 256; ++i) {
-                engine->processSample(noise.next(), noise.next(), l, r);
-                if (!std::isfinite(l) || !std::isfinite(r)) {
+                left[i] = noise.next();
+                right[i] = noise.next();
+            }
+            if (block % 2 == 0) {
+                for (int i = 0; i < 256; ++i) {
+                    engine->processSample(left[i], right[i], left[i], right[i]);
+                }
+            } else {
+                engine->processBlock(left, right, left, right, 256);
+            }
+            for (int i = 0; i < 256; ++i) {
+                if (!std::isfinite(left[i]) || !std::isfinite(right[i])) {
                     badSamples.fetch_add(1);
                 }
             }

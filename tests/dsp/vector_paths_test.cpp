@@ -1,8 +1,9 @@
-// processSample runs the blocks' vector forms; processSampleReference runs their plain scalar
-// code. Both engines get the same material and the same parameter moves, and every output
-// sample, smoothed value, meter reading and particle must agree bit for bit.
+// processSample and processBlock run the blocks' vector forms; processSampleReference runs
+// their plain scalar code. The engines get the same material and the same parameter moves,
+// and every output sample, smoothed value, meter reading and particle must agree bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -217,6 +218,71 @@ TEST(VectorPaths, EngineMatchesTheScalarReferenceBitForBit) {
                 }
             }
             ASSERT_TRUE(std::isfinite(fast->meter.correlation));
+        }
+    }
+}
+
+// processBlock reads the targets once per block, as the host writes them between blocks: the
+// moves of each block's samples are made before it, to both engines, and the reference then
+// runs the block sample by sample. Block lengths vary (one sample, odd lengths, longer than
+// the engine's pieces, a block that is empty); blocks run in place as some hosts ask, and
+// every third one runs sample by sample, as the two fast paths may take turns.
+TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
+    const Case cases[] = {
+        {"every stage, mutes and solos",
+         testsig::everyStageActive(),
+         everyStageWithMutesAndSolos,
+         {44100, 48000, 96000, 192000}},
+        {"random automation", EngineSettings{}, randomAutomation, {8000, 22050, 48000, 384000}},
+    };
+    const int blockLengths[] = {512, 1, 37, 64, 65, 0, 200, 1000, 3, 128};
+    constexpr int frames = 48000;
+    for (const Case& c : cases) {
+        for (float rate : c.rates) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz");
+            auto block = testsig::makeEngine(rate, c.start);
+            auto reference = testsig::makeEngine(rate, c.start);
+            testsig::Noise noise;
+            std::vector<float> left, right, refL, refR;
+            int start = 0;
+            for (int k = 0; start < frames; ++k) {
+                const int length = std::min(blockLengths[k % 10], frames - start);
+                left.assign(length, 0.0f);
+                right.assign(length, 0.0f);
+                refL.assign(length, 0.0f);
+                refR.assign(length, 0.0f);
+                for (int i = 0; i < length; ++i) {
+                    c.automate(*block, start + i);
+                    c.automate(*reference, start + i);
+                }
+                for (int i = 0; i < length; ++i) {
+                    material(noise, start + i, left[i], right[i]);
+                    reference->processSampleReference(left[i], right[i], refL[i], refR[i]);
+                }
+                if (k % 3 == 0) {
+                    block->processBlock(left.data(), right.data(), left.data(), right.data(),
+                                        length);
+                } else if (k % 3 == 1) {
+                    std::vector<float> inL = left, inR = right;
+                    block->processBlock(inL.data(), inR.data(), left.data(), right.data(), length);
+                } else {
+                    for (int i = 0; i < length; ++i) {
+                        block->processSample(left[i], right[i], left[i], right[i]);
+                    }
+                }
+                for (int i = 0; i < length; ++i) {
+                    ASSERT_TRUE(sameBits(left[i], refL[i]) && sameBits(right[i], refR[i]))
+                        << "sample " << start + i << ": " << left[i] << " " << right[i]
+                        << " against " << refL[i] << " " << refR[i];
+                }
+                start += length;
+                if (k % 5 == 0) {
+                    block->meter.animate();
+                    reference->meter.animate();
+                    ASSERT_EQ(firstDifference(*block, *reference), "") << "sample " << start;
+                }
+            }
+            ASSERT_TRUE(std::isfinite(block->meter.correlation));
         }
     }
 }
