@@ -159,12 +159,39 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
     for (int n = 0; n < frames; ++n) {
         front(t, g, inL[n], inR[n], steps[n]);
     }
-    for (int n = 0; n < frames; ++n) {
-        spread(t.activeBits, steps[n]);
+    // With the same lanes spreading throughout, the chains and voices run section by section.
+    int spreadBits = -1;
+    if (t.activeBits != 0 && frames > 0) {
+        const Mask4 active = maskOfBits(t.activeBits);
+        spreadBits = laneBits(active & (steps[0].spread > 5e-4f));
+        for (int n = 1; n < frames; ++n) {
+            if (laneBits(active & (steps[n].spread > 5e-4f)) != spreadBits) {
+                spreadBits = -1;
+                break;
+            }
+        }
     }
-    int excitingBits[maxBlockFrames]{};
-    Float4 side[maxBlockFrames]{};
-    Float4 drive[maxBlockFrames]{};
+    if (spreadBits > 0) {
+        diffuseBlock(t.activeBits, spreadBits, steps, frames);
+        const Mask4 spreading = maskOfBits(spreadBits);
+        if (spreadBits == 7) {
+            for (int n = 0; n < frames; ++n) {
+                spreadLanes<true, true>(7, spreading, 7, steps[n]);
+            }
+        } else {
+            for (int n = 0; n < frames; ++n) {
+                spreadLanes<false, true>(t.activeBits, spreading, spreadBits, steps[n]);
+            }
+        }
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            spread(t.activeBits, steps[n]);
+        }
+    }
+    // Left unset where nothing excites: the exciter reads only where excitingBits is set.
+    int excitingBits[maxBlockFrames];
+    Float4 side[maxBlockFrames];
+    Float4 drive[maxBlockFrames];
     Float4 harmonics[maxBlockFrames];
     int anyExciting = 0;
     for (int n = 0; n < frames; ++n) {
@@ -185,8 +212,17 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
             }
         }
     }
-    for (int n = 0; n < frames; ++n) {
-        back(t.activeBits, steps[n], outL[n], outR[n]);
+    const bool historyInStep = historyLeft.inStep() && historyRight.inStep();
+    bool everyDeep = t.activeBits == 7 && historyInStep;
+    for (int n = 0; n < frames && everyDeep; ++n) {
+        everyDeep = (laneBits(steps[n].depth > 5e-4f) & 7) == 7;
+    }
+    if (everyDeep) {
+        backBlock(steps, outL, outR, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            back(t.activeBits, steps[n], outL[n], outR[n], historyInStep);
+        }
     }
     // A value that no longer holds what the block started from was snapped meanwhile; the
     // snap stands.
@@ -301,7 +337,45 @@ inline __attribute__((always_inline)) void BandLanes::spread(int activeBits, Ste
     }
 }
 
-template <bool everyLane>
+void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int frames) {
+    Float4 mid[maxBlockFrames];
+    Float4 a[maxBlockFrames];
+    Float4 b[maxBlockFrames];
+    for (int n = 0; n < frames; ++n) {
+        mid[n] = steps[n].mid;
+        a[n] = mid[n];
+        b[n] = mid[n];
+    }
+    const Mask4 spreading = maskOfBits(spreadBits);
+    for (int i = 0; i < 4; ++i) {
+        if (spreadBits == 7) {
+            chainA[i].processRun(a, frames);
+            chainB[i].processRun(b, frames);
+        } else {
+            chainA[i].processRun(spreading, spreadBits, a, frames);
+            chainB[i].processRun(spreading, spreadBits, b, frames);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        steps[n].diffuse = (a[n] - b[n]) * 0.5f;
+    }
+    // The voices' line takes the mid signal too, from every running lane; a and b take the
+    // voices.
+    if (spreadBits == 7) {
+        voices.processRun(mid, a, b, frames);
+    } else {
+        const Mask4 active = maskOfBits(activeBits);
+        for (int n = 0; n < frames; ++n) {
+            voices.process(active, activeBits, spreading, spreadBits, mid[n], a[n], b[n]);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        steps[n].up = a[n];
+        steps[n].down = b[n];
+    }
+}
+
+template <bool everyLane, bool diffused>
 inline __attribute__((always_inline)) void BandLanes::spreadLanes(int activeBits, Mask4 spreading,
                                                                   int spreadBits, Step& step) {
     const Mask4 active = maskOfBits(activeBits);
@@ -315,15 +389,22 @@ inline __attribute__((always_inline)) void BandLanes::spreadLanes(int activeBits
     Float4 up{};
     Float4 down{};
     if (spreadBits != 0) {
-        Float4 a = mid;
-        Float4 b = mid;
+        Float4 diffuse{};
+        if constexpr (diffused) {
+            diffuse = step.diffuse;
+            up = step.up;
+            down = step.down;
+        } else {
+            Float4 a = mid;
+            Float4 b = mid;
 #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) {
-            a = chainA[i].process(spreading, spreadBits, a);
-            b = chainB[i].process(spreading, spreadBits, b);
+            for (int i = 0; i < 4; ++i) {
+                a = chainA[i].process(spreading, spreadBits, a);
+                b = chainB[i].process(spreading, spreadBits, b);
+            }
+            diffuse = (a - b) * 0.5f;
+            voices.process(active, activeBits, spreading, spreadBits, mid, up, down);
         }
-        const Float4 diffuse = (a - b) * 0.5f;
-        voices.process(active, activeBits, spreading, spreadBits, mid, up, down);
         const Float4 s = spreadValue;
         side = where<everyLane>(
             spreading, side + ((up - down) * 0.5f * (0.56f * s) + 0.74f * s * diffuse), side);
@@ -359,38 +440,63 @@ inline __attribute__((always_inline)) void BandLanes::excite(Step& step) {
 }
 
 inline __attribute__((always_inline)) void BandLanes::back(int activeBits, const Step& step,
-                                                           Float4& outL, Float4& outR) {
+                                                           Float4& outL, Float4& outR,
+                                                           bool inStep) {
     if (activeBits == 0) {
         outL = outR = Float4{};
         return;
     }
     const Mask4 deep = maskOfBits(activeBits) & (step.depth > 5e-4f);
     if (laneBits(deep) == 7) {
-        backLanes<true>(activeBits, deep, step, outL, outR);
+        backLanes<true>(activeBits, deep, step, outL, outR, inStep);
     } else {
-        backLanes<false>(activeBits, deep, step, outL, outR);
+        backLanes<false>(activeBits, deep, step, outL, outR, inStep);
     }
 }
 
 template <bool everyLane>
 inline __attribute__((always_inline)) void BandLanes::backLanes(int activeBits, Mask4 deep,
                                                                 const Step& step, Float4& outL,
-                                                                Float4& outR) {
+                                                                Float4& outR, bool inStep) {
+    Reflection r{};   // its reflections are set and read only where a lane runs deep
+    reflect<everyLane>(activeBits, deep, step, inStep, r);
+    mixReflections<everyLane>(activeBits, deep, step.depth, r, outL, outR);
+}
+
+void BandLanes::backBlock(const Step* steps, Float4* outL, Float4* outR, int frames) {
+    const Mask4 every = maskOfBits(7);
+    Reflection r[maxBlockFrames];
+    for (int n = 0; n < frames; ++n) {
+        reflect<true>(7, every, steps[n], true, r[n]);
+    }
+    for (int n = 0; n < frames; ++n) {
+        mixReflections<true>(7, every, steps[n].depth, r[n], outL[n], outR[n]);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void BandLanes::reflect(int activeBits, Mask4 deep,
+                                                              const Step& step, bool inStep,
+                                                              Reflection& r) {
     const Mask4 active = maskOfBits(activeBits);
     const Float4 widthValue = step.width;
-    const Float4 depthValue = step.depth;
     Float4 side = step.side;
     const Float4 mid = step.mid;
 
     // 8, 9. Width, left/right, history.
     side = side * widthValue;
-    Float4 left = (mid + side) * invSqrt2;
-    Float4 right = (mid - side) * invSqrt2;
-    historyLeft.push(activeBits, left);   // the reads below start behind this sample
-    historyRight.push(activeBits, right);
+    r.left = (mid + side) * invSqrt2;
+    r.right = (mid - side) * invSqrt2;
+    // The reads below start behind this sample.
+    if (inStep && activeBits == 7) {
+        historyLeft.pushAll(r.left);
+        historyRight.pushAll(r.right);
+    } else {
+        historyLeft.push(activeBits, r.left);
+        historyRight.push(activeBits, r.right);
+    }
 
-    // 10. Depth.
-    const Float4 d = depthValue;
+    // 10. Depth: the reflections.
     if (everyLane || anyLane(deep)) {
         const Float4 s = depthS + depthK * depthC;
         const Float4 c = depthC - depthK * s;
@@ -409,14 +515,28 @@ inline __attribute__((always_inline)) void BandLanes::backLanes(int activeBits, 
         Float4 tap[8];
         unpackThree(historyLeft.readCubic(w, leftDelay), tap[0], tap[2], tap[5], tap[7]);
         unpackThree(historyRight.readCubic(w, rightDelay), tap[4], tap[6], tap[1], tap[3]);
-        Float4 earlyL = 0.44f * tap[0] - 0.27f * tap[2];
-        Float4 earlyR = 0.44f * tap[4] + 0.27f * tap[6];
-        Float4 crossR = -0.34f * tap[5] - 0.21f * tap[7];
-        Float4 crossL = 0.34f * tap[1] + 0.21f * tap[3];
-        crossL = onePole<everyLane>(crossToLeft, deep, crossL);
-        earlyL = onePole<everyLane>(earlyLeft, deep, earlyL);
-        crossR = onePole<everyLane>(crossToRight, deep, crossR);
-        earlyR = onePole<everyLane>(earlyRight, deep, earlyR);
+        r.earlyL = 0.44f * tap[0] - 0.27f * tap[2];
+        r.earlyR = 0.44f * tap[4] + 0.27f * tap[6];
+        r.crossR = -0.34f * tap[5] - 0.21f * tap[7];
+        r.crossL = 0.34f * tap[1] + 0.21f * tap[3];
+    }
+    historyIndex = where<everyLane>(
+        active, (historyIndex + 1) & (BandProcessor::historyCapacity - 1), historyIndex);
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void BandLanes::mixReflections(int activeBits, Mask4 deep,
+                                                                     Float4 depth, Reflection& r,
+                                                                     Float4& outL, Float4& outR) {
+    const Mask4 active = maskOfBits(activeBits);
+    Float4 left = r.left;
+    Float4 right = r.right;
+    const Float4 d = depth;
+    if (everyLane || anyLane(deep)) {
+        const Float4 crossL = onePole<everyLane>(crossToLeft, deep, r.crossL);
+        const Float4 earlyL = onePole<everyLane>(earlyLeft, deep, r.earlyL);
+        const Float4 crossR = onePole<everyLane>(crossToRight, deep, r.crossR);
+        const Float4 earlyR = onePole<everyLane>(earlyRight, deep, r.earlyR);
 
         const Mask4 airy = deep & (airDamping > 0.0f);
         if (anyLane(airy)) {
@@ -431,8 +551,6 @@ inline __attribute__((always_inline)) void BandLanes::backLanes(int activeBits, 
     }
 
     // 11. (Lane 3 of the outputs is not read.)
-    historyIndex = where<everyLane>(
-        active, (historyIndex + 1) & (BandProcessor::historyCapacity - 1), historyIndex);
     outL = where<everyLane>(active, left, Float4{});
     outR = where<everyLane>(active, right, Float4{});
 }

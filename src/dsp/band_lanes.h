@@ -76,6 +76,7 @@ struct BandLanes {
     struct Step {
         Float4 mid, side, width, depth, spread;
         Float4 exciteGain, drive;   // for the lanes in excitingBits
+        Float4 diffuse, up, down;   // the diffuser chains and the voices, when given beforehand
         int excitingBits;
     };
 
@@ -104,13 +105,32 @@ private:
     void spread(int activeBits, Step& step);
     void excite(Step& step);
     // Steps 8 to 11.
-    void back(int activeBits, const Step& step, Float4& outL, Float4& outR);
+    // inStep: both history lines are inStep.
+    void back(int activeBits, const Step& step, Float4& outL, Float4& outR, bool inStep = false);
     // The same steps, everyLane when every band lane runs the whole step: then the lane
     // masks fall away and lane 3 idles along.
     template <bool everyLane>
     void frontLanes(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step);
-    template <bool everyLane>
+    // diffused: step.diffuse, up and down hold the chains' and voices' output already.
+    template <bool everyLane, bool diffused = false>
     void spreadLanes(int activeBits, Mask4 spreading, int spreadBits, Step& step);
+    // The diffuser chains and the voices for a block in which the lanes of spreadBits (not
+    // 0) spread at every sample, section by section, into steps[n].diffuse, up and down.
+    void diffuseBlock(int activeBits, int spreadBits, Step* steps, int frames);
     template <bool everyLane>
-    void backLanes(int activeBits, Mask4 deep, const Step& step, Float4& outL, Float4& outR);
+    void backLanes(int activeBits, Mask4 deep, const Step& step, Float4& outL, Float4& outR,
+                   bool inStep);
+    // backLanes in two halves: the history and its reads, and what the reflections' filters
+    // and the mix make of them. The halves share one sample's values in a Reflection.
+    struct Reflection {
+        Float4 left, right, earlyL, earlyR, crossL, crossR;
+    };
+    template <bool everyLane>
+    void reflect(int activeBits, Mask4 deep, const Step& step, bool inStep, Reflection& r);
+    template <bool everyLane>
+    void mixReflections(int activeBits, Mask4 deep, Float4 depth, Reflection& r, Float4& outL,
+                        Float4& outR);
+    // back for a block in which every band lane runs deep at every sample and both history
+    // lines are inStep: each half for the whole block in turn.
+    void backBlock(const Step* steps, Float4* outL, Float4* outR, int frames);
 };

@@ -25,6 +25,21 @@ struct DetuneVoicesLanes {
     // lanes of up and down are unspecified); then every written lane moves its index on.
     void process(Mask4 written, int writtenBits, Mask4 voiced, int voicedBits, Float4 x, Float4& up,
                  Float4& down);
+    // process for each of `frames` samples with every band lane written and voiced, the
+    // state held in registers for the run.
+    void processRun(const Float4* x, Float4* up, Float4* down, int frames) {
+        if (lines.inStep()) {
+            run<true>(x, up, down, frames);
+        } else {
+            run<false>(x, up, down, frames);
+        }
+    }
+
+private:
+    // The voices of one sample at the given phases, after its write.
+    Float4 voicesAt(Int4 index, Float4 pu, Float4 pd, Float4& down) const;
+    template <bool inStep>
+    void run(const Float4* x, Float4* up, Float4* down, int frames);
 };
 
 // Inline, as the band path calls it once a sample.
@@ -48,28 +63,9 @@ inline void DetuneVoicesLanes::process(Mask4 written, int writtenBits, Mask4 voi
     if (voicedBits != 0) {
         Float4 pu = phaseUp + incUp;
         pu = select(pu >= 1.0f, pu - 1.0f, pu);
-        Float4 p2 = pu + 0.5f;
-        p2 = select(p2 >= 1.0f, p2 - 1.0f, p2);
         Float4 pd = phaseDown + incDown;
         pd = select(pd >= 1.0f, pd - 1.0f, pd);
-        Float4 q2 = pd + 0.5f;
-        q2 = select(q2 >= 1.0f, q2 - 1.0f, q2);
-        Float4 g{};
-        Float4 h{};
-        detuneCrossfadeWeights(pu, pd, g, h);
-
-        // The four reads of three lanes as three full ones.
-        const PackedThree taps = lines.readCubic(
-            packedLanes(writeIndex),
-            packThree((1.0f - p2) * window + delayUp, (1.0f - pu) * window + delayUp,
-                      q2 * window + delayDown, pd * window + delayDown));
-        Float4 upFirst{};
-        Float4 upSecond{};
-        Float4 downFirst{};
-        Float4 downSecond{};
-        unpackThree(taps, upFirst, upSecond, downFirst, downSecond);
-        up = upFirst * (1.0f - g) + upSecond * g;
-        down = downFirst * (1.0f - h) + downSecond * h;
+        up = voicesAt(writeIndex, pu, pd, down);
 
         // With every band lane voiced, lane 3 idles along.
         phaseUp = voicedBits == 7 ? pu : select(voiced, pu, phaseUp);
@@ -77,4 +73,52 @@ inline void DetuneVoicesLanes::process(Mask4 written, int writtenBits, Mask4 voi
     }
     const Int4 next = (writeIndex + 1) & mask;
     writeIndex = writtenBits == 7 ? next : select(written, next, writeIndex);
+}
+
+inline __attribute__((always_inline)) Float4 DetuneVoicesLanes::voicesAt(Int4 index, Float4 pu,
+                                                                         Float4 pd,
+                                                                         Float4& down) const {
+    Float4 p2 = pu + 0.5f;
+    p2 = select(p2 >= 1.0f, p2 - 1.0f, p2);
+    Float4 q2 = pd + 0.5f;
+    q2 = select(q2 >= 1.0f, q2 - 1.0f, q2);
+    Float4 g{};
+    Float4 h{};
+    detuneCrossfadeWeights(pu, pd, g, h);
+
+    // The four reads of three lanes as three full ones.
+    const PackedThree taps = lines.readCubic(
+        packedLanes(index), packThree((1.0f - p2) * window + delayUp, (1.0f - pu) * window + delayUp,
+                                      q2 * window + delayDown, pd * window + delayDown));
+    Float4 upFirst{};
+    Float4 upSecond{};
+    Float4 downFirst{};
+    Float4 downSecond{};
+    unpackThree(taps, upFirst, upSecond, downFirst, downSecond);
+    down = downFirst * (1.0f - h) + downSecond * h;
+    return upFirst * (1.0f - g) + upSecond * g;
+}
+
+template <bool inStep>
+void DetuneVoicesLanes::run(const Float4* x, Float4* up, Float4* down, int frames) {
+    constexpr int mask = DetuneVoices::capacity - 1;
+    Float4 pu = phaseUp;
+    Float4 pd = phaseDown;
+    Int4 index = writeIndex;
+    for (int n = 0; n < frames; ++n) {
+        if constexpr (inStep) {
+            lines.pushAll(x[n]);
+        } else {
+            lines.push(7, x[n]);
+        }
+        pu = pu + incUp;
+        pu = select(pu >= 1.0f, pu - 1.0f, pu);
+        pd = pd + incDown;
+        pd = select(pd >= 1.0f, pd - 1.0f, pd);
+        up[n] = voicesAt(index, pu, pd, down[n]);
+        index = (index + 1) & mask;
+    }
+    phaseUp = pu;
+    phaseDown = pd;
+    writeIndex = index;
 }

@@ -63,6 +63,27 @@ struct LaneLines {
             line[lane][Capacity + index] = x;
         }
     }
+    // write for lanes 0, 1, 2 at the same slot.
+    void writeAll(int index, Float4 x) {
+        line[0][index] = x[0];
+        line[1][index] = x[1];
+        line[2][index] = x[2];
+        if (index < 3) {
+            line[0][Capacity + index] = x[0];
+            line[1][Capacity + index] = x[1];
+            line[2][Capacity + index] = x[2];
+        }
+    }
+    // Whether the three lanes write at the same slot, as they do unless a band was muted
+    // since the lines were last cleared.
+    bool inStep() const { return slot[0] == slot[1] && slot[1] == slot[2]; }
+    // push(7, x) for lines inStep, which it leaves in step.
+    void pushAll(Float4 x) {
+        const int index = slot[0];
+        writeAll(index, x);
+        const int next = (index + 1) & mask;
+        slot[0] = slot[1] = slot[2] = next;
+    }
     // The lanes set in laneMask (bit k for lane k) write their x at their slot, and their
     // slot moves on; the owner moves its index on for the same lanes.
     void push(int laneMask, Float4 x) {

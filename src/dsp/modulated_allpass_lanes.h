@@ -47,4 +47,67 @@ struct ModulatedAllpassLanes {
         writeIndex = everyLane ? next : select(active, next, writeIndex);
         return d - gain * v;
     }
+
+    // step<true> for each of `frames` samples, in place, every band lane running. The state
+    // stays in registers for the run, and the samples do not wait on one another (the reads
+    // lie well behind the writes), so a run keeps the pipes busy where a sample through the
+    // whole chain would wait on each section in turn.
+    void processRun(Float4* x, int frames) {
+        // The lanes have written in step since they were last cleared unless a band was muted.
+        if (lines.slot[0] == lines.slot[1] && lines.slot[1] == lines.slot[2]) {
+            run<true>(x, frames);
+        } else {
+            run<false>(x, frames);
+        }
+    }
+
+    // step<false> for each of `frames` samples, in place, with the same lanes running.
+    void processRun(Mask4 active, int activeBits, Float4* x, int frames) {
+        for (int n = 0; n < frames; ++n) {
+            x[n] = step<false>(active, activeBits, x[n]);
+        }
+    }
+
+private:
+    // inStep: the three lanes write at the same slot, so one slot and one check of the
+    // copied head serve them all.
+    template <bool inStep>
+    void run(Float4* x, int frames) {
+        constexpr int mask = ModulatedAllpass::capacity - 1;
+        const Float4 rate = k;
+        const Float4 depth = modDepth;
+        const Float4 base = baseDelay;
+        const Float4 g = gain;
+        Float4 sine = s;
+        Float4 cosine = c;
+        Int4 index = writeIndex;
+        int slot0 = lines.slot[0];
+        int slot1 = lines.slot[1];
+        int slot2 = lines.slot[2];
+        for (int n = 0; n < frames; ++n) {
+            sine = sine + rate * cosine;
+            cosine = cosine - rate * sine;
+            const Float4 d = lines.readCubic(index, sine * depth + base);
+            const Float4 v = x[n] + g * d;
+            if constexpr (inStep) {
+                lines.writeAll(slot0, v);
+                slot0 = (slot0 + 1) & mask;
+            } else {
+                lines.write(0, slot0, v[0]);
+                lines.write(1, slot1, v[1]);
+                lines.write(2, slot2, v[2]);
+                slot0 = (slot0 + 1) & mask;
+                slot1 = (slot1 + 1) & mask;
+                slot2 = (slot2 + 1) & mask;
+            }
+            index = (index + 1) & mask;
+            x[n] = d - g * v;
+        }
+        s = sine;
+        c = cosine;
+        writeIndex = index;
+        lines.slot[0] = slot0;
+        lines.slot[1] = inStep ? slot0 : slot1;
+        lines.slot[2] = inStep ? slot0 : slot2;
+    }
 };

@@ -83,6 +83,16 @@ void everyStageWithMutesAndSolos(SpatialEngine& e, int i) {
     e.bands[0].gravity = (i / 900) % 2 != 0 ? 0.0f : 0.5f;
 }
 
+// Every stage on and every band running, so that the bands' delay lines write in step, until
+// a mute puts the mid band out of step for good; solos, gravity and the low band's spread
+// move meanwhile.
+void everyStageMutedLate(SpatialEngine& e, int i) {
+    e.bands[1].mute = i >= 30000 && i < 31000 ? 1 : 0;
+    e.bands[0].spread = (i / 6000) % 2 != 0 ? 0.0f : 0.6f;
+    e.bands[2].solo = (i / 7000) % 2 != 0 ? 1 : 0;
+    e.bands[0].gravity = (i / 900) % 2 != 0 ? -0.4f : 0.3f;
+}
+
 // Everything the parameter path and the audio frame can do, at random moments.
 void randomAutomation(SpatialEngine& e, int i) {
     if (i % 97 != 0) {
@@ -233,6 +243,10 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
          testsig::everyStageActive(),
          everyStageWithMutesAndSolos,
          {44100, 48000, 96000, 192000}},
+        {"every stage, in step until a late mute",
+         testsig::everyStageActive(),
+         everyStageMutedLate,
+         {44100, 96000, 8000, 384000}},
         {"random automation", EngineSettings{}, randomAutomation, {8000, 22050, 48000, 384000}},
     };
     const int blockLengths[] = {512, 1, 37, 64, 65, 0, 200, 1000, 3, 128};
