@@ -9,16 +9,8 @@
 namespace {
 
 // a where the mask is set, else b; every lane is set when everyLane.
-template <bool everyLane>
-Float4 where(Mask4 m, Float4 a, Float4 b) {
-    if constexpr (everyLane) {
-        return a;
-    } else {
-        return select(m, a, b);
-    }
-}
-template <bool everyLane>
-Int4 where(Mask4 m, Int4 a, Int4 b) {
+template <bool everyLane, typename Lanes>
+Lanes where(Mask4 m, Lanes a, Lanes b) {
     if constexpr (everyLane) {
         return a;
     } else {
