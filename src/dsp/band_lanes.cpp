@@ -148,8 +148,12 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
     const Glide start = readGlide(bands);
     Glide g = start;
     Step steps[maxBlockFrames];
-    for (int n = 0; n < frames; ++n) {
-        front(t, g, inL[n], inR[n], steps[n]);
+    if (everyLaneRecovers(t)) {
+        frontBlock(t, g, inL, inR, steps, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            frontLanes<false>(t, g, inL[n], inR[n], steps[n]);
+        }
     }
     // With the same lanes spreading throughout, the chains and voices run section by section.
     int spreadBits = -1;
@@ -234,7 +238,7 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
 inline __attribute__((always_inline)) void BandLanes::front(const Targets& t, Glide& g, Float4 inL,
                                                             Float4 inR, Step& step) {
     // Phase recovery is on or off for the whole block, as the targets are.
-    if (t.activeBits == 7 && (laneBits(t.phaseRecovery > 0.001f) & 7) == 7) {
+    if (everyLaneRecovers(t)) {
         frontLanes<true>(t, g, inL, inR, step);
     } else {
         frontLanes<false>(t, g, inL, inR, step);
@@ -245,6 +249,30 @@ template <bool everyLane>
 inline __attribute__((always_inline)) void BandLanes::frontLanes(const Targets& t, Glide& g,
                                                                  Float4 inL, Float4 inR,
                                                                  Step& step) {
+    Float4 left{};
+    Float4 right{};
+    Float4 rotated{};
+    if (!mixFront<everyLane>(t, g, inL, inR, step, left, right, rotated)) {
+        return;
+    }
+    // 5. Phase recovery.
+    const Mask4 active = maskOfBits(t.activeBits);
+    const Float4 p = t.phaseRecovery;
+    const Mask4 recovering = active & (p > 0.001f);
+    if constexpr (!everyLane) {
+        envelope = select(active & ~recovering, envelope * 0.99f, envelope);
+    }
+    if (everyLane || anyLane(recovering)) {
+        const Statistics stats = updateStatistics<everyLane>(recovering, left, right);
+        recover<everyLane>(recovering, recoveryTarget(p, stats), rotated, step);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) bool BandLanes::mixFront(const Targets& t, Glide& g,
+                                                               Float4 inL, Float4 inR, Step& step,
+                                                               Float4& left, Float4& right,
+                                                               Float4& rotated) {
     // The steps and their numbers follow BandProcessor::process.
     // 1. Smoothing.
     g.width += (t.width - g.width) * smoothing;
@@ -260,7 +288,7 @@ inline __attribute__((always_inline)) void BandLanes::frontLanes(const Targets& 
     // 2. Muted lanes are silent and frozen.
     const int activeBits = t.activeBits;
     if (activeBits == 0) {
-        return;
+        return false;
     }
     const Mask4 active = maskOfBits(activeBits);
     // 3. Gravity.
@@ -271,49 +299,74 @@ inline __attribute__((always_inline)) void BandLanes::frontLanes(const Targets& 
                                 select(leansRight, 1.0f - 0.85f * gravityValue, one));
     const Float4 gainR = select(leansLeft, 1.0f + 0.85f * gravityValue,
                                 select(leansRight, 1.0f + 0.15f * gravityValue, one));
-    Float4 left = gainL * inL;
-    Float4 right = gainR * inR;
+    left = gainL * inL;
+    right = gainR * inR;
 
     // 4. Mid/side and the rotated side.
-    Float4 side = (left - right) * invSqrt2;
-    Float4 mid = (left + right) * invSqrt2;
-    Float4 rotated{};
+    step.side = (left - right) * invSqrt2;
+    step.mid = (left + right) * invSqrt2;
     if constexpr (everyLane) {
-        rotated = rotateHigh.process(rotateLow.process(side));
+        rotated = rotateHigh.process(rotateLow.process(step.side));
     } else {
-        rotated = rotateHigh.processWhere(active, rotateLow.processWhere(active, side));
+        rotated = rotateHigh.processWhere(active, rotateLow.processWhere(active, step.side));
     }
+    return true;
+}
 
-    // 5. Phase recovery.
-    const Float4 p = t.phaseRecovery;
-    const Mask4 recovering = active & (p > 0.001f);
-    if constexpr (!everyLane) {
-        envelope = select(active & ~recovering, envelope * 0.99f, envelope);
-    }
-    if (everyLane || anyLane(recovering)) {
-        const Float4 lr = statLR + (left * right - statLR) * statCoeff;
-        const Float4 ll = statLL + (left * left - statLL) * statCoeff;
-        const Float4 rr = statRR + (right * right - statRR) * statCoeff;
-        statLR = where<everyLane>(recovering, lr, statLR);
-        statLL = where<everyLane>(recovering, ll, statLL);
-        statRR = where<everyLane>(recovering, rr, statRR);
-        const Float4 corr =
-            select(ll + rr > 1e-8f, limited(lr / (sqrt(ll * rr) + 1e-9f), splat(-1.0f), one), one);
-        const Float4 need = limited((0.05f - corr) / 1.05f, Float4{}, one);
-        const Float4 target = p * need;
-        const Float4 moved =
-            envelope + (target - envelope) * select(target > envelope, attackCoeff, releaseCoeff);
-        envelope = where<everyLane>(recovering, moved, envelope);
-        const Mask4 applied = recovering & (envelope > 5e-4f);
-        if (anyLane(applied)) {
-            const Float4 e = 0.86f * envelope;
-            mid = select(applied, mid + 0.96f * e * rotated, mid);
-            side = select(applied, side * sqrt(maxOf(1.0f - e * e, Float4{})), side);
-        }
-    }
+template <bool everyLane>
+inline __attribute__((always_inline)) BandLanes::Statistics BandLanes::updateStatistics(
+    Mask4 recovering, Float4 left, Float4 right) {
+    const Float4 lr = statLR + (left * right - statLR) * statCoeff;
+    const Float4 ll = statLL + (left * left - statLL) * statCoeff;
+    const Float4 rr = statRR + (right * right - statRR) * statCoeff;
+    statLR = where<everyLane>(recovering, lr, statLR);
+    statLL = where<everyLane>(recovering, ll, statLL);
+    statRR = where<everyLane>(recovering, rr, statRR);
+    return {lr, ll, rr};
+}
 
-    step.mid = mid;
-    step.side = side;
+inline __attribute__((always_inline)) Float4 BandLanes::recoveryTarget(Float4 p,
+                                                                       const Statistics& stats) {
+    const Float4 one = splat(1.0f);
+    const Float4 corr =
+        select(stats.ll + stats.rr > 1e-8f,
+               limited(stats.lr / (sqrt(stats.ll * stats.rr) + 1e-9f), splat(-1.0f), one), one);
+    const Float4 need = limited((0.05f - corr) / 1.05f, Float4{}, one);
+    return p * need;
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void BandLanes::recover(Mask4 recovering, Float4 target,
+                                                              Float4 rotated, Step& step) {
+    const Float4 moved =
+        envelope + (target - envelope) * select(target > envelope, attackCoeff, releaseCoeff);
+    envelope = where<everyLane>(recovering, moved, envelope);
+    const Mask4 applied = recovering & (envelope > 5e-4f);
+    if (anyLane(applied)) {
+        const Float4 e = 0.86f * envelope;
+        step.mid = select(applied, step.mid + 0.96f * e * rotated, step.mid);
+        step.side = select(applied, step.side * sqrt(maxOf(1.0f - e * e, Float4{})), step.side);
+    }
+}
+
+void BandLanes::frontBlock(const Targets& t, Glide& g, const Float4* inL, const Float4* inR,
+                           Step* steps, int frames) {
+    const Mask4 recovering = maskOfBits(7) & (t.phaseRecovery > 0.001f);
+    Float4 rotated[maxBlockFrames];
+    Statistics stats[maxBlockFrames];
+    for (int n = 0; n < frames; ++n) {
+        Float4 left{};
+        Float4 right{};
+        mixFront<true>(t, g, inL[n], inR[n], steps[n], left, right, rotated[n]);
+        stats[n] = updateStatistics<true>(recovering, left, right);
+    }
+    Float4 target[maxBlockFrames];
+    for (int n = 0; n < frames; ++n) {
+        target[n] = recoveryTarget(t.phaseRecovery, stats[n]);
+    }
+    for (int n = 0; n < frames; ++n) {
+        recover<true>(recovering, target[n], rotated[n], steps[n]);
+    }
 }
 
 inline __attribute__((always_inline)) void BandLanes::spread(int activeBits, Step& step) {

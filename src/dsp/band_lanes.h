@@ -62,6 +62,8 @@ struct BandLanes {
 
     // The longest block processBlock takes.
     static constexpr int maxBlockFrames = HarmonicExciterLanes::maxBlockFrames;
+    static_assert(maxBlockFrames <= ModulatedAllpassLanes::maxRunFrames &&
+                  maxBlockFrames <= DetuneVoicesLanes::maxRunFrames);
 
     // The parameter path's targets, as one sample (or one block) reads them.
     struct Targets {
@@ -111,6 +113,26 @@ private:
     // masks fall away and lane 3 idles along.
     template <bool everyLane>
     void frontLanes(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step);
+    static bool everyLaneRecovers(const Targets& t) {
+        return t.activeBits == 7 && (laneBits(t.phaseRecovery > 0.001f) & 7) == 7;
+    }
+    // frontLanes in parts. Steps 1 to 4, false when every lane is muted; then of step 5 the
+    // statistics, the target they give and the envelope's move towards it.
+    template <bool everyLane>
+    bool mixFront(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step, Float4& left,
+                  Float4& right, Float4& rotated);
+    struct Statistics {
+        Float4 lr, ll, rr;
+    };
+    template <bool everyLane>
+    Statistics updateStatistics(Mask4 recovering, Float4 left, Float4 right);
+    static Float4 recoveryTarget(Float4 p, const Statistics& stats);
+    template <bool everyLane>
+    void recover(Mask4 recovering, Float4 target, Float4 rotated, Step& step);
+    // front for a block in which everyLaneRecovers, each part over the whole block in turn:
+    // the square root and divides of one sample then overlap with those of the next.
+    void frontBlock(const Targets& t, Glide& g, const Float4* inL, const Float4* inR, Step* steps,
+                    int frames);
     // diffused: step.diffuse, up and down hold the chains' and voices' output already.
     template <bool everyLane, bool diffused = false>
     void spreadLanes(int activeBits, Mask4 spreading, int spreadBits, Step& step);

@@ -35,9 +35,17 @@ struct DetuneVoicesLanes {
         }
     }
 
+    // The longest run processRun takes.
+    static constexpr int maxRunFrames = 64;
+
 private:
+    using Lines = LaneLines<DetuneVoices::capacity>;
+
     // The voices of one sample at the given phases, after its write.
     Float4 voicesAt(Int4 index, Float4 pu, Float4 pd, Float4& down) const;
+    // Its two halves: where the four reads of the sample lie, and their crossfade.
+    Lines::PackedPlace placesAt(Int4 index, Float4 pu, Float4 pd) const;
+    static Float4 mixVoices(const PackedThree& taps, Float4 g, Float4 h, Float4& down);
     template <bool inStep>
     void run(const Float4* x, Float4* up, Float4* down, int frames);
 };
@@ -75,21 +83,21 @@ inline void DetuneVoicesLanes::process(Mask4 written, int writtenBits, Mask4 voi
     writeIndex = writtenBits == 7 ? next : select(written, next, writeIndex);
 }
 
-inline __attribute__((always_inline)) Float4 DetuneVoicesLanes::voicesAt(Int4 index, Float4 pu,
-                                                                         Float4 pd,
-                                                                         Float4& down) const {
+inline __attribute__((always_inline)) DetuneVoicesLanes::Lines::PackedPlace
+DetuneVoicesLanes::placesAt(Int4 index, Float4 pu, Float4 pd) const {
     Float4 p2 = pu + 0.5f;
     p2 = select(p2 >= 1.0f, p2 - 1.0f, p2);
     Float4 q2 = pd + 0.5f;
     q2 = select(q2 >= 1.0f, q2 - 1.0f, q2);
-    Float4 g{};
-    Float4 h{};
-    detuneCrossfadeWeights(pu, pd, g, h);
-
     // The four reads of three lanes as three full ones.
-    const PackedThree taps = lines.readCubic(
-        packedLanes(index), packThree((1.0f - p2) * window + delayUp, (1.0f - pu) * window + delayUp,
-                                      q2 * window + delayDown, pd * window + delayDown));
+    return Lines::place(packedLanes(index),
+                        packThree((1.0f - p2) * window + delayUp, (1.0f - pu) * window + delayUp,
+                                  q2 * window + delayDown, pd * window + delayDown));
+}
+
+inline __attribute__((always_inline)) Float4 DetuneVoicesLanes::mixVoices(const PackedThree& taps,
+                                                                          Float4 g, Float4 h,
+                                                                          Float4& down) {
     Float4 upFirst{};
     Float4 upSecond{};
     Float4 downFirst{};
@@ -99,24 +107,43 @@ inline __attribute__((always_inline)) Float4 DetuneVoicesLanes::voicesAt(Int4 in
     return upFirst * (1.0f - g) + upSecond * g;
 }
 
+inline __attribute__((always_inline)) Float4 DetuneVoicesLanes::voicesAt(Int4 index, Float4 pu,
+                                                                         Float4 pd,
+                                                                         Float4& down) const {
+    Float4 g{};
+    Float4 h{};
+    detuneCrossfadeWeights(pu, pd, g, h);
+    return mixVoices(lines.readCubicAt(placesAt(index, pu, pd)), g, h, down);
+}
+
 template <bool inStep>
 void DetuneVoicesLanes::run(const Float4* x, Float4* up, Float4* down, int frames) {
     constexpr int mask = DetuneVoices::capacity - 1;
+    // First the phases, weights and read places of the whole run, which need no line.
+    struct Voiced {
+        Lines::PackedPlace places;
+        Float4 g, h;
+    };
+    Voiced voiced[maxRunFrames];
     Float4 pu = phaseUp;
     Float4 pd = phaseDown;
     Int4 index = writeIndex;
+    for (int n = 0; n < frames; ++n) {
+        pu = pu + incUp;
+        pu = select(pu >= 1.0f, pu - 1.0f, pu);
+        pd = pd + incDown;
+        pd = select(pd >= 1.0f, pd - 1.0f, pd);
+        voiced[n].places = placesAt(index, pu, pd);
+        detuneCrossfadeWeights(pu, pd, voiced[n].g, voiced[n].h);
+        index = (index + 1) & mask;
+    }
     for (int n = 0; n < frames; ++n) {
         if constexpr (inStep) {
             lines.pushAll(x[n]);
         } else {
             lines.push(7, x[n]);
         }
-        pu = pu + incUp;
-        pu = select(pu >= 1.0f, pu - 1.0f, pu);
-        pd = pd + incDown;
-        pd = select(pd >= 1.0f, pd - 1.0f, pd);
-        up[n] = voicesAt(index, pu, pd, down[n]);
-        index = (index + 1) & mask;
+        up[n] = mixVoices(lines.readCubicAt(voiced[n].places), voiced[n].g, voiced[n].h, down[n]);
     }
     phaseUp = pu;
     phaseDown = pd;

@@ -120,17 +120,11 @@ struct LaneLines {
         Int4 first{};
         Float4 t{};
         position(writeIndex, delay, first, t);
-        // y3, y2, y1, y0 of lanes 0, 1, 2, turned into one vector per point. Lane 3 has no
-        // line: it repeats lane 2's points (y3 excepted), which nothing reads.
+        // y3, y2, y1, y0 of lanes 0, 1, 2.
         const __m128 r0 = _mm_loadu_ps(&line[0][static_cast<std::uint32_t>(first[0])]);
         const __m128 r1 = _mm_loadu_ps(&line[1][static_cast<std::uint32_t>(first[1])]);
         const __m128 r2 = _mm_loadu_ps(&line[2][static_cast<std::uint32_t>(first[2])]);
-        const __m128 low = _mm_unpacklo_ps(r0, r1);    // a3 b3 a2 b2
-        const __m128 high = _mm_unpackhi_ps(r0, r1);   // a1 b1 a0 b0
-        return cubic(std::bit_cast<Float4>(_mm_movelh_ps(low, r2)),
-                     std::bit_cast<Float4>(_mm_shuffle_ps(low, r2, _MM_SHUFFLE(1, 1, 3, 2))),
-                     std::bit_cast<Float4>(_mm_shuffle_ps(high, r2, _MM_SHUFFLE(2, 2, 1, 0))),
-                     std::bit_cast<Float4>(_mm_shuffle_ps(high, r2, _MM_SHUFFLE(3, 3, 3, 2))), t);
+        return cubicOfRows(r0, r1, r2, t);
     }
 
     // Four reads of the three lanes packed as packThree packs them.
@@ -147,16 +141,71 @@ struct LaneLines {
         Int4 first{};
         Float4 t{};
         position(writeIndex, delay, first, t);
-        __m128 r0 = _mm_loadu_ps(&line[L0][static_cast<std::uint32_t>(first[0])]);
-        __m128 r1 = _mm_loadu_ps(&line[L1][static_cast<std::uint32_t>(first[1])]);
-        __m128 r2 = _mm_loadu_ps(&line[L2][static_cast<std::uint32_t>(first[2])]);
-        __m128 r3 = _mm_loadu_ps(&line[L3][static_cast<std::uint32_t>(first[3])]);
+        return cubicAcross<L0, L1, L2, L3>(first[0], first[1], first[2], first[3], t);
+    }
+
+    // A read split in two: where it reads (the slot of y3 and the fraction, per lane), and
+    // the read at that place. A run that finds every place first keeps the oscillator and
+    // the conversions off the path from each read to the next write.
+    struct Place {
+        Int4 first;
+        Float4 t;
+    };
+    static Place place(Int4 writeIndex, Float4 delay) {
+        Place p;
+        position(writeIndex, delay, p.first, p.t);
+        return p;
+    }
+    // readCubic at a place found by place; the slots come from memory straight into the
+    // address registers.
+    Float4 readCubicAt(const Place& p) const {
+        const std::int32_t* first = reinterpret_cast<const std::int32_t*>(&p.first);
+        const __m128 r0 = _mm_loadu_ps(&line[0][static_cast<std::uint32_t>(first[0])]);
+        const __m128 r1 = _mm_loadu_ps(&line[1][static_cast<std::uint32_t>(first[1])]);
+        const __m128 r2 = _mm_loadu_ps(&line[2][static_cast<std::uint32_t>(first[2])]);
+        return cubicOfRows(r0, r1, r2, p.t);
+    }
+    // The same split for the packed reads.
+    struct PackedPlace {
+        Place v[3];
+    };
+    static PackedPlace place(const PackedIndex& writeIndex, const PackedThree& delay) {
+        return {{place(writeIndex.v[0], delay.v[0]), place(writeIndex.v[1], delay.v[1]),
+                 place(writeIndex.v[2], delay.v[2])}};
+    }
+    PackedThree readCubicAt(const PackedPlace& p) const {
+        return {{cubicAcrossAt<0, 1, 2, 0>(p.v[0]), cubicAcrossAt<1, 2, 0, 1>(p.v[1]),
+                 cubicAcrossAt<2, 0, 1, 2>(p.v[2])}};
+    }
+
+private:
+    template <int L0, int L1, int L2, int L3>
+    Float4 cubicAcross(std::int32_t first0, std::int32_t first1, std::int32_t first2,
+                       std::int32_t first3, Float4 t) const {
+        __m128 r0 = _mm_loadu_ps(&line[L0][static_cast<std::uint32_t>(first0)]);
+        __m128 r1 = _mm_loadu_ps(&line[L1][static_cast<std::uint32_t>(first1)]);
+        __m128 r2 = _mm_loadu_ps(&line[L2][static_cast<std::uint32_t>(first2)]);
+        __m128 r3 = _mm_loadu_ps(&line[L3][static_cast<std::uint32_t>(first3)]);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         return cubic(std::bit_cast<Float4>(r0), std::bit_cast<Float4>(r1),
                      std::bit_cast<Float4>(r2), std::bit_cast<Float4>(r3), t);
     }
+    template <int L0, int L1, int L2, int L3>
+    Float4 cubicAcrossAt(const Place& p) const {
+        const std::int32_t* first = reinterpret_cast<const std::int32_t*>(&p.first);
+        return cubicAcross<L0, L1, L2, L3>(first[0], first[1], first[2], first[3], p.t);
+    }
 
-private:
+    // The four points of lanes 0, 1, 2 from their rows y3 y2 y1 y0, one vector per point.
+    // Lane 3 has no line: it repeats lane 2's points (y3 excepted), which nothing reads.
+    static Float4 cubicOfRows(__m128 r0, __m128 r1, __m128 r2, Float4 t) {
+        const __m128 low = _mm_unpacklo_ps(r0, r1);    // a3 b3 a2 b2
+        const __m128 high = _mm_unpackhi_ps(r0, r1);   // a1 b1 a0 b0
+        return cubic(std::bit_cast<Float4>(_mm_movelh_ps(low, r2)),
+                     std::bit_cast<Float4>(_mm_shuffle_ps(low, r2, _MM_SHUFFLE(1, 1, 3, 2))),
+                     std::bit_cast<Float4>(_mm_shuffle_ps(high, r2, _MM_SHUFFLE(2, 2, 1, 0))),
+                     std::bit_cast<Float4>(_mm_shuffle_ps(high, r2, _MM_SHUFFLE(3, 3, 3, 2))), t);
+    }
     // The clamped delay's slot of y3 (never negative) and fraction.
     static void position(Int4 writeIndex, Float4 delay, Int4& first, Float4& t) {
         // maxps gives 2 for a NaN or anything below 2, as the scalar clamp does.

@@ -6,7 +6,11 @@
 
 // One ModulatedAllpass per band lane, computing what ModulatedAllpass::process computes.
 struct ModulatedAllpassLanes {
-    LaneLines<ModulatedAllpass::capacity> lines;
+    using Lines = LaneLines<ModulatedAllpass::capacity>;
+    // The longest run processRun takes.
+    static constexpr int maxRunFrames = 64;
+
+    Lines lines;
     Int4 writeIndex{};
     Float4 baseDelay = splat(4.0f);
     Float4 modDepth{};
@@ -84,10 +88,16 @@ private:
         int slot0 = lines.slot[0];
         int slot1 = lines.slot[1];
         int slot2 = lines.slot[2];
+        // Where every sample of the run reads, first.
+        Lines::Place places[maxRunFrames];
         for (int n = 0; n < frames; ++n) {
             sine = sine + rate * cosine;
             cosine = cosine - rate * sine;
-            const Float4 d = lines.readCubic(index, sine * depth + base);
+            places[n] = Lines::place(index, sine * depth + base);
+            index = (index + 1) & mask;
+        }
+        for (int n = 0; n < frames; ++n) {
+            const Float4 d = lines.readCubicAt(places[n]);
             const Float4 v = x[n] + g * d;
             if constexpr (inStep) {
                 lines.writeAll(slot0, v);
@@ -100,7 +110,6 @@ private:
                 slot1 = (slot1 + 1) & mask;
                 slot2 = (slot2 + 1) & mask;
             }
-            index = (index + 1) & mask;
             x[n] = d - g * v;
         }
         s = sine;
