@@ -147,6 +147,7 @@ void SpatialEngine::processBlock(const float* inL, const float* inR, float* outL
 void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL, float* outR,
                                  int frames) {
     constexpr int capacity = BandLanes::maxBlockFrames;
+    static_assert(capacity <= SubBassMono::maxBlockFrames);
     // The dry signal is kept, as the output may overwrite the input (in place).
     float dryL[capacity];
     float dryR[capacity];

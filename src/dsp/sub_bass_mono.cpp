@@ -119,16 +119,70 @@ void SubBassMono::processLanes(float& left, float& right) {
 void SubBassMono::processBlock(float* left, float* right, int frames) {
     const float from = blend.load();
     const float to = enabled.load() != 0 ? 1.0f : 0.0f;
-    float b = from;
     refreshLanes();
+    float blends[maxBlockFrames];
+    bool everySample = true;
+    float b = from;
     for (int n = 0; n < frames; ++n) {
         b += (to - b) * blendCoeff;
-        if (!(b < 5e-4f)) {
-            processStep(b, left[n], right[n]);
+        blends[n] = b;
+        everySample = everySample && !(b < 5e-4f);
+    }
+    if (everySample) {
+        processRun(blends, left, right, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            if (!(blends[n] < 5e-4f)) {
+                processStep(blends[n], left[n], right[n]);
+            }
         }
     }
     if (std::bit_cast<std::uint32_t>(blend.load()) == std::bit_cast<std::uint32_t>(from)) {
         blend = b;
+    }
+}
+
+void SubBassMono::processRun(const float* blends, float* left, float* right, int frames) {
+    // processStep for every sample, in three passes: the split filters and energies, then the
+    // gain targets four samples to a vector (their divides and square roots wait on nothing),
+    // then the gain, the guard filters and the mix.
+    Float4 split[maxBlockFrames];
+    alignas(16) float mids[maxBlockFrames];
+    alignas(16) float sides[maxBlockFrames];
+    for (int n = 0; n < frames; ++n) {
+        const float mid = (left[n] + right[n]) * invSqrt2;
+        const float side = (left[n] - right[n]) * invSqrt2;
+        split[n] = splitLanes[1].process(splitLanes[0].process(Float4{mid, mid, side, side}));
+        const float lowMid = split[n][0];
+        const float lowSide = split[n][2];
+        energyMid += (lowMid * lowMid - energyMid) * energyCoeff;
+        energySide += (lowSide * lowSide - energySide) * energyCoeff;
+        mids[n] = energyMid;
+        sides[n] = energySide;
+    }
+    // The last vector's samples past the block compute nothing that is used.
+    for (int n = frames; n % 4 != 0; ++n) {
+        mids[n] = sides[n] = 0.0f;
+    }
+    alignas(16) float targets[maxBlockFrames];
+    for (int n = 0; n < frames; n += 4) {
+        Float4 em{};
+        Float4 es{};
+        __builtin_memcpy(&em, &mids[n], sizeof em);
+        __builtin_memcpy(&es, &sides[n], sizeof es);
+        const Float4 target =
+            limited(sqrt((em + es + 1e-7f) / (em + 1e-7f)), splat(1.0f), splat(maxLowEndGain));
+        __builtin_memcpy(&targets[n], &target, sizeof target);
+    }
+    for (int n = 0; n < frames; ++n) {
+        const float b = blends[n];
+        gain += (targets[n] - gain) * gainCoeff;
+        const Float4 toGuard{gain * split[n][0] + split[n][1], split[n][3], 0.0f, 0.0f};
+        const Float4 guarded = guardLanes[1].process(guardLanes[0].process(toGuard));
+        const float newMid = guarded[0];
+        const float newSide = guarded[1];
+        left[n] = (newMid + newSide) * invSqrt2 * b + (1.0f - b) * left[n];
+        right[n] = (newMid - newSide) * invSqrt2 * b + (1.0f - b) * right[n];
     }
 }
 

@@ -15,9 +15,9 @@ struct SubBassMono {
     LinkwitzRiley sideSplit;
     Biquad sideHighPass1;   // at the guard frequency
     Biquad sideHighPass2;
-    Biquad midAllPass1;     // at the guard frequency, to keep mid and side in phase
+    Biquad midAllPass1;   // at the guard frequency, to keep mid and side in phase
     Biquad midAllPass2;
-    SharedFloat monoHz = 100.0f;   // 20..300
+    SharedFloat monoHz = 100.0f;         // 20..300
     SharedFloat sampleRate = 44100.0f;   // setFrequency reads it on parameter threads
     SharedFlag enabled = 0;
     float energyMid = 0.0f;
@@ -46,16 +46,19 @@ struct SubBassMono {
     void process(float& left, float& right);
     // The same samples bit for bit, on the lanes; the engine's path.
     void processLanes(float& left, float& right);
-    // processLanes for each sample of a block, with `enabled` and the coefficients read once
-    // for the block; the blend is held for the block and written back unless snap() replaced
-    // it meanwhile.
+    // processLanes for each sample of a block of at most maxBlockFrames, with `enabled` and
+    // the coefficients read once for the block; the blend is held for the block and written
+    // back unless snap() replaced it meanwhile.
     void processBlock(float* left, float* right, int frames);
+    static constexpr int maxBlockFrames = 64;
 
 private:
     // Brings the lanes' coefficients up to the latest whole design.
     void refreshLanes();
     void copyLanes(std::uint32_t design);
     void processStep(float b, float& left, float& right);
+    // processStep for each sample of a block whose blend never falls below the threshold.
+    void processRun(const float* blends, float* left, float* right, int frames);
 };
 
 constexpr float maxLowEndGain = 1.41421354f;   // +3 dB
