@@ -392,11 +392,22 @@ void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int fr
         b[n] = mid[n];
     }
     const Mask4 spreading = maskOfBits(spreadBits);
-    for (int i = 0; i < 4; ++i) {
-        if (spreadBits == 7) {
-            chainA[i].processRun(a, frames);
-            chainB[i].processRun(b, frames);
-        } else {
+    if (spreadBits == 7) {
+        // Two sections of each chain at a time: the places of all four, then each section's
+        // reads and writes in chain order.
+        using Place = ModulatedAllpassLanes::Lines::Place;
+        Place places[4][ModulatedAllpassLanes::maxRunFrames];
+        for (int i = 0; i < 4; i += 2) {
+            ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
+                                                        &chainB[i + 1]};
+            ModulatedAllpassLanes::placeRuns(sections, places, frames);
+            chainA[i].readRun(places[0], a, frames);
+            chainB[i].readRun(places[1], b, frames);
+            chainA[i + 1].readRun(places[2], a, frames);
+            chainB[i + 1].readRun(places[3], b, frames);
+        }
+    } else {
+        for (int i = 0; i < 4; ++i) {
             chainA[i].processRun(spreading, spreadBits, a, frames);
             chainB[i].processRun(spreading, spreadBits, b, frames);
         }

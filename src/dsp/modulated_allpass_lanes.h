@@ -57,11 +57,51 @@ struct ModulatedAllpassLanes {
     // lie well behind the writes), so a run keeps the pipes busy where a sample through the
     // whole chain would wait on each section in turn.
     void processRun(Float4* x, int frames) {
+        Lines::Place places[maxRunFrames];
+        ModulatedAllpassLanes* self[1] = {this};
+        placeRuns(self, &places, frames);
+        readRun(places, x, frames);
+    }
+
+    // processRun in two passes, for several sections at once. First the oscillators and
+    // where every sample of the run reads, which need no line: the sections' oscillators then
+    // run side by side, where one alone would make each sample wait on the one before.
+    template <int N>
+    static void placeRuns(ModulatedAllpassLanes* const (&sections)[N],
+                          Lines::Place (*places)[maxRunFrames], int frames) {
+        constexpr int mask = ModulatedAllpass::capacity - 1;
+        Float4 sine[N];
+        Float4 cosine[N];
+        Int4 index[N];
+        for (int j = 0; j < N; ++j) {
+            sine[j] = sections[j]->s;
+            cosine[j] = sections[j]->c;
+            index[j] = sections[j]->writeIndex;
+        }
+        for (int n = 0; n < frames; ++n) {
+#pragma GCC unroll 8
+            for (int j = 0; j < N; ++j) {
+                const ModulatedAllpassLanes& section = *sections[j];
+                sine[j] = sine[j] + section.k * cosine[j];
+                cosine[j] = cosine[j] - section.k * sine[j];
+                places[j][n] =
+                    Lines::place(index[j], sine[j] * section.modDepth + section.baseDelay);
+                index[j] = (index[j] + 1) & mask;
+            }
+        }
+        for (int j = 0; j < N; ++j) {
+            sections[j]->s = sine[j];
+            sections[j]->c = cosine[j];
+            sections[j]->writeIndex = index[j];
+        }
+    }
+    // Then, section by section, the reads at those places and the writes.
+    void readRun(const Lines::Place* places, Float4* x, int frames) {
         // The lanes have written in step since they were last cleared unless a band was muted.
-        if (lines.slot[0] == lines.slot[1] && lines.slot[1] == lines.slot[2]) {
-            run<true>(x, frames);
+        if (lines.inStep()) {
+            run<true>(places, x, frames);
         } else {
-            run<false>(x, frames);
+            run<false>(places, x, frames);
         }
     }
 
@@ -76,26 +116,12 @@ private:
     // inStep: the three lanes write at the same slot, so one slot and one check of the
     // copied head serve them all.
     template <bool inStep>
-    void run(Float4* x, int frames) {
+    void run(const Lines::Place* places, Float4* x, int frames) {
         constexpr int mask = ModulatedAllpass::capacity - 1;
-        const Float4 rate = k;
-        const Float4 depth = modDepth;
-        const Float4 base = baseDelay;
         const Float4 g = gain;
-        Float4 sine = s;
-        Float4 cosine = c;
-        Int4 index = writeIndex;
         int slot0 = lines.slot[0];
         int slot1 = lines.slot[1];
         int slot2 = lines.slot[2];
-        // Where every sample of the run reads, first.
-        Lines::Place places[maxRunFrames];
-        for (int n = 0; n < frames; ++n) {
-            sine = sine + rate * cosine;
-            cosine = cosine - rate * sine;
-            places[n] = Lines::place(index, sine * depth + base);
-            index = (index + 1) & mask;
-        }
         for (int n = 0; n < frames; ++n) {
             const Float4 d = lines.readCubicAt(places[n]);
             const Float4 v = x[n] + g * d;
@@ -112,9 +138,6 @@ private:
             }
             x[n] = d - g * v;
         }
-        s = sine;
-        c = cosine;
-        writeIndex = index;
         lines.slot[0] = slot0;
         lines.slot[1] = inStep ? slot0 : slot1;
         lines.slot[2] = inStep ? slot0 : slot2;
