@@ -12,6 +12,10 @@ add_compile_options(-ffp-contract=off -fno-fast-math)
 if(WIN32)
     # Ship a DLL that imports only system libraries.
     add_link_options(-static -static-libgcc -static-libstdc++)
+    # The Win64 stack is 16-byte aligned and GCC does not realign it for the 32-byte values
+    # of the AVX2 code paths, so a spilled value must not be moved with an instruction that
+    # faults on 16-byte alignment. The unaligned moves cost the same on aligned data.
+    add_compile_options(-Wa,-muse-unaligned-vector-move)
 endif()
 
 set(VZ_SANITIZER "" CACHE STRING "address | thread | empty")

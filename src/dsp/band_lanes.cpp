@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "allpass_pair_wide.h"
 #include "band_constants.h"
 #include "setup_math.h"
 
@@ -401,10 +402,16 @@ void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int fr
             ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
                                                         &chainB[i + 1]};
             ModulatedAllpassLanes::placeRuns(sections, places, frames);
-            chainA[i].readRun(places[0], a, frames);
-            chainB[i].readRun(places[1], b, frames);
-            chainA[i + 1].readRun(places[2], a, frames);
-            chainB[i + 1].readRun(places[3], b, frames);
+            for (int j = 0; j < 2; ++j) {
+                ModulatedAllpassLanes& sectionA = chainA[i + j];
+                ModulatedAllpassLanes& sectionB = chainB[i + j];
+                if (widePairs && sectionA.lines.inStep() && sectionB.lines.inStep()) {
+                    readRunPair(sectionA, sectionB, places[2 * j], places[2 * j + 1], a, b, frames);
+                } else {
+                    sectionA.readRun(places[2 * j], a, frames);
+                    sectionB.readRun(places[2 * j + 1], b, frames);
+                }
+            }
         }
     } else {
         for (int i = 0; i < 4; ++i) {

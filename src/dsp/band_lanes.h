@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "allpass_pair_wide.h"
 #include "band_processor.h"
 #include "biquad_lanes.h"
 #include "detune_voices_lanes.h"
@@ -18,6 +19,10 @@
 // here, copied from the BandProcessors (copyFrom) after each set-up or clear.
 struct BandLanes {
     using Bands = std::array<BandProcessor, 3>;
+
+    // Whether the diffuser runs two sections at once in 256-bit registers (same bits either
+    // way); set where the processor has AVX2, and off in tests of the other path.
+    bool widePairs = widePairsAvailable();
 
     Float4 smoothing = splat(1.0f);
     Float4 exciteAmount{};

@@ -12,11 +12,16 @@ void HarmonicExciterLanes::copyLane(int lane, const HarmonicExciter& from) {
 }
 
 namespace {
-// exciterCurveIntegral per lane.
+// exciterCurveIntegral per lane, in two halves: the exponential, then the rest.
+Float4 curveDistance(Float4 u) { return abs(u + exciterCurveBias); }
+Float4 curveExp(Float4 u, int activeBits) {
+    return portable::exp(-2.0f * curveDistance(u), activeBits);
+}
+Float4 curveFromExp(Float4 u, Float4 e, int activeBits) {
+    return curveDistance(u) + portable::log1p(e, activeBits) - exciterLn2 - exciterTanhOfBias * u;
+}
 Float4 curveIntegral(Float4 u, int activeBits) {
-    const Float4 w = abs(u + exciterCurveBias);
-    return w + portable::log1p(portable::exp(-2.0f * w, activeBits), activeBits) - exciterLn2 -
-           exciterTanhOfBias * u;
+    return curveFromExp(u, curveExp(u, activeBits), activeBits);
 }
 }   // namespace
 
@@ -37,9 +42,16 @@ void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, 
             u[n] = limited(a[n] * drive[n], splat(-4.0f), splat(4.0f));
         }
     }
+    // The exponentials of the block first, then the logarithms: one sample's whole chain is
+    // longer than the out-of-order window holds twice, each half is not.
     for (int n = 0; n < frames; ++n) {
         if (activeBits[n] != 0) {
-            fu[n] = curveIntegral(u[n], activeBits[n]);
+            fu[n] = curveExp(u[n], activeBits[n]);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            fu[n] = curveFromExp(u[n], fu[n], activeBits[n]);
         }
     }
     for (int n = 0; n < frames; ++n) {

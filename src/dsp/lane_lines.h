@@ -216,11 +216,23 @@ private:
         t = d - toFloat(i);
         first = (writeIndex - i - 2) & mask;
     }
-    // The Horner steps of the scalar expression, grouped as it groups them.
     static Float4 cubic(Float4 y3, Float4 y2, Float4 y1, Float4 y0, Float4 t) {
-        const Float4 inner =
+        Float4 y{};
+        cubicSteps(y3, y2, y1, y0, t, y);
+        return y;
+    }
+
+public:
+    // The Horner steps of the scalar expression, grouped as it groups them, for vectors of
+    // any width. (By reference, so that wider vectors never pass through a call built for
+    // narrower registers; it is always inlined.)
+    template <typename V>
+    static inline __attribute__((always_inline)) void cubicSteps(const V& y3, const V& y2,
+                                                                 const V& y1, const V& y0,
+                                                                 const V& t, V& y) {
+        const V inner =
             (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) + (1.5f * (y1 - y2) + 0.5f * (y3 - y0)) * t;
-        const Float4 middle = inner * t + 0.5f * (y2 - y0);
-        return middle * t + y1;
+        const V middle = inner * t + 0.5f * (y2 - y0);
+        y = middle * t + y1;
     }
 };

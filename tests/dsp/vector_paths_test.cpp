@@ -251,54 +251,63 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
     };
     const int blockLengths[] = {512, 1, 37, 64, 65, 0, 200, 1000, 3, 128};
     constexpr int frames = 48000;
-    for (const Case& c : cases) {
-        for (float rate : c.rates) {
-            SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz");
-            auto block = testsig::makeEngine(rate, c.start);
-            auto reference = testsig::makeEngine(rate, c.start);
-            testsig::Noise noise;
-            std::vector<float> left, right, refL, refR;
-            int start = 0;
-            for (int k = 0; start < frames; ++k) {
-                const int length = std::min(blockLengths[k % 10], frames - start);
-                left.assign(length, 0.0f);
-                right.assign(length, 0.0f);
-                refL.assign(length, 0.0f);
-                refR.assign(length, 0.0f);
-                for (int i = 0; i < length; ++i) {
-                    c.automate(*block, start + i);
-                    c.automate(*reference, start + i);
-                }
-                for (int i = 0; i < length; ++i) {
-                    material(noise, start + i, left[i], right[i]);
-                    reference->processSampleReference(left[i], right[i], refL[i], refR[i]);
-                }
-                if (k % 3 == 0) {
-                    block->processBlock(left.data(), right.data(), left.data(), right.data(),
-                                        length);
-                } else if (k % 3 == 1) {
-                    std::vector<float> inL = left, inR = right;
-                    block->processBlock(inL.data(), inR.data(), left.data(), right.data(), length);
-                } else {
+    // The diffuser's 256-bit form where the processor has it, and the 128-bit one.
+    std::vector<bool> widths{false};
+    if (widePairsAvailable()) {
+        widths.push_back(true);
+    }
+    for (const bool wide : widths)
+        for (const Case& c : cases) {
+            for (float rate : c.rates) {
+                SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz"
+                                                << (wide ? ", 256-bit diffuser" : ""));
+                auto block = testsig::makeEngine(rate, c.start);
+                block->bandLanes.widePairs = wide;
+                auto reference = testsig::makeEngine(rate, c.start);
+                testsig::Noise noise;
+                std::vector<float> left, right, refL, refR;
+                int start = 0;
+                for (int k = 0; start < frames; ++k) {
+                    const int length = std::min(blockLengths[k % 10], frames - start);
+                    left.assign(length, 0.0f);
+                    right.assign(length, 0.0f);
+                    refL.assign(length, 0.0f);
+                    refR.assign(length, 0.0f);
                     for (int i = 0; i < length; ++i) {
-                        block->processSample(left[i], right[i], left[i], right[i]);
+                        c.automate(*block, start + i);
+                        c.automate(*reference, start + i);
+                    }
+                    for (int i = 0; i < length; ++i) {
+                        material(noise, start + i, left[i], right[i]);
+                        reference->processSampleReference(left[i], right[i], refL[i], refR[i]);
+                    }
+                    if (k % 3 == 0) {
+                        block->processBlock(left.data(), right.data(), left.data(), right.data(),
+                                            length);
+                    } else if (k % 3 == 1) {
+                        std::vector<float> inL = left, inR = right;
+                        block->processBlock(inL.data(), inR.data(), left.data(), right.data(),
+                                            length);
+                    } else {
+                        for (int i = 0; i < length; ++i) {
+                            block->processSample(left[i], right[i], left[i], right[i]);
+                        }
+                    }
+                    for (int i = 0; i < length; ++i) {
+                        ASSERT_TRUE(sameBits(left[i], refL[i]) && sameBits(right[i], refR[i]))
+                            << "sample " << start + i << ": " << left[i] << " " << right[i]
+                            << " against " << refL[i] << " " << refR[i];
+                    }
+                    start += length;
+                    if (k % 5 == 0) {
+                        block->meter.animate();
+                        reference->meter.animate();
+                        ASSERT_EQ(firstDifference(*block, *reference), "") << "sample " << start;
                     }
                 }
-                for (int i = 0; i < length; ++i) {
-                    ASSERT_TRUE(sameBits(left[i], refL[i]) && sameBits(right[i], refR[i]))
-                        << "sample " << start + i << ": " << left[i] << " " << right[i]
-                        << " against " << refL[i] << " " << refR[i];
-                }
-                start += length;
-                if (k % 5 == 0) {
-                    block->meter.animate();
-                    reference->meter.animate();
-                    ASSERT_EQ(firstDifference(*block, *reference), "") << "sample " << start;
-                }
+                ASSERT_TRUE(std::isfinite(block->meter.correlation));
             }
-            ASSERT_TRUE(std::isfinite(block->meter.correlation));
         }
-    }
 }
 
 TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
