@@ -21,8 +21,6 @@ __attribute__((target("avx2"))) inline Float4 highHalf(Float8 v) {
 
 }   // namespace
 
-bool widePairsAvailable() { return __builtin_cpu_supports("avx2"); }
-
 __attribute__((target("avx2"))) void readRunPair(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
                                                  const ModulatedAllpassLanes::Lines::Place* placesA,
                                                  const ModulatedAllpassLanes::Lines::Place* placesB,

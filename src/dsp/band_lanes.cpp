@@ -5,6 +5,7 @@
 
 #include "allpass_pair_wide.h"
 #include "band_constants.h"
+#include "lane_lines_wide.h"
 #include "setup_math.h"
 
 namespace {
@@ -405,7 +406,7 @@ void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int fr
             for (int j = 0; j < 2; ++j) {
                 ModulatedAllpassLanes& sectionA = chainA[i + j];
                 ModulatedAllpassLanes& sectionB = chainB[i + j];
-                if (widePairs && sectionA.lines.inStep() && sectionB.lines.inStep()) {
+                if (wideLanes && sectionA.lines.inStep() && sectionB.lines.inStep()) {
                     readRunPair(sectionA, sectionB, places[2 * j], places[2 * j + 1], a, b, frames);
                 } else {
                     sectionA.readRun(places[2 * j], a, frames);
@@ -529,8 +530,12 @@ inline __attribute__((always_inline)) void BandLanes::backLanes(int activeBits, 
 void BandLanes::backBlock(const Step* steps, Float4* outL, Float4* outR, int frames) {
     const Mask4 every = maskOfBits(7);
     Reflection r[maxBlockFrames];
-    for (int n = 0; n < frames; ++n) {
-        reflect<true>(7, every, steps[n], true, r[n]);
+    if (wideLanes) {
+        reflectBlockWide(steps, r, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            reflect<true>(7, every, steps[n], true, r[n]);
+        }
     }
     for (int n = 0; n < frames; ++n) {
         mixReflections<true>(7, every, steps[n].depth, r[n], outL[n], outR[n]);
@@ -541,39 +546,13 @@ template <bool everyLane>
 inline __attribute__((always_inline)) void BandLanes::reflect(int activeBits, Mask4 deep,
                                                               const Step& step, bool inStep,
                                                               Reflection& r) {
-    const Mask4 active = maskOfBits(activeBits);
-    const Float4 widthValue = step.width;
-    Float4 side = step.side;
-    const Float4 mid = step.mid;
-
-    // 8, 9. Width, left/right, history.
-    side = side * widthValue;
-    r.left = (mid + side) * invSqrt2;
-    r.right = (mid - side) * invSqrt2;
-    // The reads below start behind this sample.
-    if (inStep && activeBits == 7) {
-        historyLeft.pushAll(r.left);
-        historyRight.pushAll(r.right);
-    } else {
-        historyLeft.push(activeBits, r.left);
-        historyRight.push(activeBits, r.right);
-    }
-
+    toHistory(activeBits, step, inStep, r);
     // 10. Depth: the reflections.
     if (everyLane || anyLane(deep)) {
-        const Float4 s = depthS + depthK * depthC;
-        const Float4 c = depthC - depthK * s;
-        depthS = where<everyLane>(deep, s, depthS);
-        depthC = where<everyLane>(deep, c, depthC);
-        const Float4 m = s * tapModDepth;
-        const PackedThree mod = packedLanes(m);
-        const PackedIndex w = packedLanes(historyIndex);
         PackedThree leftDelay{};
         PackedThree rightDelay{};
-        for (int j = 0; j < 3; ++j) {
-            leftDelay.v[j] = leftTaps[j] + flipped(mod.v[j], leftSigns[j]);
-            rightDelay.v[j] = rightTaps[j] + flipped(mod.v[j], rightSigns[j]);
-        }
+        depthDelays<everyLane>(deep, leftDelay, rightDelay);
+        const PackedIndex w = packedLanes(historyIndex);
         // Taps 0, 2, 5, 7 on the left and 4, 6, 1, 3 on the right.
         Float4 tap[8];
         unpackThree(historyLeft.readCubic(w, leftDelay), tap[0], tap[2], tap[5], tap[7]);
@@ -583,8 +562,72 @@ inline __attribute__((always_inline)) void BandLanes::reflect(int activeBits, Ma
         r.crossR = -0.34f * tap[5] - 0.21f * tap[7];
         r.crossL = 0.34f * tap[1] + 0.21f * tap[3];
     }
+    const Mask4 active = maskOfBits(activeBits);
     historyIndex = where<everyLane>(
         active, (historyIndex + 1) & (BandProcessor::historyCapacity - 1), historyIndex);
+}
+
+inline __attribute__((always_inline)) void BandLanes::toHistory(int activeBits, const Step& step,
+                                                                bool inStep, Reflection& r) {
+    // 8, 9. Width, left/right, history.
+    const Float4 side = step.side * step.width;
+    r.left = (step.mid + side) * invSqrt2;
+    r.right = (step.mid - side) * invSqrt2;
+    // The depth reads start behind this sample.
+    if (inStep && activeBits == 7) {
+        historyLeft.pushAll(r.left);
+        historyRight.pushAll(r.right);
+    } else {
+        historyLeft.push(activeBits, r.left);
+        historyRight.push(activeBits, r.right);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void BandLanes::depthDelays(Mask4 deep, PackedThree& left,
+                                                                  PackedThree& right) {
+    const Float4 s = depthS + depthK * depthC;
+    const Float4 c = depthC - depthK * s;
+    depthS = where<everyLane>(deep, s, depthS);
+    depthC = where<everyLane>(deep, c, depthC);
+    const Float4 m = s * tapModDepth;
+    const PackedThree mod = packedLanes(m);
+    for (int j = 0; j < 3; ++j) {
+        left.v[j] = leftTaps[j] + flipped(mod.v[j], leftSigns[j]);
+        right.v[j] = rightTaps[j] + flipped(mod.v[j], rightSigns[j]);
+    }
+}
+
+__attribute__((target("avx2"))) void BandLanes::reflectBlockWide(const Step* steps, Reflection* r,
+                                                                 int frames) {
+    const Mask4 every = maskOfBits(7);
+    // The taps' weights for the left reads (low halves) and the right ones (high halves):
+    // earlyL = 0.44 tap0 - 0.27 tap2 beside earlyR = 0.44 tap4 + 0.27 tap6, crossR =
+    // -0.34 tap5 - 0.21 tap7 beside crossL = 0.34 tap1 + 0.21 tap3. A subtraction is the
+    // addition of the negated product, bit for bit.
+    const __m256 early1 = _mm256_set1_ps(0.44f);
+    const __m256 early2 = wide::joined(splat(-0.27f), splat(0.27f));
+    const __m256 cross1 = wide::joined(splat(-0.34f), splat(0.34f));
+    const __m256 cross2 = wide::joined(splat(-0.21f), splat(0.21f));
+    for (int n = 0; n < frames; ++n) {
+        toHistory(7, steps[n], true, r[n]);
+        PackedThree leftDelay{};
+        PackedThree rightDelay{};
+        depthDelays<true>(every, leftDelay, rightDelay);
+        const PackedIndex w = packedLanes(historyIndex);
+        __m256 packed[3];
+        wide::readCubicPair(historyLeft, historyRight, w, w, leftDelay, rightDelay, packed);
+        // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
+        __m256 a{}, b{}, c{}, d{};
+        wide::unpackThree(packed, a, b, c, d);
+        const __m256 early = early1 * a + early2 * b;
+        const __m256 cross = cross1 * c + cross2 * d;
+        r[n].earlyL = wide::lowHalf(early);
+        r[n].earlyR = wide::highHalf(early);
+        r[n].crossR = wide::lowHalf(cross);
+        r[n].crossL = wide::highHalf(cross);
+        historyIndex = (historyIndex + 1) & (BandProcessor::historyCapacity - 1);
+    }
 }
 
 template <bool everyLane>

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "allpass_pair_wide.h"
 #include "band_processor.h"
 #include "biquad_lanes.h"
 #include "detune_voices_lanes.h"
@@ -10,6 +9,7 @@
 #include "harmonic_exciter_lanes.h"
 #include "lane_lines.h"
 #include "modulated_allpass_lanes.h"
+#include "wide_lanes.h"
 
 // The three band processors as lanes 0, 1, 2 of one vector computation (lane 3 idles), each
 // lane computing exactly what BandProcessor::process computes for its band. A stage runs
@@ -20,9 +20,10 @@
 struct BandLanes {
     using Bands = std::array<BandProcessor, 3>;
 
-    // Whether the diffuser runs two sections at once in 256-bit registers (same bits either
-    // way); set where the processor has AVX2, and off in tests of the other path.
-    bool widePairs = widePairsAvailable();
+    // Whether the diffuser and the depth reads run two blocks of lanes at once in 256-bit
+    // registers (the same bits either way): where the processor has them, and off in tests
+    // of the other path.
+    bool wideLanes = wideLanesAvailable();
 
     Float4 smoothing = splat(1.0f);
     Float4 exciteAmount{};
@@ -154,10 +155,19 @@ private:
     };
     template <bool everyLane>
     void reflect(int activeBits, Mask4 deep, const Step& step, bool inStep, Reflection& r);
+    // Its parts: the sample into the history lines, and the delays of the packed depth reads
+    // (the oscillator moves on for the deep lanes).
+    void toHistory(int activeBits, const Step& step, bool inStep, Reflection& r);
+    template <bool everyLane>
+    void depthDelays(Mask4 deep, PackedThree& left, PackedThree& right);
     template <bool everyLane>
     void mixReflections(int activeBits, Mask4 deep, Float4 depth, Reflection& r, Float4& outL,
                         Float4& outR);
     // back for a block in which every band lane runs deep at every sample and both history
     // lines are inStep: each half for the whole block in turn.
     void backBlock(const Step* steps, Float4* outL, Float4* outR, int frames);
+    // reflect<true> for each sample of such a block, inStep, with each of the left history's
+    // packed reads and the right one's in the halves of one 256-bit register (wideLanes).
+    __attribute__((target("avx2"))) void reflectBlockWide(const Step* steps, Reflection* r,
+                                                          int frames);
 };

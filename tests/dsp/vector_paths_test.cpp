@@ -251,18 +251,18 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
     };
     const int blockLengths[] = {512, 1, 37, 64, 65, 0, 200, 1000, 3, 128};
     constexpr int frames = 48000;
-    // The diffuser's 256-bit form where the processor has it, and the 128-bit one.
+    // The 256-bit forms where the processor has them, and the 128-bit ones.
     std::vector<bool> widths{false};
-    if (widePairsAvailable()) {
+    if (wideLanesAvailable()) {
         widths.push_back(true);
     }
     for (const bool wide : widths)
         for (const Case& c : cases) {
             for (float rate : c.rates) {
                 SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz"
-                                                << (wide ? ", 256-bit diffuser" : ""));
+                                                << (wide ? ", 256-bit lanes" : ""));
                 auto block = testsig::makeEngine(rate, c.start);
-                block->bandLanes.widePairs = wide;
+                block->bandLanes.wideLanes = wide;
                 auto reference = testsig::makeEngine(rate, c.start);
                 testsig::Noise noise;
                 std::vector<float> left, right, refL, refR;

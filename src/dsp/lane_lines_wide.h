@@ -1,0 +1,80 @@
+#pragma once
+
+#include <immintrin.h>
+#include <cstdint>
+
+#include "lane_lines.h"
+
+// LaneLines' packed reads in 256-bit registers, for code built for AVX2 (see wide_lanes.h):
+// the reads of two sets of lines at once, the first set in the low halves. Each half runs
+// the 128-bit form's operations in the same order, so both give the same bits.
+namespace wide {
+
+// (Float4 is __m128 to the compiler.)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 joined(__m128 low, __m128 high) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i joined(Int4 low, Int4 high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(std::bit_cast<__m128i>(low)),
+                                   std::bit_cast<__m128i>(high), 1);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Float4 lowHalf(__m256 v) {
+    return std::bit_cast<Float4>(_mm256_castps256_ps128(v));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Float4 highHalf(__m256 v) {
+    return std::bit_cast<Float4>(_mm256_extractf128_ps(v, 1));
+}
+
+// LaneLines::readCubic of packed reads, for lines a at (wa, da) and lines b at (wb, db).
+template <int Capacity>
+[[gnu::target("avx2"), gnu::always_inline]] inline void readCubicPair(
+    const LaneLines<Capacity>& a, const LaneLines<Capacity>& b, const PackedIndex& wa,
+    const PackedIndex& wb, const PackedThree& da, const PackedThree& db, __m256 (&out)[3]) {
+    constexpr int mask = LaneLines<Capacity>::mask;
+    // The line of packed lane k of packed vector j, as LaneLines::readCubic has them.
+    constexpr int lineOf[3][4] = {{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}};
+#pragma GCC unroll 3
+    for (int j = 0; j < 3; ++j) {
+        // LaneLines::position: the clamp (a NaN gives 2), the slot of y3 and the fraction.
+        const __m256 d =
+            _mm256_min_ps(_mm256_max_ps(joined(da.v[j], db.v[j]), _mm256_set1_ps(2.0f)),
+                          _mm256_set1_ps(static_cast<float>(mask - 3)));
+        const __m256i i = _mm256_cvttps_epi32(d);
+        const __m256 t = d - _mm256_cvtepi32_ps(i);
+        const __m256i first = _mm256_and_si256(
+            _mm256_sub_epi32(_mm256_sub_epi32(joined(wa.v[j], wb.v[j]), i), _mm256_set1_epi32(2)),
+            _mm256_set1_epi32(mask));
+        std::int32_t slot[8];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot), first);
+        __m256 row[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            row[k] = joined(
+                _mm_loadu_ps(&a.line[lineOf[j][k]][static_cast<std::uint32_t>(slot[k])]),
+                _mm_loadu_ps(&b.line[lineOf[j][k]][static_cast<std::uint32_t>(slot[4 + k])]));
+        }
+        // _MM_TRANSPOSE4_PS in each half: y3, y2, y1, y0.
+        const __m256 t0 = _mm256_unpacklo_ps(row[0], row[1]);
+        const __m256 t1 = _mm256_unpackhi_ps(row[0], row[1]);
+        const __m256 t2 = _mm256_unpacklo_ps(row[2], row[3]);
+        const __m256 t3 = _mm256_unpackhi_ps(row[2], row[3]);
+        const __m256 y3 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 y2 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 y1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 y0 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        LaneLines<Capacity>::cubicSteps(y3, y2, y1, y0, t, out[j]);
+    }
+}
+
+// unpackThree in each half.
+[[gnu::target("avx2"), gnu::always_inline]] inline void unpackThree(const __m256 (&packed)[3],
+                                                                    __m256& a, __m256& b, __m256& c,
+                                                                    __m256& d) {
+    const __m256 pq = _mm256_shuffle_ps(packed[0], packed[1], _MM_SHUFFLE(0, 0, 3, 3));
+    a = packed[0];
+    b = _mm256_shuffle_ps(pq, packed[1], _MM_SHUFFLE(1, 1, 2, 0));
+    c = _mm256_shuffle_ps(packed[1], packed[2], _MM_SHUFFLE(0, 0, 3, 2));
+    d = _mm256_shuffle_ps(packed[2], packed[2], _MM_SHUFFLE(3, 3, 2, 1));
+}
+
+}   // namespace wide
