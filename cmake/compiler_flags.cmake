@@ -8,6 +8,10 @@ set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O3 -g -DNDEBUG" CACHE STRING "" FORCE)
 # The engine's arithmetic is exact single precision in the written order: no fast-math and
 # no fused multiply-add contraction, so both compilers produce the same samples.
 add_compile_options(-ffp-contract=off -fno-fast-math)
+# The engine's 256-bit forms share templates with the 128-bit ones; those templates are
+# always inlined, so the note that 256-bit values change the calling convention of functions
+# built without AVX never concerns a real call.
+add_compile_options(-Wno-psabi)
 
 if(WIN32)
     # Ship a DLL that imports only system libraries.

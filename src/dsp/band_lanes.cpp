@@ -201,7 +201,7 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
         }
     }
     if (anyExciting != 0) {
-        exciter.processBlock(excitingBits, side, drive, harmonics, frames);
+        exciter.processBlock(excitingBits, side, drive, harmonics, frames, wideLanes);
         for (int n = 0; n < frames; ++n) {
             Step& step = steps[n];
             if (step.excitingBits != 0) {
@@ -426,7 +426,7 @@ void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int fr
     // The voices' line takes the mid signal too, from every running lane; a and b take the
     // voices.
     if (spreadBits == 7) {
-        voices.processRun(mid, a, b, frames);
+        voices.processRun(mid, a, b, frames, wideLanes);
     } else {
         const Mask4 active = maskOfBits(activeBits);
         for (int n = 0; n < frames; ++n) {

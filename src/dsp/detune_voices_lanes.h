@@ -27,11 +27,14 @@ struct DetuneVoicesLanes {
                  Float4& down);
     // process for each of `frames` samples with every band lane written and voiced, the
     // state held in registers for the run.
-    void processRun(const Float4* x, Float4* up, Float4* down, int frames) {
-        if (lines.inStep()) {
-            run<true>(x, up, down, frames);
-        } else {
+    // wide: two samples' reads at a time in 256-bit registers (see wide_lanes.h).
+    void processRun(const Float4* x, Float4* up, Float4* down, int frames, bool wide) {
+        if (!lines.inStep()) {
             run<false>(x, up, down, frames);
+        } else if (wide) {
+            runWide(x, up, down, frames);
+        } else {
+            run<true>(x, up, down, frames);
         }
     }
 
@@ -46,8 +49,22 @@ private:
     // Its two halves: where the four reads of the sample lie, and their crossfade.
     Lines::PackedPlace placesAt(Int4 index, Float4 pu, Float4 pd) const;
     static Float4 mixVoices(const PackedThree& taps, Float4 g, Float4 h, Float4& down);
+    // A run in two passes: first the phases, weights and read places of every sample, which
+    // need no line; then the writes, reads and crossfades.
+    struct Voiced {
+        Lines::PackedPlace places;
+        Float4 g, h;
+    };
+    void findVoices(Voiced* voiced, int frames);
+    // findVoices with the six crossfade weights of two samples in three 256-bit registers.
+    __attribute__((target("avx2"))) void findVoicesWide(Voiced* voiced, int frames);
+    // The phases of the next sample.
+    void advancePhases(Float4& pu, Float4& pd) const;
     template <bool inStep>
     void run(const Float4* x, Float4* up, Float4* down, int frames);
+    // run<true> with the reads of samples n and n + 1 in the halves of 256-bit registers.
+    __attribute__((target("avx2"))) void runWide(const Float4* x, Float4* up, Float4* down,
+                                                 int frames);
 };
 
 // Inline, as the band path calls it once a sample.
@@ -116,27 +133,35 @@ inline __attribute__((always_inline)) Float4 DetuneVoicesLanes::voicesAt(Int4 in
     return mixVoices(lines.readCubicAt(placesAt(index, pu, pd)), g, h, down);
 }
 
-template <bool inStep>
-void DetuneVoicesLanes::run(const Float4* x, Float4* up, Float4* down, int frames) {
+inline __attribute__((always_inline)) void DetuneVoicesLanes::advancePhases(Float4& pu,
+                                                                            Float4& pd) const {
+    pu = pu + incUp;
+    pu = select(pu >= 1.0f, pu - 1.0f, pu);
+    pd = pd + incDown;
+    pd = select(pd >= 1.0f, pd - 1.0f, pd);
+}
+
+inline __attribute__((always_inline)) void DetuneVoicesLanes::findVoices(Voiced* voiced,
+                                                                         int frames) {
     constexpr int mask = DetuneVoices::capacity - 1;
-    // First the phases, weights and read places of the whole run, which need no line.
-    struct Voiced {
-        Lines::PackedPlace places;
-        Float4 g, h;
-    };
-    Voiced voiced[maxRunFrames];
     Float4 pu = phaseUp;
     Float4 pd = phaseDown;
     Int4 index = writeIndex;
     for (int n = 0; n < frames; ++n) {
-        pu = pu + incUp;
-        pu = select(pu >= 1.0f, pu - 1.0f, pu);
-        pd = pd + incDown;
-        pd = select(pd >= 1.0f, pd - 1.0f, pd);
+        advancePhases(pu, pd);
         voiced[n].places = placesAt(index, pu, pd);
         detuneCrossfadeWeights(pu, pd, voiced[n].g, voiced[n].h);
         index = (index + 1) & mask;
     }
+    phaseUp = pu;
+    phaseDown = pd;
+    writeIndex = index;
+}
+
+template <bool inStep>
+void DetuneVoicesLanes::run(const Float4* x, Float4* up, Float4* down, int frames) {
+    Voiced voiced[maxRunFrames];
+    findVoices(voiced, frames);
     for (int n = 0; n < frames; ++n) {
         if constexpr (inStep) {
             lines.pushAll(x[n]);
@@ -145,7 +170,4 @@ void DetuneVoicesLanes::run(const Float4* x, Float4* up, Float4* down, int frame
         }
         up[n] = mixVoices(lines.readCubicAt(voiced[n].places), voiced[n].g, voiced[n].h, down[n]);
     }
-    phaseUp = pu;
-    phaseDown = pd;
-    writeIndex = index;
 }

@@ -1,6 +1,7 @@
 #include "harmonic_exciter_lanes.h"
 
 #include "portable_math_lanes.h"
+#include "portable_math_wide.h"
 
 void HarmonicExciterLanes::copyLane(int lane, const HarmonicExciter& from) {
     highPass.copyLane(lane, from.highPass);
@@ -32,9 +33,9 @@ Float4 HarmonicExciterLanes::process(Mask4 active, int activeBits, Float4 x, Flo
 }
 
 void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, const Float4* drive,
-                                        Float4* out, int frames) {
+                                        Float4* out, int frames, bool wide) {
     Float4 a[maxBlockFrames];
-    Float4 u[maxBlockFrames];
+    Float4 u[maxBlockFrames] = {};   // where a sample runs no lane, read by no curve
     Float4 fu[maxBlockFrames];
     for (int n = 0; n < frames; ++n) {
         if (activeBits[n] != 0) {
@@ -42,16 +43,24 @@ void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, 
             u[n] = limited(a[n] * drive[n], splat(-4.0f), splat(4.0f));
         }
     }
-    // The exponentials of the block first, then the logarithms: one sample's whole chain is
-    // longer than the out-of-order window holds twice, each half is not.
-    for (int n = 0; n < frames; ++n) {
-        if (activeBits[n] != 0) {
-            fu[n] = curveExp(u[n], activeBits[n]);
-        }
+    bool middleLanes = wide;
+    for (int n = 0; n < frames && middleLanes; ++n) {
+        middleLanes = activeBits[n] == 6;
     }
-    for (int n = 0; n < frames; ++n) {
-        if (activeBits[n] != 0) {
-            fu[n] = curveFromExp(u[n], fu[n], activeBits[n]);
+    if (middleLanes) {
+        curvesOfMiddleLanes(u, fu, frames);
+    } else {
+        // The exponentials of the block first, then the logarithms: one sample's whole chain
+        // is longer than the out-of-order window holds twice, each half is not.
+        for (int n = 0; n < frames; ++n) {
+            if (activeBits[n] != 0) {
+                fu[n] = curveExp(u[n], activeBits[n]);
+            }
+        }
+        for (int n = 0; n < frames; ++n) {
+            if (activeBits[n] != 0) {
+                fu[n] = curveFromExp(u[n], fu[n], activeBits[n]);
+            }
         }
     }
     for (int n = 0; n < frames; ++n) {
@@ -78,4 +87,29 @@ Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Floa
     prevInput = select(active, u, prevInput);
     prevIntegral = select(active, fu, prevIntegral);
     return dc;
+}
+
+__attribute__((target("avx2"))) void HarmonicExciterLanes::curvesOfMiddleLanes(const Float4* u,
+                                                                               Float4* fu,
+                                                                               int frames) {
+    // Lanes 1 and 2 of samples n and n + 1 side by side: the same float steps lane by lane as
+    // curveExp and curveFromExp, the exponentials first, then the logarithms.
+    Float4 packed[maxBlockFrames / 2];
+    Float4 e[maxBlockFrames / 2];
+    const int pairs = frames / 2;
+    for (int p = 0; p < pairs; ++p) {
+        const Float4 first = u[2 * p];
+        const Float4 second = u[2 * p + 1];
+        packed[p] = Float4{first[1], first[2], second[1], second[2]};
+        e[p] = portable::wide::exp(-2.0f * curveDistance(packed[p]));
+    }
+    for (int p = 0; p < pairs; ++p) {
+        const Float4 curve = curveDistance(packed[p]) + portable::wide::log1p(e[p]) - exciterLn2 -
+                             exciterTanhOfBias * packed[p];
+        fu[2 * p] = Float4{0.0f, curve[0], curve[1], 0.0f};
+        fu[2 * p + 1] = Float4{0.0f, curve[2], curve[3], 0.0f};
+    }
+    if (frames % 2 != 0) {
+        fu[frames - 1] = curveIntegral(u[frames - 1], 6);
+    }
 }

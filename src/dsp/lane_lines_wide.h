@@ -25,45 +25,74 @@ namespace wide {
     return std::bit_cast<Float4>(_mm256_extractf128_ps(v, 1));
 }
 
+// The packed read j of lines a at slots sa[0..3] and of lines b at slots sb[0..3], with the
+// fractions t: LaneLines::readCubicAcross in each half.
+template <int Capacity, int j>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 cubicAcrossPair(
+    const LaneLines<Capacity>& a, const LaneLines<Capacity>& b, const std::int32_t* sa,
+    const std::int32_t* sb, __m256 t) {
+    // The line of packed lane k of packed vector j, as LaneLines::readCubic has them.
+    constexpr int lineOf[3][4] = {{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}};
+    __m256 row[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        row[k] = joined(_mm_loadu_ps(&a.line[lineOf[j][k]][static_cast<std::uint32_t>(sa[k])]),
+                        _mm_loadu_ps(&b.line[lineOf[j][k]][static_cast<std::uint32_t>(sb[k])]));
+    }
+    // _MM_TRANSPOSE4_PS in each half: y3, y2, y1, y0.
+    const __m256 t0 = _mm256_unpacklo_ps(row[0], row[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(row[0], row[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(row[2], row[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(row[2], row[3]);
+    const __m256 y3 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 y2 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 y1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 y0 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 y{};
+    LaneLines<Capacity>::cubicSteps(y3, y2, y1, y0, t, y);
+    return y;
+}
+
 // LaneLines::readCubic of packed reads, for lines a at (wa, da) and lines b at (wb, db).
 template <int Capacity>
 [[gnu::target("avx2"), gnu::always_inline]] inline void readCubicPair(
     const LaneLines<Capacity>& a, const LaneLines<Capacity>& b, const PackedIndex& wa,
     const PackedIndex& wb, const PackedThree& da, const PackedThree& db, __m256 (&out)[3]) {
     constexpr int mask = LaneLines<Capacity>::mask;
-    // The line of packed lane k of packed vector j, as LaneLines::readCubic has them.
-    constexpr int lineOf[3][4] = {{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}};
-#pragma GCC unroll 3
+    std::int32_t slot[3][8];
+    __m256 t[3];
     for (int j = 0; j < 3; ++j) {
         // LaneLines::position: the clamp (a NaN gives 2), the slot of y3 and the fraction.
         const __m256 d =
             _mm256_min_ps(_mm256_max_ps(joined(da.v[j], db.v[j]), _mm256_set1_ps(2.0f)),
                           _mm256_set1_ps(static_cast<float>(mask - 3)));
         const __m256i i = _mm256_cvttps_epi32(d);
-        const __m256 t = d - _mm256_cvtepi32_ps(i);
+        t[j] = d - _mm256_cvtepi32_ps(i);
         const __m256i first = _mm256_and_si256(
             _mm256_sub_epi32(_mm256_sub_epi32(joined(wa.v[j], wb.v[j]), i), _mm256_set1_epi32(2)),
             _mm256_set1_epi32(mask));
-        std::int32_t slot[8];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot), first);
-        __m256 row[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            row[k] = joined(
-                _mm_loadu_ps(&a.line[lineOf[j][k]][static_cast<std::uint32_t>(slot[k])]),
-                _mm_loadu_ps(&b.line[lineOf[j][k]][static_cast<std::uint32_t>(slot[4 + k])]));
-        }
-        // _MM_TRANSPOSE4_PS in each half: y3, y2, y1, y0.
-        const __m256 t0 = _mm256_unpacklo_ps(row[0], row[1]);
-        const __m256 t1 = _mm256_unpackhi_ps(row[0], row[1]);
-        const __m256 t2 = _mm256_unpacklo_ps(row[2], row[3]);
-        const __m256 t3 = _mm256_unpackhi_ps(row[2], row[3]);
-        const __m256 y3 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 y2 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 y1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 y0 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-        LaneLines<Capacity>::cubicSteps(y3, y2, y1, y0, t, out[j]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot[j]), first);
     }
+    out[0] = cubicAcrossPair<Capacity, 0>(a, b, slot[0], slot[0] + 4, t[0]);
+    out[1] = cubicAcrossPair<Capacity, 1>(a, b, slot[1], slot[1] + 4, t[1]);
+    out[2] = cubicAcrossPair<Capacity, 2>(a, b, slot[2], slot[2] + 4, t[2]);
+}
+
+// LaneLines::readCubicAt of packed places, pa on lines a and pb on lines b.
+template <int Capacity>
+[[gnu::target("avx2"), gnu::always_inline]] inline void readCubicPairAt(
+    const LaneLines<Capacity>& a, const LaneLines<Capacity>& b,
+    const typename LaneLines<Capacity>::PackedPlace& pa,
+    const typename LaneLines<Capacity>::PackedPlace& pb, __m256 (&out)[3]) {
+    const auto slots = [](const typename LaneLines<Capacity>::Place& p) {
+        return reinterpret_cast<const std::int32_t*>(&p.first);
+    };
+    out[0] = cubicAcrossPair<Capacity, 0>(a, b, slots(pa.v[0]), slots(pb.v[0]),
+                                          joined(pa.v[0].t, pb.v[0].t));
+    out[1] = cubicAcrossPair<Capacity, 1>(a, b, slots(pa.v[1]), slots(pb.v[1]),
+                                          joined(pa.v[1].t, pb.v[1].t));
+    out[2] = cubicAcrossPair<Capacity, 2>(a, b, slots(pa.v[2]), slots(pb.v[2]),
+                                          joined(pa.v[2].t, pb.v[2].t));
 }
 
 // unpackThree in each half.

@@ -13,7 +13,9 @@
 
 #include "dsp/portable_math.h"
 #include "dsp/portable_math_lanes.h"
+#include "dsp/portable_math_wide.h"
 #include "dsp/spatial_engine.h"
+#include "dsp/wide_lanes.h"
 #include "support/signal.h"
 
 namespace {
@@ -310,17 +312,24 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
         }
 }
 
+// The 256-bit forms, called from code built for them.
+[[gnu::target("avx2")]] Float4 wideCos(Float4 x) { return portable::wide::cos(x); }
+[[gnu::target("avx2")]] Float4 wideExp(Float4 x) { return portable::wide::exp(x); }
+[[gnu::target("avx2")]] Float4 wideLog1p(Float4 x) { return portable::wide::log1p(x); }
+
 TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
     struct Function {
         const char* name;
         float (*scalar)(float) noexcept;
         Float4 (*lanes)(Float4, int) noexcept;
+        Float4 (*wide)(Float4);
     };
     const Function functions[] = {
-        {"cos", portable::cos, portable::cos},
-        {"exp", portable::exp, portable::exp},
-        {"log1p", portable::log1p, portable::log1p},
+        {"cos", portable::cos, portable::cos, wideCos},
+        {"exp", portable::exp, portable::exp, wideExp},
+        {"log1p", portable::log1p, portable::log1p, wideLog1p},
     };
+    const bool wide = wideLanesAvailable();
     // Every 4099th float pattern of both signs (about a million, NaNs and infinities among
     // them) and the values at the edges.
     std::vector<float> inputs = {0.0f, -0.0f, -1.0f, 6.2831855f, 88.72f, -103.97f};
@@ -337,9 +346,11 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
             // All four lanes, then lanes 1 and 2 only, which take the one-register path.
             const Float4 all = f.lanes(x, 0xF);
             const Float4 middle = f.lanes(x, 0x6);
+            const Float4 four = wide ? f.wide(x) : all;
             for (int k = 0; k < 4; ++k) {
                 ASSERT_TRUE(sameBits(all[k], f.scalar(x[k]))) << x[k];
                 ASSERT_TRUE(k == 0 || k == 3 || sameBits(middle[k], all[k])) << x[k];
+                ASSERT_TRUE(sameBits(four[k], all[k])) << x[k] << " (256-bit)";
             }
         }
     }
