@@ -4,30 +4,20 @@
 #include <bit>
 #include <cstdint>
 
+#include "lane_lines_wide.h"
+
 namespace {
 
-// GCC gives __m256 the arithmetic operators, lane by lane as the intrinsics.
-using Float8 = __m256;
+using Place = ModulatedAllpassLanes::Lines::Place;
 
-__attribute__((target("avx2"))) inline Float8 joined(__m128 low, __m128 high) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
-}
-__attribute__((target("avx2"))) inline Float4 lowHalf(Float8 v) {
-    return std::bit_cast<Float4>(_mm256_castps256_ps128(v));
-}
-__attribute__((target("avx2"))) inline Float4 highHalf(Float8 v) {
-    return std::bit_cast<Float4>(_mm256_extractf128_ps(v, 1));
-}
-
-}   // namespace
-
-__attribute__((target("avx2"))) void readRunPair(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
-                                                 const ModulatedAllpassLanes::Lines::Place* placesA,
-                                                 const ModulatedAllpassLanes::Lines::Place* placesB,
-                                                 Float4* xa, Float4* xb, int frames) {
+// ModulatedAllpassLanes::run for two sections; inStep as there.
+template <bool inStep>
+[[gnu::target("avx2"), gnu::always_inline]] inline void runPair(
+    ModulatedAllpassLanes& a, ModulatedAllpassLanes& b, const Place* placesA, const Place* placesB,
+    Float4* xa, Float4* xb, int frames, int runBits) {
     using Lines = ModulatedAllpassLanes::Lines;
     constexpr int mask = ModulatedAllpass::capacity - 1;
-    const Float8 g = joined(std::bit_cast<__m128>(a.gain), std::bit_cast<__m128>(b.gain));
+    const __m256 g = wide::joined(a.gain, b.gain);
     int slotA = a.lines.slot[0];
     int slotB = b.lines.slot[0];
     for (int n = 0; n < frames; ++n) {
@@ -36,31 +26,50 @@ __attribute__((target("avx2"))) void readRunPair(ModulatedAllpassLanes& a, Modul
         // Row k: y3 y2 y1 y0 of lane k, section a below, section b above.
         __m256 rows[Lines::lanes];
         for (int k = 0; k < Lines::lanes; ++k) {
-            rows[k] = joined(_mm_loadu_ps(&a.lines.line[k][static_cast<std::uint32_t>(fa[k])]),
+            rows[k] =
+                wide::joined(_mm_loadu_ps(&a.lines.line[k][static_cast<std::uint32_t>(fa[k])]),
                              _mm_loadu_ps(&b.lines.line[k][static_cast<std::uint32_t>(fb[k])]));
         }
+        // LaneLines::cubicOfRows in each half.
         const __m256 low = _mm256_unpacklo_ps(rows[0], rows[1]);
         const __m256 high = _mm256_unpackhi_ps(rows[0], rows[1]);
-        const Float8 t =
-            joined(std::bit_cast<__m128>(placesA[n].t), std::bit_cast<__m128>(placesB[n].t));
-        const Float8 y3 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 0, 1, 0));
-        const Float8 y2 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 1, 3, 2));
-        const Float8 y1 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(2, 2, 1, 0));
-        const Float8 y0 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(3, 3, 3, 2));
-        Float8 d{};
+        const __m256 t = wide::joined(placesA[n].t, placesB[n].t);
+        const __m256 y3 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 y2 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 1, 3, 2));
+        const __m256 y1 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(2, 2, 1, 0));
+        const __m256 y0 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(3, 3, 3, 2));
+        __m256 d{};
         Lines::cubicSteps(y3, y2, y1, y0, t, d);
-        const Float8 x = joined(std::bit_cast<__m128>(xa[n]), std::bit_cast<__m128>(xb[n]));
-        const Float8 v = x + g * d;
-        a.lines.writeAll(slotA, lowHalf(v));
-        b.lines.writeAll(slotB, highHalf(v));
-        slotA = (slotA + 1) & mask;
-        slotB = (slotB + 1) & mask;
-        const Float8 out = d - g * v;
-        xa[n] = lowHalf(out);
-        xb[n] = highHalf(out);
+        const __m256 v = wide::joined(xa[n], xb[n]) + g * d;
+        if constexpr (inStep) {
+            a.lines.writeAll(slotA, wide::lowHalf(v));
+            b.lines.writeAll(slotB, wide::highHalf(v));
+            slotA = (slotA + 1) & mask;
+            slotB = (slotB + 1) & mask;
+        } else {
+            a.lines.push(runBits, wide::lowHalf(v));
+            b.lines.push(runBits, wide::highHalf(v));
+        }
+        const __m256 out = d - g * v;
+        xa[n] = wide::lowHalf(out);
+        xb[n] = wide::highHalf(out);
     }
-    for (int k = 0; k < Lines::lanes; ++k) {
-        a.lines.slot[k] = slotA;
-        b.lines.slot[k] = slotB;
+    if constexpr (inStep) {
+        for (int k = 0; k < Lines::lanes; ++k) {
+            a.lines.slot[k] = slotA;
+            b.lines.slot[k] = slotB;
+        }
+    }
+}
+
+}   // namespace
+
+__attribute__((target("avx2"))) void readRunPair(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
+                                                 const Place* placesA, const Place* placesB,
+                                                 Float4* xa, Float4* xb, int frames, int runBits) {
+    if (runBits == 7 && a.lines.inStep() && b.lines.inStep()) {
+        runPair<true>(a, b, placesA, placesB, xa, xb, frames, runBits);
+    } else {
+        runPair<false>(a, b, placesA, placesB, xa, xb, frames, runBits);
     }
 }

@@ -3,10 +3,10 @@
 #include "modulated_allpass_lanes.h"
 #include "wide_lanes.h"
 
-// Two sections' reads and writes (ModulatedAllpassLanes::readRun) at once, one in each half
-// of a 256-bit register, where wideLanesAvailable(): the same IEEE operations in the same
-// order, so the same bits, in about half the instructions. Both sections must be inStep.
-void readRunPair(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
-                 const ModulatedAllpassLanes::Lines::Place* placesA,
-                 const ModulatedAllpassLanes::Lines::Place* placesB, Float4* xa, Float4* xb,
-                 int frames);
+// ModulatedAllpassLanes::readRun for two sections at once, one in each half of a 256-bit
+// register, where wideLanesAvailable(): the same IEEE operations in the same order, so the
+// same bits, in about half the instructions.
+__attribute__((target("avx2"))) void readRunPair(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
+                                                 const ModulatedAllpassLanes::Lines::Place* placesA,
+                                                 const ModulatedAllpassLanes::Lines::Place* placesB,
+                                                 Float4* xa, Float4* xb, int frames, int runBits);

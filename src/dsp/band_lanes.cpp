@@ -393,31 +393,24 @@ void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int fr
         a[n] = mid[n];
         b[n] = mid[n];
     }
-    const Mask4 spreading = maskOfBits(spreadBits);
-    if (spreadBits == 7) {
-        // Two sections of each chain at a time: the places of all four, then each section's
-        // reads and writes in chain order.
-        using Place = ModulatedAllpassLanes::Lines::Place;
-        Place places[4][ModulatedAllpassLanes::maxRunFrames];
-        for (int i = 0; i < 4; i += 2) {
-            ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
-                                                        &chainB[i + 1]};
-            ModulatedAllpassLanes::placeRuns(sections, places, frames);
-            for (int j = 0; j < 2; ++j) {
-                ModulatedAllpassLanes& sectionA = chainA[i + j];
-                ModulatedAllpassLanes& sectionB = chainB[i + j];
-                if (wideLanes && sectionA.lines.inStep() && sectionB.lines.inStep()) {
-                    readRunPair(sectionA, sectionB, places[2 * j], places[2 * j + 1], a, b, frames);
-                } else {
-                    sectionA.readRun(places[2 * j], a, frames);
-                    sectionB.readRun(places[2 * j + 1], b, frames);
-                }
+    // Two sections of each chain at a time: the places of all four, then each section's
+    // reads and writes in chain order.
+    using Place = ModulatedAllpassLanes::Lines::Place;
+    Place places[4][ModulatedAllpassLanes::maxRunFrames];
+    for (int i = 0; i < 4; i += 2) {
+        ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
+                                                    &chainB[i + 1]};
+        ModulatedAllpassLanes::placeRuns(sections, places, frames, spreadBits);
+        for (int j = 0; j < 2; ++j) {
+            ModulatedAllpassLanes& sectionA = chainA[i + j];
+            ModulatedAllpassLanes& sectionB = chainB[i + j];
+            if (wideLanes) {
+                readRunPair(sectionA, sectionB, places[2 * j], places[2 * j + 1], a, b, frames,
+                            spreadBits);
+            } else {
+                sectionA.readRun(places[2 * j], a, frames, spreadBits);
+                sectionB.readRun(places[2 * j + 1], b, frames, spreadBits);
             }
-        }
-    } else {
-        for (int i = 0; i < 4; ++i) {
-            chainA[i].processRun(spreading, spreadBits, a, frames);
-            chainB[i].processRun(spreading, spreadBits, b, frames);
         }
     }
     for (int n = 0; n < frames; ++n) {
@@ -425,10 +418,11 @@ void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int fr
     }
     // The voices' line takes the mid signal too, from every running lane; a and b take the
     // voices.
-    if (spreadBits == 7) {
-        voices.processRun(mid, a, b, frames, wideLanes);
+    if (activeBits == 7) {
+        voices.processRun(mid, a, b, frames, spreadBits, wideLanes);
     } else {
         const Mask4 active = maskOfBits(activeBits);
+        const Mask4 spreading = maskOfBits(spreadBits);
         for (int n = 0; n < frames; ++n) {
             voices.process(active, activeBits, spreading, spreadBits, mid[n], a[n], b[n]);
         }

@@ -16,9 +16,10 @@ void DetuneVoicesLanes::copyLane(int lane, const DetuneVoices& from) {
 }
 
 __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x, Float4* up,
-                                                                Float4* down, int frames) {
+                                                                Float4* down, int frames,
+                                                                int voicedBits) {
     Voiced voiced[maxRunFrames];
-    findVoicesWide(voiced, frames);
+    findVoicesWide(voiced, frames, voicedBits);
     const __m256 one = _mm256_set1_ps(1.0f);
     int n = 0;
     // Both samples' writes come first. Sample n's reads still find what run<true> finds:
@@ -46,17 +47,20 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x,
     }
 }
 
-__attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(Voiced* voiced, int frames) {
+__attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(Voiced* voiced, int frames,
+                                                                       int voicedBits) {
     constexpr int mask = DetuneVoices::capacity - 1;
-    Float4 pu = phaseUp;
-    Float4 pd = phaseDown;
+    Float4 keptUp = phaseUp;
+    Float4 keptDown = phaseDown;
     Int4 index = writeIndex;
     int n = 0;
     for (; n + 2 <= frames; n += 2) {
         Float4 upAngle[2];
         Float4 downAngle[2];
         for (int j = 0; j < 2; ++j) {
-            advancePhases(pu, pd);
+            Float4 pu{};
+            Float4 pd{};
+            advancePhases(keptUp, keptDown, voicedBits, pu, pd);
             voiced[n + j].places = placesAt(index, pu, pd);
             upAngle[j] = twoPi * pu;
             downAngle[j] = twoPi * pd;
@@ -80,12 +84,14 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(Voiced* v
         voiced[n + 1].h = Float4{third[1], third[2], third[3], 0.5f};
     }
     for (; n < frames; ++n) {
-        advancePhases(pu, pd);
+        Float4 pu{};
+        Float4 pd{};
+        advancePhases(keptUp, keptDown, voicedBits, pu, pd);
         voiced[n].places = placesAt(index, pu, pd);
         detuneCrossfadeWeights(pu, pd, voiced[n].g, voiced[n].h);
         index = (index + 1) & mask;
     }
-    phaseUp = pu;
-    phaseDown = pd;
+    phaseUp = keptUp;
+    phaseDown = keptDown;
     writeIndex = index;
 }

@@ -25,16 +25,17 @@ struct DetuneVoicesLanes {
     // lanes of up and down are unspecified); then every written lane moves its index on.
     void process(Mask4 written, int writtenBits, Mask4 voiced, int voicedBits, Float4 x, Float4& up,
                  Float4& down);
-    // process for each of `frames` samples with every band lane written and voiced, the
-    // state held in registers for the run.
-    // wide: two samples' reads at a time in 256-bit registers (see wide_lanes.h).
-    void processRun(const Float4* x, Float4* up, Float4* down, int frames, bool wide) {
+    // process for each of `frames` samples with every band lane written and the lanes of
+    // voicedBits (not 0) voiced, the state held in registers for the run. wide: two samples
+    // at a time in 256-bit registers (see wide_lanes.h).
+    void processRun(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits,
+                    bool wide) {
         if (!lines.inStep()) {
-            run<false>(x, up, down, frames);
+            run<false>(x, up, down, frames, voicedBits);
         } else if (wide) {
-            runWide(x, up, down, frames);
+            runWide(x, up, down, frames, voicedBits);
         } else {
-            run<true>(x, up, down, frames);
+            run<true>(x, up, down, frames, voicedBits);
         }
     }
 
@@ -55,16 +56,18 @@ private:
         Lines::PackedPlace places;
         Float4 g, h;
     };
-    void findVoices(Voiced* voiced, int frames);
+    void findVoices(Voiced* voiced, int frames, int voicedBits);
     // findVoices with the six crossfade weights of two samples in three 256-bit registers.
-    __attribute__((target("avx2"))) void findVoicesWide(Voiced* voiced, int frames);
-    // The phases of the next sample.
-    void advancePhases(Float4& pu, Float4& pd) const;
+    __attribute__((target("avx2"))) void findVoicesWide(Voiced* voiced, int frames, int voicedBits);
+    // The phases the next sample reads at (every lane, as process) in pu and pd; those the
+    // voiced lanes keep in keptUp and keptDown.
+    void advancePhases(Float4& keptUp, Float4& keptDown, int voicedBits, Float4& pu,
+                       Float4& pd) const;
     template <bool inStep>
-    void run(const Float4* x, Float4* up, Float4* down, int frames);
+    void run(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits);
     // run<true> with the reads of samples n and n + 1 in the halves of 256-bit registers.
     __attribute__((target("avx2"))) void runWide(const Float4* x, Float4* up, Float4* down,
-                                                 int frames);
+                                                 int frames, int voicedBits);
 };
 
 // Inline, as the band path calls it once a sample.
@@ -133,35 +136,41 @@ inline __attribute__((always_inline)) Float4 DetuneVoicesLanes::voicesAt(Int4 in
     return mixVoices(lines.readCubicAt(placesAt(index, pu, pd)), g, h, down);
 }
 
-inline __attribute__((always_inline)) void DetuneVoicesLanes::advancePhases(Float4& pu,
-                                                                            Float4& pd) const {
-    pu = pu + incUp;
+inline __attribute__((always_inline)) void DetuneVoicesLanes::advancePhases(
+    Float4& keptUp, Float4& keptDown, int voicedBits, Float4& pu, Float4& pd) const {
+    pu = keptUp + incUp;
     pu = select(pu >= 1.0f, pu - 1.0f, pu);
-    pd = pd + incDown;
+    pd = keptDown + incDown;
     pd = select(pd >= 1.0f, pd - 1.0f, pd);
+    // With every band lane voiced, lane 3 idles along.
+    const Mask4 voiced = maskOfBits(voicedBits);
+    keptUp = voicedBits == 7 ? pu : select(voiced, pu, keptUp);
+    keptDown = voicedBits == 7 ? pd : select(voiced, pd, keptDown);
 }
 
-inline __attribute__((always_inline)) void DetuneVoicesLanes::findVoices(Voiced* voiced,
-                                                                         int frames) {
+inline __attribute__((always_inline)) void DetuneVoicesLanes::findVoices(Voiced* voiced, int frames,
+                                                                         int voicedBits) {
     constexpr int mask = DetuneVoices::capacity - 1;
-    Float4 pu = phaseUp;
-    Float4 pd = phaseDown;
+    Float4 keptUp = phaseUp;
+    Float4 keptDown = phaseDown;
     Int4 index = writeIndex;
     for (int n = 0; n < frames; ++n) {
-        advancePhases(pu, pd);
+        Float4 pu{};
+        Float4 pd{};
+        advancePhases(keptUp, keptDown, voicedBits, pu, pd);
         voiced[n].places = placesAt(index, pu, pd);
         detuneCrossfadeWeights(pu, pd, voiced[n].g, voiced[n].h);
         index = (index + 1) & mask;
     }
-    phaseUp = pu;
-    phaseDown = pd;
+    phaseUp = keptUp;
+    phaseDown = keptDown;
     writeIndex = index;
 }
 
 template <bool inStep>
-void DetuneVoicesLanes::run(const Float4* x, Float4* up, Float4* down, int frames) {
+void DetuneVoicesLanes::run(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits) {
     Voiced voiced[maxRunFrames];
-    findVoices(voiced, frames);
+    findVoices(voiced, frames, voicedBits);
     for (int n = 0; n < frames; ++n) {
         if constexpr (inStep) {
             lines.pushAll(x[n]);

@@ -52,23 +52,35 @@ struct ModulatedAllpassLanes {
         return d - gain * v;
     }
 
-    // step<true> for each of `frames` samples, in place, every band lane running. The state
-    // stays in registers for the run, and the samples do not wait on one another (the reads
-    // lie well behind the writes), so a run keeps the pipes busy where a sample through the
-    // whole chain would wait on each section in turn.
-    void processRun(Float4* x, int frames) {
-        Lines::Place places[maxRunFrames];
-        ModulatedAllpassLanes* self[1] = {this};
-        placeRuns(self, &places, frames);
-        readRun(places, x, frames);
-    }
-
-    // processRun in two passes, for several sections at once. First the oscillators and
-    // where every sample of the run reads, which need no line: the sections' oscillators then
-    // run side by side, where one alone would make each sample wait on the one before.
+    // step for each of `frames` samples, in place, with the same lanes running throughout
+    // (runBits; all three, 7, as a rule), in two passes: the oscillators and where every
+    // sample reads (placeRuns, for several sections at once), then each section's reads and
+    // writes (readRun). The samples of a pass do not wait on one another (the reads lie well
+    // behind the writes), where a sample through the whole chain would wait on each section
+    // in turn, and the sections' oscillators run side by side.
     template <int N>
     static void placeRuns(ModulatedAllpassLanes* const (&sections)[N],
-                          Lines::Place (*places)[maxRunFrames], int frames) {
+                          Lines::Place (*places)[maxRunFrames], int frames, int runBits) {
+        if (runBits == 7) {
+            placeRunsOf<N, true>(sections, places, frames, maskOfBits(7));
+        } else {
+            placeRunsOf<N, false>(sections, places, frames, maskOfBits(runBits));
+        }
+    }
+    void readRun(const Lines::Place* places, Float4* x, int frames, int runBits) {
+        // The lanes have written in step since they were last cleared unless a band was muted
+        // or stood still.
+        if (runBits == 7 && lines.inStep()) {
+            run<true>(places, x, frames, runBits);
+        } else {
+            run<false>(places, x, frames, runBits);
+        }
+    }
+
+private:
+    template <int N, bool everyLane>
+    static void placeRunsOf(ModulatedAllpassLanes* const (&sections)[N],
+                            Lines::Place (*places)[maxRunFrames], int frames, Mask4 running) {
         constexpr int mask = ModulatedAllpass::capacity - 1;
         Float4 sine[N];
         Float4 cosine[N];
@@ -82,11 +94,14 @@ struct ModulatedAllpassLanes {
 #pragma GCC unroll 8
             for (int j = 0; j < N; ++j) {
                 const ModulatedAllpassLanes& section = *sections[j];
-                sine[j] = sine[j] + section.k * cosine[j];
-                cosine[j] = cosine[j] - section.k * sine[j];
-                places[j][n] =
-                    Lines::place(index[j], sine[j] * section.modDepth + section.baseDelay);
-                index[j] = (index[j] + 1) & mask;
+                // As step: the lanes that do not run read too, and keep their state.
+                const Float4 sNew = sine[j] + section.k * cosine[j];
+                const Float4 cNew = cosine[j] - section.k * sNew;
+                places[j][n] = Lines::place(index[j], sNew * section.modDepth + section.baseDelay);
+                const Int4 next = (index[j] + 1) & mask;
+                sine[j] = everyLane ? sNew : select(running, sNew, sine[j]);
+                cosine[j] = everyLane ? cNew : select(running, cNew, cosine[j]);
+                index[j] = everyLane ? next : select(running, next, index[j]);
             }
         }
         for (int j = 0; j < N; ++j) {
@@ -95,51 +110,27 @@ struct ModulatedAllpassLanes {
             sections[j]->writeIndex = index[j];
         }
     }
-    // Then, section by section, the reads at those places and the writes.
-    void readRun(const Lines::Place* places, Float4* x, int frames) {
-        // The lanes have written in step since they were last cleared unless a band was muted.
-        if (lines.inStep()) {
-            run<true>(places, x, frames);
-        } else {
-            run<false>(places, x, frames);
-        }
-    }
 
-    // step<false> for each of `frames` samples, in place, with the same lanes running.
-    void processRun(Mask4 active, int activeBits, Float4* x, int frames) {
-        for (int n = 0; n < frames; ++n) {
-            x[n] = step<false>(active, activeBits, x[n]);
-        }
-    }
-
-private:
-    // inStep: the three lanes write at the same slot, so one slot and one check of the
+    // inStep: every lane runs and writes at the same slot, so one slot and one check of the
     // copied head serve them all.
     template <bool inStep>
-    void run(const Lines::Place* places, Float4* x, int frames) {
+    void run(const Lines::Place* places, Float4* x, int frames, int runBits) {
         constexpr int mask = ModulatedAllpass::capacity - 1;
         const Float4 g = gain;
-        int slot0 = lines.slot[0];
-        int slot1 = lines.slot[1];
-        int slot2 = lines.slot[2];
+        int slot = lines.slot[0];
         for (int n = 0; n < frames; ++n) {
             const Float4 d = lines.readCubicAt(places[n]);
             const Float4 v = x[n] + g * d;
             if constexpr (inStep) {
-                lines.writeAll(slot0, v);
-                slot0 = (slot0 + 1) & mask;
+                lines.writeAll(slot, v);
+                slot = (slot + 1) & mask;
             } else {
-                lines.write(0, slot0, v[0]);
-                lines.write(1, slot1, v[1]);
-                lines.write(2, slot2, v[2]);
-                slot0 = (slot0 + 1) & mask;
-                slot1 = (slot1 + 1) & mask;
-                slot2 = (slot2 + 1) & mask;
+                lines.push(runBits, v);
             }
             x[n] = d - g * v;
         }
-        lines.slot[0] = slot0;
-        lines.slot[1] = inStep ? slot0 : slot1;
-        lines.slot[2] = inStep ? slot0 : slot2;
+        if constexpr (inStep) {
+            lines.slot[0] = lines.slot[1] = lines.slot[2] = slot;
+        }
     }
 };

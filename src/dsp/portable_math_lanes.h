@@ -54,8 +54,12 @@ struct VectorsOf<Double4> {
     using UnsignedBits = std::uint64_t __attribute__((vector_size(32)));
     using Int32 = std::int32_t __attribute__((vector_size(16)));
 };
+// Masks (the results of comparisons) are signed; the integer arithmetic on the bits is
+// unsigned, which wraps as the instructions do.
 template <typename D>
 using BitsOf = typename VectorsOf<D>::Bits;
+template <typename D>
+using UnsignedBitsOf = typename VectorsOf<D>::UnsignedBits;
 
 // (The reinterpreting casts are GCC's: between vectors of one size they keep the bits.)
 template <typename D>
@@ -76,24 +80,25 @@ template <typename D, std::size_t N>
 template <typename D>
 struct Rounded {
     D value;
-    BitsOf<D> bits;
+    UnsignedBitsOf<D> bits;
 };
 
 template <typename D>
 [[gnu::always_inline]] inline Rounded<D> roundNearest(const D& v) {
     const D shifted = v + roundingShift;
-    return {shifted - roundingShift, (BitsOf<D>)shifted - (BitsOf<D>)(D{} + roundingShift)};
+    return {shifted - roundingShift,
+            (UnsignedBitsOf<D>)shifted - (UnsignedBitsOf<D>)(D{} + roundingShift)};
 }
 
 template <typename D>
-[[gnu::always_inline]] inline D powerOfTwo(const BitsOf<D>& k) {
+[[gnu::always_inline]] inline D powerOfTwo(const UnsignedBitsOf<D>& k) {
     return (D)((k + 1023) << 52);
 }
 
 template <typename D>
 struct Ln2Reduced {
     D r;
-    BitsOf<D> k;
+    UnsignedBitsOf<D> k;
 };
 
 template <typename D>
@@ -117,8 +122,8 @@ template <typename D>
     const D cosR = 1.0 - 0.5 * r2 + r2 * r2 * horner(r2, cosTail);
     // An odd quadrant takes the sine; negation flips the sign bit: bit 1 of quadrant + 1,
     // moved to bit 63.
-    const D v = pick<D>(-(k.bits & 1), sinR, cosR);
-    return (D)((BitsOf<D>)v ^ (((k.bits + 1) & 2) << 62));
+    const D v = pick<D>((BitsOf<D>)(-(k.bits & 1)), sinR, cosR);
+    return (D)((UnsignedBitsOf<D>)v ^ (((k.bits + 1) & 2) << 62));
 }
 
 template <typename D>
