@@ -83,15 +83,8 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(Voiced* v
         voiced[n + 1].g = Float4{second[2], second[3], third[0], 0.5f};
         voiced[n + 1].h = Float4{third[1], third[2], third[3], 0.5f};
     }
-    for (; n < frames; ++n) {
-        Float4 pu{};
-        Float4 pd{};
-        advancePhases(keptUp, keptDown, voicedBits, pu, pd);
-        voiced[n].places = placesAt(index, pu, pd);
-        detuneCrossfadeWeights(pu, pd, voiced[n].g, voiced[n].h);
-        index = (index + 1) & mask;
-    }
     phaseUp = keptUp;
     phaseDown = keptDown;
     writeIndex = index;
+    findVoices(voiced + n, frames - n, voicedBits);   // an odd sample left over
 }
