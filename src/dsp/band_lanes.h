@@ -20,9 +20,9 @@
 struct BandLanes {
     using Bands = std::array<BandProcessor, 3>;
 
-    // Whether the diffuser and the depth reads run two blocks of lanes at once in 256-bit
-    // registers (the same bits either way): where the processor has them, and off in tests
-    // of the other path.
+    // Whether processBlock runs the diffuser, the depth reads, the detune voices and the
+    // exciter's curve two blocks of lanes at once in 256-bit registers (the same bits either
+    // way): where the processor has them, and off in tests of the other path.
     bool wideLanes = wideLanesAvailable();
 
     Float4 smoothing = splat(1.0f);

@@ -7,7 +7,7 @@
 // One ModulatedAllpass per band lane, computing what ModulatedAllpass::process computes.
 struct ModulatedAllpassLanes {
     using Lines = LaneLines<ModulatedAllpass::capacity>;
-    // The longest run processRun takes.
+    // The longest run placeRuns and readRun take.
     static constexpr int maxRunFrames = 64;
 
     Lines lines;
