@@ -1,7 +1,6 @@
 #include "allpass_pair_wide.h"
 
 #include <immintrin.h>
-#include <bit>
 #include <cstdint>
 
 #include "lane_lines_wide.h"

@@ -3,8 +3,8 @@
 #include <array>
 
 // The constants and series coefficients of the portable functions, shared by the scalar
-// form (portable_math.cpp) and the two-lane form (portable_math_lanes.h), which must give
-// the same bits.
+// form (portable_math.cpp) and the vector forms (portable_math_lanes.h, portable_math_wide.h),
+// which must give the same bits.
 namespace portable::constants {
 
 // n! is exact in double up to 18!, so 1/n! is the correctly rounded coefficient.

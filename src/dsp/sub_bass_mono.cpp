@@ -150,13 +150,7 @@ void SubBassMono::processRun(const float* blends, float* left, float* right, int
     alignas(16) float mids[maxBlockFrames];
     alignas(16) float sides[maxBlockFrames];
     for (int n = 0; n < frames; ++n) {
-        const float mid = (left[n] + right[n]) * invSqrt2;
-        const float side = (left[n] - right[n]) * invSqrt2;
-        split[n] = splitLanes[1].process(splitLanes[0].process(Float4{mid, mid, side, side}));
-        const float lowMid = split[n][0];
-        const float lowSide = split[n][2];
-        energyMid += (lowMid * lowMid - energyMid) * energyCoeff;
-        energySide += (lowSide * lowSide - energySide) * energyCoeff;
+        split[n] = splitStep(left[n], right[n]);
         mids[n] = energyMid;
         sides[n] = energySide;
     }
@@ -170,43 +164,49 @@ void SubBassMono::processRun(const float* blends, float* left, float* right, int
         Float4 es{};
         __builtin_memcpy(&em, &mids[n], sizeof em);
         __builtin_memcpy(&es, &sides[n], sizeof es);
-        const Float4 target =
-            limited(sqrt((em + es + 1e-7f) / (em + 1e-7f)), splat(1.0f), splat(maxLowEndGain));
+        const Float4 target = gainTarget(em, es);
         __builtin_memcpy(&targets[n], &target, sizeof target);
     }
     for (int n = 0; n < frames; ++n) {
-        const float b = blends[n];
-        gain += (targets[n] - gain) * gainCoeff;
-        const Float4 toGuard{gain * split[n][0] + split[n][1], split[n][3], 0.0f, 0.0f};
-        const Float4 guarded = guardLanes[1].process(guardLanes[0].process(toGuard));
-        const float newMid = guarded[0];
-        const float newSide = guarded[1];
-        left[n] = (newMid + newSide) * invSqrt2 * b + (1.0f - b) * left[n];
-        right[n] = (newMid - newSide) * invSqrt2 * b + (1.0f - b) * right[n];
+        mixStep(blends[n], targets[n], split[n], left[n], right[n]);
     }
 }
 
 inline __attribute__((always_inline)) void SubBassMono::processStep(float b, float& left,
                                                                     float& right) {
+    const Float4 split = splitStep(left, right);
+    mixStep(b, gainTarget(energyMid, energySide), split, left, right);
+}
+
+inline __attribute__((always_inline)) Float4 SubBassMono::splitStep(float left, float right) {
     const float mid = (left + right) * invSqrt2;
     const float side = (left - right) * invSqrt2;
     // (low mid, high mid, low side, high side)
     const Float4 split = splitLanes[1].process(splitLanes[0].process(Float4{mid, mid, side, side}));
     const float lowMid = split[0];
     const float lowSide = split[2];
-
     energyMid += (lowMid * lowMid - energyMid) * energyCoeff;
     energySide += (lowSide * lowSide - energySide) * energyCoeff;
-    const float target = limited(std::sqrt((energyMid + energySide + 1e-7f) / (energyMid + 1e-7f)),
-                                 1.0f, maxLowEndGain);
-    gain += (target - gain) * gainCoeff;
+    return split;
+}
 
-    const Float4 toGuard{gain * lowMid + split[1], split[3], 0.0f, 0.0f};
+// For one sample (float) or four (Float4): the square root and limits are exact either way.
+template <typename V>
+inline __attribute__((always_inline)) V SubBassMono::gainTarget(V energyOfMid, V energyOfSide) {
+    using std::sqrt;
+    return limited(sqrt((energyOfMid + energyOfSide + 1e-7f) / (energyOfMid + 1e-7f)), V{} + 1.0f,
+                   V{} + maxLowEndGain);
+}
+
+inline __attribute__((always_inline)) void SubBassMono::mixStep(float b, float target,
+                                                                const Float4& split, float& left,
+                                                                float& right) {
+    gain += (target - gain) * gainCoeff;
+    const Float4 toGuard{gain * split[0] + split[1], split[3], 0.0f, 0.0f};
     // (new mid, new side)
     const Float4 guarded = guardLanes[1].process(guardLanes[0].process(toGuard));
     const float newMid = guarded[0];
     const float newSide = guarded[1];
-
     left = (newMid + newSide) * invSqrt2 * b + (1.0f - b) * left;
     right = (newMid - newSide) * invSqrt2 * b + (1.0f - b) * right;
 }

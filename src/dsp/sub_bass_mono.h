@@ -57,6 +57,12 @@ private:
     void refreshLanes();
     void copyLanes(std::uint32_t design);
     void processStep(float b, float& left, float& right);
+    // Its parts: the split filters and the energies they feed; the gain they ask for; the
+    // gain's move, the guard filters and the mix.
+    Float4 splitStep(float left, float right);
+    template <typename V>
+    static V gainTarget(V energyOfMid, V energyOfSide);
+    void mixStep(float b, float target, const Float4& split, float& left, float& right);
     // processStep for each sample of a block whose blend never falls below the threshold.
     void processRun(const float* blends, float* left, float* right, int frames);
 };
