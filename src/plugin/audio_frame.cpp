@@ -114,7 +114,7 @@ void processReplacingFrame(WidenerPlugin* plugin, float** inputs, float** output
 void WidenerPlugin::processBlock(float** inputs, float** outputs, std::int32_t sampleFrames) {
     const ScopedFlushDenormals flush;   // restored on every return below, and by the guard after a fault
     injectFault(FaultSite::processBlock, this);
-    if (shieldTripped != 0) {
+    if (shieldTripped != 0 || hostBypassed != 0) {
         passThrough(inputs, outputs, effectInputCount, effectOutputCount, sampleFrames);
         return;
     }

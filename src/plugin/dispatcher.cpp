@@ -58,24 +58,26 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
     if (effect == nullptr || opcode > 60) {
         return 0;
     }
+    // A closed descriptor answers nothing: a late call finds no instance, whatever it asks.
+    if (plugin == nullptr) {
+        return opcode == vst2::effClose || opcode == vst2::effEditClose ? 1 : 0;
+    }
     switch (opcode) {
         case vst2::effClose:
-            if (plugin != nullptr) {
-                plugin->teardown();
-                delete plugin;
-                // The descriptor stays allocated: a late call finds no instance.
-                effect->object = nullptr;
-                effect->user = nullptr;
-            }
+            plugin->teardown();
+            delete plugin;
+            // The descriptor stays allocated: a late call finds no instance.
+            effect->object = nullptr;
+            effect->user = nullptr;
             return 1;
         case vst2::effSetProgram:
-            if (plugin != nullptr && static_cast<std::uintptr_t>(value) < factoryPresetCount) {
+            if (static_cast<std::uintptr_t>(value) < factoryPresetCount) {
                 plugin->loadProgram(static_cast<int>(value));
             }
             return 0;
-        case vst2::effGetProgram: return plugin != nullptr ? plugin->currentProgram.load() : 0;
+        case vst2::effGetProgram: return plugin->currentProgram.load();
         case vst2::effGetProgramName:
-            if (ptr == nullptr || plugin == nullptr) {
+            if (ptr == nullptr) {
                 return 0;
             }
             copyProgramName(ptr, plugin->currentProgram);
@@ -87,7 +89,7 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
             copyText(ptr, parameterLabel(index), vst2::maxParamStrLen);
             return 1;
         case vst2::effGetParamDisplay: {
-            if (ptr == nullptr || plugin == nullptr || !validParameter(index)) {
+            if (ptr == nullptr || !validParameter(index)) {
                 return 0;
             }
             char text[parameterTextBytes];
@@ -101,26 +103,29 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
             }
             copyText(ptr, parameterNames[index], vst2::maxParamStrLen);
             return 1;
+        case vst2::effSetBypass:
+            // Hosts that read "bypass" as a capability drop their own bypass and send this
+            // instead: the input then passes through unchanged until it is cleared.
+            plugin->hostBypassed = value != 0 ? 1 : 0;
+            return 1;
         case vst2::effCanBeAutomated:
             // Every parameter is automatable; hosts that ask (and many do) hide automation
             // lanes for a parameter answered with 0.
             return validParameter(index) ? 1 : 0;
         case vst2::effSetSampleRate:
-            if (plugin != nullptr && acceptedSampleRate(opt) &&
+            if (acceptedSampleRate(opt) &&
                 (std::fabs(opt - plugin->engine.engineSampleRate) > 1.0f || plugin->pendingSampleRate.load() > 0.0f)) {
                 plugin->changeSampleRate(opt);
             }
             return 0;
         case vst2::effMainsChanged:
             // Suspend and resume alike: a sample rate whose change timed out is applied now.
-            if (plugin != nullptr) {
-                if (const float pending = plugin->pendingSampleRate.load(); acceptedSampleRate(pending)) {
-                    plugin->changeSampleRate(pending);
-                }
+            if (const float pending = plugin->pendingSampleRate.load(); acceptedSampleRate(pending)) {
+                plugin->changeSampleRate(pending);
             }
             return 0;
         case vst2::effEditGetRect:
-            if (!effectHasEditor || plugin == nullptr || ptr == nullptr) {
+            if (!effectHasEditor || ptr == nullptr) {
                 return 0;
             }
             *static_cast<vst2::ERect**>(ptr) = &plugin->editorRect;
@@ -130,7 +135,7 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
         case vst2::effEditKey:
         case vst2::effEditIdle: return 1;    // the editor animates from its own timer
         case vst2::effGetChunk: {
-            if (plugin == nullptr || ptr == nullptr) {
+            if (ptr == nullptr) {
                 return 0;
             }
             // Kept in the instance: the host reads it after this call returns.
@@ -139,7 +144,7 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
             return static_cast<std::intptr_t>(plugin->chunkText.size());
         }
         case vst2::effSetChunk: {
-            if (plugin == nullptr || ptr == nullptr || value <= 0) {
+            if (ptr == nullptr || value <= 0) {
                 return 0;
             }
             const auto size = static_cast<std::size_t>(value);

@@ -39,7 +39,7 @@ void setParameterEntry(vst2::AEffect* effect, std::int32_t index, float value) {
             return;
         }
         injectFault(FaultSite::setParameter, plugin);
-        plugin->applyParameter(index, value);   // the editor repaints here once it exists
+        plugin->setParameterFromHost(index, value);   // the editor repaints here once it exists
     };
     shielded(shieldComponent::setParameter, work);   // after a fault, what was done stays
 }

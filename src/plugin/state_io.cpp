@@ -8,12 +8,6 @@
 
 namespace {
 
-void copyValues(const SharedFloat (&from)[parameterCount], float (&to)[parameterCount]) {
-    for (int i = 0; i < parameterCount; ++i) {
-        to[i] = from[i];
-    }
-}
-
 // A stored state holds the values that were live when it was saved and the slot then in use.
 // Handing SlotAB to applyParameter after the other values, as the index order would, switches
 // slots after the live values are in: they would go into the slot being left and the other
@@ -39,7 +33,7 @@ void applyStoredState(WidenerPlugin& plugin, const StoredState& state) {
 
 std::string WidenerPlugin::buildStateText() const {
     float values[parameterCount];
-    copyValues(paramValues, values);
+    readParameterValues(values);
     return ::buildStateText(currentProgram, values);
 }
 
@@ -84,7 +78,7 @@ bool WidenerPlugin::restoreSessionVault() {
 
 std::string WidenerPlugin::buildStateSnapshotJson() const {
     float values[parameterCount];
-    copyValues(paramValues, values);
+    readParameterValues(values);
     int program = currentProgram;
     program = program < 0 ? 0 : (program >= factoryPresetCount ? factoryPresetCount - 1 : program);
     const std::string preset = toAnsiText(factoryPresets[program].name);

@@ -135,9 +135,10 @@ enum Opcode : std::int32_t {
     effEditKeyUp = 60,
 };
 
-// Host opcodes (plug-in to host): the only two this effect sends.
+// Host opcodes (plug-in to host): the only ones this effect sends.
 constexpr std::int32_t audioMasterAutomate = 0;
 constexpr std::int32_t audioMasterSizeWindow = 15;
+constexpr std::int32_t audioMasterUpdateDisplay = 42;
 
 constexpr std::int32_t kPlugCategSpacializer = 5;
 constexpr std::intptr_t vstVersion = 2400;

@@ -40,6 +40,9 @@ struct WidenerPlugin {
     // The host link.
     vst2::HostCallback hostCallback = nullptr;
     vst2::AEffect* effect = nullptr;
+    // The host's own bypass (effSetBypass): blocks pass through unchanged while it is set. Not
+    // the Bypass parameter, and not part of any state.
+    SharedFlag hostBypassed = 0;
     // Set by the host shield's audio guard after a fault in processBlock; blocks then pass
     // through until resetShield. Written by the audio and the editor thread.
     SharedFlag shieldTripped = 0;
@@ -55,7 +58,12 @@ struct WidenerPlugin {
 
     // Parameters (parameter_paths.cpp).
     void applyParameter(int index, float v);
+    // The host's setParameter: applyParameter, then the host learns the other values that
+    // moved with it (a slot switch, X_High pushed by X_Low).
+    void setParameterFromHost(int index, float v);
     void setParameterAutomated(int index, float v);
+    void readParameterValues(float (&values)[parameterCount]) const;
+    void tellHostWhatFollowed(int index, const float (&before)[parameterCount]);
     bool setParameterFromDisplayValue(int index, float x);
     void refreshParameterValues();
     void parameterDisplay(int index, char (&text)[parameterTextBytes]) const;

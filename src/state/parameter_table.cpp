@@ -97,3 +97,25 @@ std::optional<float> normalisedFromDisplayValue(int index, float x) {
     }
     return clampNormalised(v);
 }
+
+std::optional<float> displayValueFromNormalised(int index, float v) {
+    if (index == param::subFrequency) {
+        return 20.0f + 280.0f * v;
+    }
+    if (index == param::dryWet) {
+        return 100.0f * v;
+    }
+    if (index == param::master) {
+        return 24.0f * v - 12.0f;
+    }
+    if (index >= param::firstBand && index < param::dryWet) {
+        switch ((index - param::firstBand) % param::bandStride) {
+            case param::width: return 200.0f * v;
+            case param::depth:
+            case param::spread: return 100.0f * v;
+            case param::gravity: return 200.0f * v - 100.0f;
+            default: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}

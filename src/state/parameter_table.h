@@ -47,3 +47,6 @@ void formatParameterDisplay(int index, float v, float engineReading, char (&text
 // The editor's typed entry in real units (Hz, %, dB) as a normalised value; nothing for the
 // parameters that cannot be typed (crossovers, switches).
 std::optional<float> normalisedFromDisplayValue(int index, float x);
+// The other way: a normalised value in the typed entry's units, for the same parameters.
+// Widths are typed as 0..200 % (100 = unchanged) while the host's display shows 100·v.
+std::optional<float> displayValueFromNormalised(int index, float v);

@@ -42,11 +42,26 @@ HOST_BLOCK = 1024        # the block size Ardour's dummy backend gives its plug-
 SILENT_LEAD = 64 * HOST_BLOCK
 SCANNER = Path("/usr/lib/ardour7/ardour-vst-scanner")
 
-# (label, program, [(index, name, normalised value)]): the host moves parameters by index,
-# vevovu-render by name; both must land on the same values.
+
+class Case:
+    """One session: a program (or none), parameter moves [(index, name, normalised value)]
+    that the host makes by index and vevovu-render by name, and what else to check."""
+
+    def __init__(self, label, program, moves=(), host_bypass=False, controls_follow=False):
+        self.label, self.program, self.moves = label, program, list(moves)
+        # Bypassed with Ardour's own control: the export is the material unchanged.
+        self.host_bypass = host_bypass
+        # The values Ardour keeps for our parameters' controls are the plug-in's own.
+        self.controls_follow = controls_follow
+
+
 CASES = [
-    ("mastering-wide-silk", "Mastering Wide Silk", []),
-    ("mono-to-3d-stage", "Mono-to-3D Stage", [(11, "M_Width", 0.8), (19, "H_Depth", 0.4)]),
+    Case("mastering-wide-silk", "Mastering Wide Silk"),
+    Case("mono-to-3d-stage", "Mono-to-3D Stage", [(11, "M_Width", 0.8), (19, "H_Depth", 0.4)]),
+    Case("host-bypass", "Mastering Wide Silk", host_bypass=True),
+    # Slot B starts as the second program: the switch moves M_Width from 0.8 to 0.62 and most
+    # other values, none of which the host set.
+    Case("slot-switch", None, [(11, "M_Width", 0.8), (28, "SlotAB", 1.0)], controls_follow=True),
 ]
 
 
@@ -123,17 +138,26 @@ def index_plugin(work, build, env):
         raise Failure(f"Ardour's scanner did not find the plug-in:\n{scan.stdout}{scan.stderr}")
 
 
-def create_session(work, label, program, moves, env, list_params):
-    folder = work / label
-    lua_env = dict(env, VZ_SESSION_DIR=str(folder), VZ_SESSION_NAME=label, VZ_PLUGIN=PLUGIN_NAME,
-                   VZ_PRESET=program, VZ_SETS=";".join(f"{i}={v}" for i, _, v in moves))
+def create_session(work, case, env, list_params):
+    folder = work / case.label
+    lua_env = dict(env, VZ_SESSION_DIR=str(folder), VZ_SESSION_NAME=case.label, VZ_PLUGIN=PLUGIN_NAME,
+                   VZ_PRESET=case.program or "", VZ_SETS=";".join(f"{i}={v}" for i, _, v in case.moves))
     if list_params:
         lua_env["VZ_LIST_PARAMS"] = "1"
+    if case.host_bypass:
+        lua_env["VZ_HOST_BYPASS"] = "1"
     result = run(["ardour7-lua", str(HERE / "ardour_session.lua")], env=lua_env, check=False)
     if "saved" not in result.stdout.splitlines():
         raise Failure(f"the Lua session script failed ({result.returncode}):\n{result.stdout}{result.stderr}")
-    return folder, [line for line in result.stdout.splitlines()
-                    if line.startswith(("program:", "parameter ", "param"))]
+    report = [line for line in result.stdout.splitlines()
+              if line.startswith(("program:", "parameter ", "param", "track ", "bypassed"))]
+    if case.host_bypass:
+        # Ardour hands its bypass to a plug-in whose effSetBypass answers 1 (it says so on its
+        # error output); otherwise it would only stop calling the plug-in.
+        if "Emulate VST Bypass Port" not in result.stdout + result.stderr:
+            raise Failure("Ardour kept its own bypass instead of the plug-in's:\n" + result.stdout + result.stderr)
+        report.append("Ardour bypasses through the plug-in's effSetBypass")
+    return folder, report
 
 
 def place_material(folder, label, material):
@@ -195,6 +219,34 @@ def automation_flags(folder, label):
     return set(re.findall(r'<Controllable name="[^"]+" id="\d+" flags="([^"]*)"[^>]*parameter="\d+"', text))
 
 
+def control_values(folder, label):
+    """The values Ardour keeps for our parameters' controls, by parameter index."""
+    text = (folder / f"{label}.ardour").read_text()
+    found = re.findall(r'<Controllable name="[^"]+" id="\d+" flags="[^"]*" value="([^"]+)" parameter="(\d+)"', text)
+    # Past our parameters Ardour may keep a control of its own (the bypass it emulates).
+    return {int(index): float(value) for value, index in found if int(index) < 29}
+
+
+def check_controls_follow(folder, label, state):
+    """Each control Ardour keeps holds the value in our state text (six decimals)."""
+    values = [float(v) for v in state.decode().split(":", 2)[2].rstrip(",").split(",")]
+    controls = control_values(folder, label)
+    if len(controls) != len(values):
+        raise Failure(f"Ardour keeps {len(controls)} controls for our {len(values)} parameters")
+    stale = [f"{i}: host {controls[i]:.6f}, plug-in {v:.6f}" for i, v in enumerate(values)
+             if abs(controls[i] - v) > 1e-6]
+    if stale:
+        raise Failure("Ardour's controls differ from the plug-in's values:\n  " + "\n  ".join(stale))
+    print(f"Ardour's {len(controls)} controls hold the plug-in's values")
+
+
+def describe(channels):
+    """What an export held, for a failure message."""
+    peak = max((abs(v) for channel in channels for v in channel), default=0.0)
+    frames = len(channels[0]) if channels else 0
+    return f"{len(channels)} channels, {frames} frames, " + (f"peak {peak:.6g}" if peak > 0 else "all silent")
+
+
 def compare(ardour, reference):
     if len(ardour) != 2 or len(reference) != 2:
         raise Failure(f"channels: Ardour {len(ardour)}, vevovu-render {len(reference)}")
@@ -228,11 +280,13 @@ def main():
 
     index_plugin(work, build, env)
     failures = 0
-    for number, (label, program, moves) in enumerate(CASES):
-        print(f"== {label}: \"{program}\"" + "".join(f", {name} = {v}" for _, name, v in moves))
+    for number, case in enumerate(CASES):
+        label, program, moves = case.label, case.program, case.moves
+        print(f"== {label}: \"{program or 'no program'}\"" + "".join(f", {name} = {v}" for _, name, v in moves) +
+              (", bypassed by the host" if case.host_bypass else ""))
         try:
             list_params = number == 0
-            folder, report = create_session(work, label, program, moves, env, list_params)
+            folder, report = create_session(work, case, env, list_params)
             print("\n".join(report))
             listed = sum(1 for line in report if line.startswith("param "))
             if list_params and listed != 29:
@@ -253,7 +307,7 @@ def main():
             print(f"ardour7-export: {exported} in {time.monotonic() - started:.1f} s (exit {export.returncode})")
 
             plugin = ["--plugin", str(build / "plugin" / f"{PLUGIN_NAME}.so")]
-            settings = ["--preset", program]
+            settings = ["--preset", program] if program else []
             if moves:
                 settings.append("--normalised")
                 for _, name, value in moves:
@@ -266,17 +320,26 @@ def main():
                               f"{expected_state.read_bytes()}")
             print(f"state in the session: {state.decode()}")
             (folder / "session-state.txt").write_bytes(state)
+            if case.controls_follow:
+                check_controls_follow(folder, label, state)
 
-            lead = [[0.0] * SILENT_LEAD + channel for channel in material]
-            write_float_wav(folder / "lead-input.wav", lead)
-            run([str(render), *plugin, "--quiet", "--float", "--block", str(HOST_BLOCK), "--state",
-                 str(folder / "session-state.txt"), str(folder / "lead-input.wav"), str(folder / "lead-output.wav")])
-            reference = [channel[SILENT_LEAD:] for channel in read_float_wav(folder / "lead-output.wav")]
-            differing, worst = compare(read_float_wav(exported), reference)
+            if case.host_bypass:
+                reference, against = material, "the material"
+            else:
+                lead = [[0.0] * SILENT_LEAD + channel for channel in material]
+                write_float_wav(folder / "lead-input.wav", lead)
+                run([str(render), *plugin, "--quiet", "--float", "--block", str(HOST_BLOCK), "--state",
+                     str(folder / "session-state.txt"), str(folder / "lead-input.wav"),
+                     str(folder / "lead-output.wav")])
+                reference = [channel[SILENT_LEAD:] for channel in read_float_wav(folder / "lead-output.wav")]
+                against = "vevovu-render"
+            ardour = read_float_wav(exported)
+            differing, worst = compare(ardour, reference)
             frames = len(material[0])
             if differing:
-                raise Failure(f"{differing} of {2 * frames} samples differ from vevovu-render (largest {worst:.3g})")
-            print(f"Ardour's export and vevovu-render agree bit for bit: {frames} frames, 2 channels")
+                raise Failure(f"{differing} of {2 * frames} samples differ from {against} (largest {worst:.3g}); "
+                              f"the export held {describe(ardour)}, {against} {describe(reference)}")
+            print(f"Ardour's export and {against} agree bit for bit: {frames} frames, 2 channels")
         except Failure as failure:
             failures += 1
             print(f"FAIL: {failure}")

@@ -3,7 +3,8 @@
 -- optionally lists its parameters as the host sees them, and saves the session.
 --
 -- Environment: VZ_SESSION_DIR, VZ_SESSION_NAME, VZ_PLUGIN (the name the host indexed),
--- VZ_PRESET (a program name), VZ_SETS ("index=normalised;..."), VZ_LIST_PARAMS (any value).
+-- VZ_PRESET (a program name), VZ_SETS ("index=normalised;..."), VZ_LIST_PARAMS (any value),
+-- VZ_HOST_BYPASS (any value: the plug-in is bypassed with the host's own bypass control).
 
 local function need(name)
     local value = os.getenv(name)
@@ -31,6 +32,22 @@ end
 local tracks = session:new_audio_track(2, 2, nil, 1, "Input", ARDOUR.PresentationInfo.max_order,
                                        ARDOUR.TrackMode.Normal, true)
 local track = tracks:front()
+
+-- Ardour connects a new track's outputs to the master bus on a thread of its own. A session
+-- saved before that has a track that reaches nothing, and its export is silence.
+local function outputs_connected()
+    local io = track:output()
+    return io:audio(0):connected() and io:audio(1):connected()
+end
+local waited = 0
+while not outputs_connected() do
+    if waited >= 10000 then
+        fail("the track's outputs were not connected within 10 s")
+    end
+    ARDOUR.LuaAPI.usleep(10000)
+    waited = waited + 10
+end
+print(string.format("track connected after %d ms", waited))
 local processor = ARDOUR.LuaAPI.new_plugin(session, need("VZ_PLUGIN"), ARDOUR.PluginType.LXVST, "")
 if processor:isnil() then
     fail("the host does not know the plug-in " .. need("VZ_PLUGIN"))
@@ -53,6 +70,16 @@ for index, value in string.gmatch(os.getenv("VZ_SETS") or "", "(%d+)=([%d.]+)") 
         fail("set_processor_param refused parameter " .. index)
     end
     print(string.format("parameter %s set to %s", index, value))
+end
+
+local bypass = os.getenv("VZ_HOST_BYPASS")
+if bypass ~= nil and bypass ~= "" then
+    -- What the processor box's bypass button does.
+    insert:enable(false)
+    if insert:enabled() then
+        fail("the host did not bypass the plug-in")
+    end
+    print("bypassed by the host")
 end
 
 if os.getenv("VZ_LIST_PARAMS") then

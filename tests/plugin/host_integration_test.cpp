@@ -2,6 +2,7 @@
 // through the descriptor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "module_loader.h"
 #include "test_host.h"
+#include "test_signal.h"
 
 namespace {
 
@@ -130,15 +132,52 @@ TEST(HostIntegration, SetParameterClampsAndDisplaysChosenValues) {
     }
 }
 
+// Renders the same noise through two effects and gives the largest sample difference.
+float largestDifference(const Effect& a, const Effect& b) {
+    testhost::Noise noise;
+    float largest = 0.0f;
+    for (int block = 0; block < 40; ++block) {
+        std::vector<float> l(512), r(512);
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            l[i] = 0.5f * noise.next();
+            r[i] = 0.5f * noise.next();
+        }
+        std::vector<float> al(512), ar(512), bl(512), br(512);
+        std::vector<float> l2 = l, r2 = r;
+        a.processStereo(l, r, al, ar);
+        b.processStereo(l2, r2, bl, br);
+        for (std::size_t i = 0; i < al.size(); ++i) {
+            largest = std::max({largest, std::fabs(al[i] - bl[i]), std::fabs(ar[i] - br[i])});
+        }
+    }
+    return largest;
+}
+
+// Where the low crossover pushed the high one, it stays, and X_High says so: the host hears
+// of it, and a state saved then reloads to the same sound.
 TEST(HostIntegration, CrossoverPairStaysWhereTheLowOnePushedIt) {
     Effect fx(moduleEntry());
     fx.set(1, 0.0f);   // 500 Hz
+    testhost::automateCalls().clear();
     fx.set(0, 1.0f);   // 4000 Hz pushes the high crossover to 4050 Hz
     EXPECT_EQ(display(fx, 1), "4050");
-    EXPECT_EQ(fx.get(1), 0.0f);
+    const float pushed = (4050.0f - 500.0f) / 17500.0f;
+    EXPECT_FLOAT_EQ(fx.get(1), pushed);
+    ASSERT_EQ(testhost::automateCalls().size(), 1u);
+    EXPECT_EQ(testhost::automateCalls()[0].index, 1);
+    EXPECT_FLOAT_EQ(testhost::automateCalls()[0].value, pushed);
     fx.set(0, 0.0f);
     EXPECT_EQ(display(fx, 0), "40");
     EXPECT_EQ(display(fx, 1), "4050");
+    EXPECT_FLOAT_EQ(fx.get(1), pushed);
+    EXPECT_EQ(testhost::automateCalls().size(), 1u);   // the high crossover stayed
+
+    Effect reloaded(moduleEntry());
+    ASSERT_EQ(reloaded.setChunk(fx.chunk()), 1);
+    EXPECT_EQ(display(reloaded, 1), "4050");
+    // The six decimals of the state text leave the high crossover within 0.01 Hz.
+    EXPECT_LT(largestDifference(fx, reloaded), 1e-4f);
+
     fx.set(1, 0.0f);
     EXPECT_EQ(display(fx, 1), "500");
 }
@@ -165,8 +204,8 @@ TEST(HostIntegration, AnswersCapabilitiesAndNames) {
     EXPECT_EQ(fx.dispatch(vst2::effGetVendorVersion), 3100);
     EXPECT_EQ(fx.dispatch(vst2::effGetVstVersion), 2400);
     EXPECT_EQ(fx.dispatch(vst2::effGetPlugCategory), 5);
-    // Opcodes answered with 0; effSetBypass leaves the Bypass parameter alone.
-    for (const int opcode : {0, 4, 11, 25, 27, 42, 44, 52, 56, 60, 61, 77, 1000, -5}) {
+    // Opcodes answered with 0.
+    for (const int opcode : {0, 4, 11, 25, 27, 42, 52, 56, 60, 61, 77, 1000, -5}) {
         EXPECT_EQ(fx.dispatch(opcode, 0, 1, nullptr, 0.0f), 0) << "opcode " << opcode;
     }
     // Every parameter can be automated, and nothing past them.
@@ -451,15 +490,95 @@ TEST(HostIntegration, CallsAfterCloseFindNoInstance) {
     fx.processStereo(l, r, outL, outR);
     EXPECT_EQ(outL, std::vector<float>(32, 7.0f));
     EXPECT_EQ(outR, std::vector<float>(32, 7.0f));
-    for (const int opcode : {vst2::effGetProgram, vst2::effSetProgram, vst2::effGetProgramName,
-                             vst2::effGetParamDisplay, vst2::effGetChunk, vst2::effSetSampleRate}) {
-        char buffer[64] = {};
-        EXPECT_EQ(fx.dispatch(opcode, 0, 0, buffer, 48000.0f), 0) << "opcode " << opcode;
+    // Every other opcode answers 0 and writes nothing, those that need no instance too.
+    char canDoText[] = "bypass";
+    const struct {
+        int opcode;
+        int index;
+        void* ptr;
+    } closed[] = {
+        {vst2::effGetProgram, 0, nullptr},      {vst2::effSetProgram, 0, nullptr},
+        {vst2::effGetProgramName, 0, nullptr},  {vst2::effGetParamName, 0, nullptr},
+        {vst2::effGetParamLabel, 0, nullptr},   {vst2::effGetParamDisplay, 0, nullptr},
+        {vst2::effGetChunk, 0, nullptr},        {vst2::effSetSampleRate, 0, nullptr},
+        {vst2::effGetProgramNameIndexed, 3, nullptr}, {vst2::effCanDo, 0, canDoText},
+        {vst2::effGetEffectName, 0, nullptr},   {vst2::effGetVendorString, 0, nullptr},
+        {vst2::effGetProductString, 0, nullptr}, {vst2::effGetVendorVersion, 0, nullptr},
+        {vst2::effGetPlugCategory, 0, nullptr}, {vst2::effGetVstVersion, 0, nullptr},
+        {vst2::effCanBeAutomated, 0, nullptr},  {vst2::effSetBypass, 0, nullptr},
+        {vst2::effEditGetRect, 0, nullptr},     {vst2::effEditIdle, 0, nullptr},
+        {vst2::effEditKey, 0, nullptr},         {vst2::effEditKeyDown, 0, nullptr},
+    };
+    for (const auto& c : closed) {
+        char buffer[64];
+        std::memset(buffer, 0x5a, sizeof buffer);
+        void* ptr = c.ptr != nullptr ? c.ptr : buffer;
+        EXPECT_EQ(fx.dispatch(c.opcode, c.index, 1, ptr, 48000.0f), 0) << "opcode " << c.opcode;
+        EXPECT_EQ(std::count(buffer, buffer + sizeof buffer, '\x5a'), 64) << "opcode " << c.opcode << " wrote";
     }
     EXPECT_EQ(fx.dispatch(vst2::effClose), 1);
     EXPECT_EQ(fx.dispatch(vst2::effEditClose), 1);
-    // Texts that need no instance are still answered.
-    EXPECT_EQ(fx.text(vst2::effGetParamName, 0, 8), "X_Low");
+}
+
+// The host's own bypass: the input comes out bit for bit, in place and apart, and nothing
+// the host stores (the Bypass parameter, the program, the state) changes.
+TEST(HostIntegration, HostBypassPassesTheInputThroughUntilCleared) {
+    Effect fx(moduleEntry());
+    fx.dispatch(vst2::effSetProgram, 0, 5);
+    const std::string state = fx.chunk();
+    testhost::Noise noise;
+    std::vector<float> l(300), r(300);
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        l[i] = 0.8f * noise.next();
+        r[i] = 0.3f * noise.next();
+    }
+    EXPECT_EQ(fx.dispatch(vst2::effSetBypass, 0, 1), 1);
+    for (int block = 0; block < 3; ++block) {
+        std::vector<float> inL = l, inR = r, outL(l.size()), outR(r.size());
+        fx.processStereo(inL, inR, outL, outR);
+        EXPECT_EQ(outL, l);
+        EXPECT_EQ(outR, r);
+        float* inPlace[2] = {inL.data(), inR.data()};
+        fx.process(inPlace, inPlace, static_cast<std::int32_t>(inL.size()));
+        EXPECT_EQ(inL, l);
+        EXPECT_EQ(inR, r);
+    }
+    EXPECT_EQ(fx.get(27), 0.0f);
+    EXPECT_EQ(display(fx, 27), "ACTIVE");
+    EXPECT_EQ(fx.dispatch(vst2::effGetProgram), 5);
+    EXPECT_EQ(fx.chunk(), state);
+
+    EXPECT_EQ(fx.dispatch(vst2::effSetBypass, 0, 0), 1);
+    std::vector<float> inL = l, inR = r, outL(l.size()), outR(r.size());
+    fx.processStereo(inL, inR, outL, outR);
+    EXPECT_NE(outL, l);   // "Mono-to-3D Stage" reshapes the image again
+}
+
+// A slot switch through setParameter changes the other values: the host hears each one that
+// moved, with the value getParameter then gives, and is asked to re-read its display.
+TEST(HostIntegration, SlotSwitchFromTheHostTellsItEveryValueThatMoved) {
+    Effect fx(moduleEntry());
+    fx.set(11, 0.8f);
+    testhost::automateCalls().clear();
+    testhost::updateDisplayCalls() = 0;
+    fx.set(28, 1.0f);
+    EXPECT_EQ(testhost::updateDisplayCalls(), 1);
+    std::vector<int> told;
+    for (const testhost::AutomateCall& call : testhost::automateCalls()) {
+        EXPECT_EQ(call.effect, fx.effect);
+        EXPECT_NE(call.index, 28);
+        EXPECT_EQ(call.value, fx.get(call.index)) << "index " << call.index;
+        told.push_back(call.index);
+    }
+    EXPECT_NE(std::find(told.begin(), told.end(), 11), told.end());   // 0.8 became 0.62
+    EXPECT_EQ(std::find(told.begin(), told.end(), 16), told.end());   // solo stayed off
+
+    // Setting what the host already holds tells it nothing more.
+    testhost::automateCalls().clear();
+    fx.set(28, 1.0f);
+    fx.set(11, fx.get(11));
+    EXPECT_TRUE(testhost::automateCalls().empty());
+    EXPECT_EQ(testhost::updateDisplayCalls(), 1);
 }
 
 TEST(HostIntegration, TwoInstancesAreIndependent) {

@@ -30,6 +30,11 @@ TEST(PluginAllocation, AudioAndParameterCallsAllocateNothingAfterTheFirstBlock) 
     fill(0.5f);
     fx.process(inputs, outputs, frames);
 
+    // The test host records what the plug-in tells it (a value set through setParameter may
+    // move others with it); its record is sized up front so only the plug-in's own
+    // allocations count.
+    testhost::automateCalls().clear();
+    testhost::automateCalls().reserve(400 * 29);
     long during = 0;
     for (int block = 0; block < 400; ++block) {
         // Loud, then silent long enough to sleep, then loud again; automation in between, as

@@ -13,10 +13,17 @@ std::vector<AutomateCall>& automateCalls() {
     return calls;
 }
 
+int& updateDisplayCalls() {
+    static int calls = 0;
+    return calls;
+}
+
 std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t,
                                     void*, float opt) {
     if (opcode == vst2::audioMasterAutomate) {
         automateCalls().push_back({effect, index, opt});
+    } else if (opcode == vst2::audioMasterUpdateDisplay) {
+        ++updateDisplayCalls();
     }
     return 0;
 }

@@ -18,6 +18,8 @@ struct AutomateCall {
     float value;
 };
 std::vector<AutomateCall>& automateCalls();
+// How often an effect asked the host to re-read its display (audioMasterUpdateDisplay).
+int& updateDisplayCalls();
 std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                     std::intptr_t value, void* ptr, float opt);
 

@@ -146,13 +146,15 @@ TEST_F(RenderTool, SetsParametersInDisplayUnits) {
         const char* setting;   // for --set
         int index;             // in --list-params
         const char* display;
+        const char* setAs;     // the value as --set takes it, listed after the label
     };
     const Case cases[] = {
-        {"X_Low=500", 0, "500"},     // found through the display texts
-        {"SubMono=ON", 3, "ON"},     // a word of the display
-        {"DryWet=50", 25, "50.0"},   // typed-entry units
-        {"master=-6", 26, "-6.0"},   // names ignore letter case
-        {"--normalised --set DryWet=0.25", 25, "25.0"},
+        {"X_Low=500", 0, "500", "500"},     // found through the display texts
+        {"SubMono=ON", 3, "ON", nullptr},   // a word of the display
+        {"DryWet=50", 25, "50.0", "50.0"},  // typed-entry units
+        {"master=-6", 26, "-6.0", "-6.0"},  // names ignore letter case
+        {"--normalised --set DryWet=0.25", 25, "25.0", "25.0"},
+        {"M_Width=150", 11, "75.0", "150.0"},   // a host shows widths as 0..100 %
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -168,9 +170,12 @@ TEST_F(RenderTool, SetsParametersInDisplayUnits) {
             std::getline(lines, line);
         }
         std::istringstream fields(line);
-        std::string index, name, display;
-        fields >> index >> name >> display;
+        std::string index, name, display, label, setAs;
+        fields >> index >> name >> display >> label >> setAs;
         EXPECT_EQ(display, c.display) << line;
+        if (c.setAs != nullptr) {
+            EXPECT_EQ(setAs, c.setAs) << line;
+        }
     }
     // 150 % width is the normalised 0.75: both render the same samples.
     const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "render/progress_bar.h"
 #include "render/render_options.h"
 #include "render/render_summary.h"
+#include "state/parameter_table.h"
 
 namespace {
 
@@ -129,12 +131,23 @@ StereoBuffer render(HostedPlugin& plugin, const StereoBuffer& in, bool showProgr
 }
 
 // Parameter values as the host sees them after the settings.
+// "set as" is the value as --set takes it: the display text, but for our plug-in the typed
+// entry's units where those differ from what a host displays (widths: 150 is 150 %, which a
+// host shows as 75.0).
 void listParameters(const HostedPlugin& plugin) {
-    std::printf("%-5s %-24s %-10s %-10s %s\n", "index", "name", "display", "label", "normalised");
+    std::printf("%-5s %-24s %-10s %-10s %-10s %s\n", "index", "name", "display", "label", "set as", "normalised");
     for (int i = 0; i < plugin.parameterCount(); ++i) {
-        std::printf("%-5d %-24s %-10s %-10s %.6f\n", i, plugin.parameterName(i).c_str(),
-                    plugin.parameterDisplay(i).c_str(), plugin.parameterLabel(i).c_str(),
-                    static_cast<double>(plugin.parameter(i)));
+        const std::string display = plugin.parameterDisplay(i);
+        std::string setAs = display;
+        if (plugin.isOurs()) {
+            if (const std::optional<float> typed = displayValueFromNormalised(i, plugin.parameter(i))) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.1f", static_cast<double>(*typed));
+                setAs = text;
+            }
+        }
+        std::printf("%-5d %-24s %-10s %-10s %-10s %.6f\n", i, plugin.parameterName(i).c_str(), display.c_str(),
+                    plugin.parameterLabel(i).c_str(), setAs.c_str(), static_cast<double>(plugin.parameter(i)));
     }
 }
 
