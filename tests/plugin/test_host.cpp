@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "profile_folder.h"
 
@@ -20,6 +21,10 @@ int& updateDisplayCalls() {
 
 std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t,
                                     void*, float opt) {
+    // Hosts call setParameter from several threads, and the effect may answer each with
+    // notices: the record takes one at a time.
+    static std::mutex recording;
+    const std::lock_guard<std::mutex> lock(recording);
     if (opcode == vst2::audioMasterAutomate) {
         automateCalls().push_back({effect, index, opt});
     } else if (opcode == vst2::audioMasterUpdateDisplay) {

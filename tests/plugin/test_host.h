@@ -11,7 +11,8 @@ namespace testhost {
 
 using EntryPoint = vst2::AEffect* (*)(vst2::HostCallback);
 
-// Records what the effect sends to the host (audioMasterAutomate), for every effect.
+// Records what the effect sends to the host (audioMasterAutomate), for every effect; read
+// the record while no other thread drives an effect.
 struct AutomateCall {
     vst2::AEffect* effect;
     std::int32_t index;
