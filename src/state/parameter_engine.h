@@ -13,7 +13,8 @@ void writeEngineTarget(SpatialEngine& engine, int index, float c);
 // clamping. The crossovers are the effective ones.
 void readEngineValues(const SpatialEngine& engine, float (&values)[parameterCount]);
 
-// The engine's reading a display text shows (effective crossover, sub-mono Hz, master dB).
+// What the engine holds for one index, in engine units: the effective crossovers, sub-mono
+// Hz and master dB that display texts show, and every other target (switches as 0 or 1).
 float engineReadingFor(const SpatialEngine& engine, int index);
 
 // A factory program's values as normalised parameter values, in the order a program load

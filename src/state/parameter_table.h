@@ -30,6 +30,28 @@ constexpr int slotAB = 28;
 constexpr int bandParameter(int band, int offset) { return firstBand + band * bandStride + offset; }
 }  // namespace param
 
+// How the host's display text shows a value.
+enum class Shown { hertz, percent, gravityPercent, decibels, onOff, bypass, slot };
+
+// One parameter as every boundary sees it. Its value in engine units is
+// engineOffset + engineScale·v for the normalised v (switches and SlotAB: unused), and in
+// the editor's typed entry typedOffset + typedScale·v where `typed` is set.
+struct ParameterSpec {
+    const char* name;
+    const char* label;   // the unit the host shows beside the display text
+    Shown shown;
+    float engineOffset = 0.0f;
+    float engineScale = 1.0f;
+    bool typed = false;
+    float typedOffset = 0.0f;
+    float typedScale = 1.0f;
+};
+extern const ParameterSpec parameterSpecs[parameterCount];
+
+// A normalised value in engine units and back (no clamping).
+float engineValue(int index, float v);
+float normalisedFromEngine(int index, float engineValue);
+
 extern const char* const parameterNames[parameterCount];
 // The unit the host shows beside the display text.
 const char* parameterLabel(int index);
