@@ -26,7 +26,8 @@ constexpr ParameterSpec band(const char* name, int index) {
 
 }  // namespace
 
-const ParameterSpec parameterSpecs[parameterCount] = {
+// constexpr, so the names below are constant-initialised too: no start-up order to mind.
+constexpr ParameterSpec parameterSpecs[parameterCount] = {
     {"X_Low", "Hz", Shown::hertz, 40.0f, 3960.0f},
     {"X_High", "Hz", Shown::hertz, 500.0f, 17500.0f},
     {"SubFreq", "Hz", Shown::hertz, 20.0f, 280.0f, true, 20.0f, 280.0f},
