@@ -3,13 +3,16 @@
 #include <memory>
 
 #include "dsp/spatial_engine.h"
+#include "dsp/wide_lanes.h"
 #include "platform/denormal_mode.h"
 
 StereoBuffer renderThroughEngine(const StereoBuffer& in, const EngineSettings& settings, int blockFrames,
-                                 const std::function<void(SpatialEngine&, int block)>& everyBlock) {
+                                 const std::function<void(SpatialEngine&, int block)>& everyBlock,
+                                 EnginePath path) {
     auto engine = std::make_unique<SpatialEngine>();
     engine->prepare(in.sampleRate);
     engine->applySettings(settings);
+    engine->bandLanes.wideLanes = path == EnginePath::block256 && wideLanesAvailable();
 
     StereoBuffer out;
     out.sampleRate = in.sampleRate;
@@ -21,6 +24,11 @@ StereoBuffer renderThroughEngine(const StereoBuffer& in, const EngineSettings& s
             everyBlock(*engine, block);
         }
         const int end = start + blockFrames < in.frames() ? start + blockFrames : in.frames();
+        if (path != EnginePath::perSample) {
+            const size_t k = static_cast<size_t>(start);
+            engine->processBlock(&in.left[k], &in.right[k], &out.left[k], &out.right[k], end - start);
+            continue;
+        }
         for (int i = start; i < end; ++i) {
             const size_t k = static_cast<size_t>(i);
             engine->processSample(in.left[k], in.right[k], out.left[k], out.right[k]);

@@ -53,14 +53,19 @@ int main(int argc, char** argv) {
     }
     const StereoBuffer material = builtInMaterial(3.0f, 48000.0f);
     std::vector<float> out;
-    append(out, renderThroughEngine(material, presetEngineSettings(factoryPresets[0])));
-    append(out, renderThroughEngine(material, presetEngineSettings(factoryPresets[1])));
-    append(out, renderThroughEngine(material, everyStageActive()));
-    append(out, renderThroughEngine(builtInMaterial(1.0f, 44100.0f), presetEngineSettings(factoryPresets[5])));
-    std::vector<float> readings;
-    append(out, renderThroughEngine(material, everyStageActive(), 256,
-                                    [&readings](SpatialEngine& e, int block) { automate(e, block, readings); }));
-    out.insert(out.end(), readings.begin(), readings.end());
+    // Every form the engine has: the plug-in runs the block path, 128- or 256-bit.
+    for (const EnginePath path : {EnginePath::perSample, EnginePath::block128, EnginePath::block256}) {
+        append(out, renderThroughEngine(material, presetEngineSettings(factoryPresets[0]), 512, {}, path));
+        append(out, renderThroughEngine(material, presetEngineSettings(factoryPresets[1]), 512, {}, path));
+        append(out, renderThroughEngine(material, everyStageActive(), 512, {}, path));
+        append(out, renderThroughEngine(builtInMaterial(1.0f, 44100.0f), presetEngineSettings(factoryPresets[5]), 512,
+                                        {}, path));
+        std::vector<float> readings;
+        append(out, renderThroughEngine(material, everyStageActive(), 256,
+                                        [&readings](SpatialEngine& e, int block) { automate(e, block, readings); },
+                                        path));
+        out.insert(out.end(), readings.begin(), readings.end());
+    }
 
     std::FILE* f = std::fopen(argv[1], "wb");
     if (f == nullptr) {
