@@ -11,28 +11,28 @@
 inline std::wstring widen(const std::string& text) {
     std::wstring wide;
     wide.reserve(text.size());
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    const auto unit = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continuation = [&](std::size_t i) { return i < text.size() && (unit(i) & 0xC0) == 0x80; };
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = byte(i);
+        const unsigned char lead = unit(i);
         unsigned int point = 0xFFFD;
         std::size_t length = 1;
         if (lead < 0x80) {
             point = lead;
         } else if (lead >= 0xC2 && lead <= 0xDF && continuation(i + 1)) {
-            point = ((lead & 0x1Fu) << 6) | (byte(i + 1) & 0x3Fu);
+            point = ((lead & 0x1Fu) << 6) | (unit(i + 1) & 0x3Fu);
             length = 2;
         } else if (lead >= 0xE0 && lead <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
             const unsigned int value =
-                ((lead & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
+                ((lead & 0x0Fu) << 12) | ((unit(i + 1) & 0x3Fu) << 6) | (unit(i + 2) & 0x3Fu);
             if (value >= 0x800) {   // not an over-long form
                 point = value;
                 length = 3;
             }
         } else if (lead >= 0xF0 && lead <= 0xF4 && continuation(i + 1) && continuation(i + 2) &&
                    continuation(i + 3)) {
-            const unsigned int value = ((lead & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12) |
-                                       ((byte(i + 2) & 0x3Fu) << 6) | (byte(i + 3) & 0x3Fu);
+            const unsigned int value = ((lead & 0x07u) << 18) | ((unit(i + 1) & 0x3Fu) << 12) |
+                                       ((unit(i + 2) & 0x3Fu) << 6) | (unit(i + 3) & 0x3Fu);
             if (value >= 0x10000 && value <= 0x10FFFF) {
                 point = value;
                 length = 4;
