@@ -58,7 +58,13 @@ float getParameter(vst2::AEffect*, std::int32_t) { return 0.0f; }
 
 }   // namespace
 
-extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(vst2::HostCallback) {
+#ifdef _WIN32
+#define VZ_MODULE_EXPORT __declspec(dllexport)
+#else
+#define VZ_MODULE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" VZ_MODULE_EXPORT vst2::AEffect* VSTPluginMain(vst2::HostCallback) {
     if (kind == "throwing-entry") {
         throw std::runtime_error("hostile probe: no effect today");
     }
