@@ -305,10 +305,12 @@ int run(const RenderOptions& o) {
     output.channels = 2;
     output.format = input.format;
     output.formatName = input.formatName;
-    int latency = 0;
-    if (!canWriteAudioFile(output, source.frames(), o.asFloat, error) ||
-        !plugin.latency(latency, error)) {
+    if (!canWriteAudioFile(output, source.frames(), o.asFloat, error)) {
         return fail("cannot write " + o.output + ": " + error);
+    }
+    int latency = 0;   // asked again: an effect may change it until processing starts
+    if (!plugin.latency(latency, error)) {
+        return fail("the plug-in " + pluginPath + ": " + error);
     }
     // Claim the output's temporary file before the work, so an unwritable place fails at once.
     PartialFile partial(o.output);
