@@ -25,7 +25,8 @@ BOOL WINAPI onConsoleStop(DWORD) {
 LONG WINAPI onFault(EXCEPTION_POINTERS*) {
     removeArmed();
     const char text[] =
-        "vevovu-render: stopped by a fault, most likely inside the plug-in; no output was written\n";
+        "vevovu-render: stopped by a fault, most likely inside the plug-in; no output was "
+        "written\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, sizeof text - 1, &written, nullptr);
     TerminateProcess(GetCurrentProcess(), 1);

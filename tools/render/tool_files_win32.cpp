@@ -27,9 +27,9 @@ namespace {
 // The volume serial number and file index: the one identity of a file, whatever its name.
 bool identityOf(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
     // No access asked, every sharing mode allowed and folders too: only the identity is read.
-    HANDLE file = CreateFileW(widen(name).c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file =
+        CreateFileW(widen(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }

@@ -12,7 +12,9 @@ inline std::wstring widen(const std::string& text) {
     std::wstring wide;
     wide.reserve(text.size());
     const auto unit = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto continuation = [&](std::size_t i) { return i < text.size() && (unit(i) & 0xC0) == 0x80; };
+    const auto continuation = [&](std::size_t i) {
+        return i < text.size() && (unit(i) & 0xC0) == 0x80;
+    };
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char lead = unit(i);
         unsigned int point = 0xFFFD;
