@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "plugin/vst2_abi.h"
@@ -24,6 +25,10 @@ void openPluginModule(PluginModule& module, const std::string& path);
 
 // Another exported function of an open module; null when it exports none of that name.
 void* moduleSymbol(const PluginModule& module, const char* name);
+
+// Whether `bytes` from `address` can be read without a fault: a host checks a descriptor a
+// module hands over before it reads it. Mapped memory that holds garbage still passes.
+bool isReadableMemory(const void* address, std::size_t bytes);
 
 // The folder of the running program, with a trailing separator.
 std::string programFolder();

@@ -2,7 +2,15 @@
 // names, the fallbacks for a missing component or record, and the record's exact form.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/file_io.h"
 #include "plugin/host_shield.h"
@@ -52,5 +60,40 @@ TEST(ShieldLog, WritesTheRecordExactlyAndSkipsWithoutOne) {
               "  Thread ID: 4242 (0x1092)\n"
               "  Action:    DAW SHIELDED. Auto-bypassed cleanly without host crash.\n\n");
 }
+
+#ifndef _WIN32
+TEST(ShieldLog, IgnoresARelativeConfigHome) {
+    testhost::ProfileFolder profile;
+    const std::filesystem::path home = profile.root / "home";
+    std::filesystem::create_directories(home / ".config");
+    setenv("HOME", home.c_str(), 1);
+    testhost::ProfileFolder::pointAt("relative-config");
+    const FaultRecord fault{0xC0000005, 1, 1};
+    writeShieldLog("PluginDispatcher", &fault);
+    EXPECT_TRUE(std::filesystem::exists(home / ".config" / "VeloraAudio" / "CrashReports" / "host_shield_log.txt"));
+    EXPECT_FALSE(std::filesystem::exists("relative-config"));
+}
+
+// Something other than a file at the log's path (a FIFO nobody reads) takes no record and,
+// above all, does not hold up the faulting thread.
+TEST(ShieldLog, NeverWaitsOnAFifo) {
+    testhost::ProfileFolder profile;
+    const std::filesystem::path folder = profile.root / "VeloraAudio" / "CrashReports";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path fifo = folder / "host_shield_log.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const FaultRecord fault{0xC0000005, 1, 1};
+    auto writing = std::async(std::launch::async, [&] { writeShieldLog("PluginDispatcher", &fault); });
+    const bool returned = writing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) {
+        // Let the blocked open through so the test can end.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        writing.wait();
+        ::close(reader);
+    }
+    EXPECT_TRUE(returned) << "the log writer blocked on the FIFO";
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+#endif
 
 }  // namespace

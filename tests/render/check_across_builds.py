@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """vevovu-render's Windows build (under Wine, loading the .dll) writes the same files as its
 native build (loading the .so): the same samples, the same bytes, for PCM and float WAV,
-mono and stereo; and it refuses bad input as the native build does.
+mono and stereo, also under names outside the ANSI code page; and it refuses what it cannot
+do as the native build does, touching no file (hostile modules from --hostile-modules PREFIX,
+PREFIXkind.dll, see hostile_module.cpp).
 
-    check_across_builds.py --native TOOL --windows TOOL.exe --work-dir DIR -- EMULATOR...
+    check_across_builds.py --native TOOL --windows TOOL.exe --work-dir DIR --hostile-modules PREFIX -- EMULATOR...
 Exits 77 (skipped) while the native tool is not built."""
 import argparse
 import math
@@ -17,7 +19,7 @@ def write_wav(path, channels, bits, is_float, rate=44100, frames=12000):
     data = bytearray()
     for i in range(frames):
         for c in range(channels):
-            t = i / rate
+            t = i / 44100   # the tone's own clock: the header may say any rate, 0 too
             v = 0.45 * math.sin(2 * math.pi * (110 + 170 * c) * t) + 0.2 * math.sin(2 * math.pi * 5100 * t + c)
             if is_float:
                 data += struct.pack('<f', v)
@@ -25,7 +27,7 @@ def write_wav(path, channels, bits, is_float, rate=44100, frames=12000):
                 full = (1 << (bits - 1)) - 1
                 data += int(round(v * full)).to_bytes(bits // 8, 'little', signed=True)
     width = bits // 8
-    fmt = struct.pack('<HHIIHH', 3 if is_float else 1, channels, rate, rate * channels * width, channels * width, bits)
+    fmt = struct.pack('<HHIIHH', 3 if is_float else 1, channels, rate, (rate * channels * width) & 0xFFFFFFFF, channels * width, bits)
     with open(path, 'wb') as f:
         f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(data)) + b'WAVE')
         f.write(b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data)
@@ -44,11 +46,70 @@ def wav_content(path):
     return fmt[:16], chunks.get(b'data')
 
 
+def snapshot(folder):
+    """Every file in the folder and its bytes."""
+    files = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), 'rb') as f:
+            files[name] = f.read()
+    return files
+
+
+def check_refusals(windows, hostile, folder):
+    """Each case: exit code 1, the message on stderr, and no file created, changed or left behind."""
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    source = os.path.join(folder, 'in.wav')
+    write_wav(source, 2, 16, False)
+    out = os.path.join(folder, 'out.wav')
+    with open(out, 'wb') as f:
+        f.write(b'a good render')
+    os.link(source, os.path.join(folder, 'hard-link.wav'))
+    os.symlink(source, os.path.join(folder, 'symbolic-link.wav'))
+    for rate in (0, 7999, 4294967295):
+        write_wav(os.path.join(folder, f'at-{rate}.wav'), 1, 16, False, rate=rate, frames=1000)
+    with open(os.path.join(folder, '115.bin'), 'wb') as f:
+        f.write(bytes(115))
+    same, rates, not_state = 'is the same file as the input', 'up to 384000 Hz', 'is not a state of this plug-in'
+    cases = [
+        ([source, source], same),
+        ([source, folder + '/.//in.wav'], same),
+        ([source, os.path.join(folder, 'hard-link.wav')], same),
+        ([source, os.path.join(folder, 'symbolic-link.wav')], same),
+        ([os.path.join(folder, 'at-0.wav'), out], rates),
+        ([os.path.join(folder, 'at-7999.wav'), out], 'above 8000 Hz up to 384000 Hz'),
+        ([os.path.join(folder, 'at-4294967295.wav'), out], rates),
+        (['--state', source, source, out], not_state),
+        (['--state', os.path.join(folder, '115.bin'), source, out], not_state),
+        (['--preset', 'No Such Preset', source, out], 'unknown preset'),
+        (['--set', 'M_Width=250', source, out], 'out of range'),
+        (['--plugin', 'missing.dll', source, out], 'cannot load the plug-in'),
+    ]
+    for kind, message in (('null-dispatcher', 'lacks its dispatcher'), ('wild-pointer', 'cannot be read'),
+                          ('throwing-entry', 'entry point threw an exception'),
+                          ('huge-latency', 'latency of 2147483647 frames'),
+                          ('huge-parameter-count', '2147483647 parameters'),
+                          ('crash-in-process', 'stopped by a fault'), ('throwing-process', 'stopped by'),
+                          ('nan-output', 'non-finite samples')):
+        cases.append((['--plugin', hostile + kind + '.dll', source, out], message))
+    failures = 0
+    for options, message in cases:
+        before = snapshot(folder)
+        run = subprocess.run(windows + ['--quiet'] + options, capture_output=True, text=True, errors='replace', timeout=120)
+        ok = run.returncode == 1 and message in run.stderr and snapshot(folder) == before
+        print(f'{" ".join(os.path.basename(o) for o in options)}: '
+              f'{"refused" if ok else "NOT REFUSED AS EXPECTED (exit %d): %s" % (run.returncode, run.stderr)}')
+        failures += 0 if ok else 1
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--native', required=True)
     parser.add_argument('--windows', required=True)
     parser.add_argument('--work-dir', required=True)
+    parser.add_argument('--hostile-modules', required=True)
     parser.add_argument('emulator', nargs='*')
     args = parser.parse_args()
     if not os.path.exists(args.native):
@@ -80,17 +141,26 @@ def main():
             print(f'{name}: {"identical samples" if same else "SAMPLES DIFFER"}')
             failures += 0 if same else 1
 
-    # Refused by the Windows build too, with nothing left behind.
+    # Names outside the ANSI code page, and an output name as long as a name can be: the
+    # same samples as the native build's, under exactly the names given.
     source = os.path.join(args.work_dir, 'stereo-pcm16-in.wav')
-    for options, message in ((['--preset', 'No Such Preset'], 'unknown preset'),
-                             (['--set', 'M_Width=250'], 'out of range'),
-                             (['--plugin', 'missing.dll'], 'cannot load the plug-in')):
-        out = os.path.join(args.work_dir, 'refused.wav')
-        run = subprocess.run(args.emulator + [args.windows] + options + [source, out], capture_output=True, text=True)
-        ok = run.returncode != 0 and message in run.stderr and not os.path.exists(out) and \
-            not os.path.exists(os.path.join(args.work_dir, '.refused.wav.partial'))
-        print(f'{" ".join(options)}: {"refused" if ok else "NOT REFUSED AS EXPECTED: " + run.stderr}')
+    named = os.path.join(args.work_dir, 'eingabe_\u00fc.wav')
+    with open(source, 'rb') as f, open(named, 'wb') as g:
+        g.write(f.read())
+    for out_name in ('ausgabe_\u00fc\u20ac\U0001F600.wav', 'n' * 251 + '.wav'):
+        out = os.path.join(args.work_dir, out_name)
+        if os.path.exists(out):
+            os.remove(out)
+        run = subprocess.run(args.emulator + [args.windows, '--quiet', '--preset', 'Mastering Wide Silk', named, out],
+                             capture_output=True, text=True, errors='replace')
+        leftovers = [n for n in os.listdir(args.work_dir) if n.endswith('.partial')]
+        ok = run.returncode == 0 and os.path.exists(out) and not leftovers and \
+            wav_content(out) == wav_content(os.path.join(args.work_dir, 'stereo-pcm16-native.wav'))
+        print(f'{named} -> {out_name[:40]}: {"identical samples" if ok else "FAILED: " + run.stderr}')
         failures += 0 if ok else 1
+
+    failures += check_refusals(args.emulator + [args.windows], args.hostile_modules,
+                               os.path.join(args.work_dir, 'refusals'))
     return 1 if failures else 0
 
 

@@ -1,14 +1,23 @@
 // vevovu-render run as a user runs it, on small generated files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -50,10 +59,11 @@ protected:
         return text.str();
     }
 
-    ToolRun run(const std::string& args) const {
+    // `shellPrefix` runs before the tool in the same shell (a `ulimit`, say).
+    ToolRun run(const std::string& args, const std::string& shellPrefix = "") const {
         const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-        const std::string command =
-            std::string(VZ_RENDER_TOOL) + " " + args + " >" + out.string() + " 2>" + err.string();
+        const std::string command = shellPrefix + std::string(VZ_RENDER_TOOL) + " " + args + " >" +
+                                    out.string() + " 2>" + err.string();
         const int status = std::system(command.c_str());
         ToolRun r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -85,6 +95,22 @@ protected:
         sf_writef_float(file, samples.data(), rate);
         sf_close(file);
         return path(name);
+    }
+
+    // Every file in the folder and its bytes, but the captured output of the tool's runs.
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdout.txt" && name != "stderr.txt") {
+                files[name] = entry.is_regular_file() ? slurp(entry.path()) : "(not a file)";
+            }
+        }
+        return files;
+    }
+
+    static std::string hostile(const char* kind) {
+        return std::string("--plugin ") + VZ_HOSTILE_MODULES + kind + ".so ";
     }
 
     static Sound read(const std::string& p) {
@@ -267,6 +293,172 @@ TEST_F(RenderTool, RefusesBadInputAndKeepsTheGoodOutput) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(folder / "no-folder"));
+}
+
+
+// FLAC keeps its length in STREAMINFO: 36 bits at bytes 21..25 of the file (after "fLaC",
+// the block header and 13 bytes of the block). 0 means "unknown", which is legal.
+void setFlacTotal(const std::string& path, std::uint64_t total) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    char bytes[5];
+    file.seekg(21);
+    file.read(bytes, 5);
+    bytes[0] = static_cast<char>((bytes[0] & 0xF0) | ((total >> 32) & 0x0F));
+    for (int i = 1; i < 5; ++i) {
+        bytes[i] = static_cast<char>((total >> (8 * (4 - i))) & 0xFF);
+    }
+    file.seekp(21);
+    file.write(bytes, 5);
+}
+
+// Everything the tool must refuse: exit code 1, the message, and nothing created, changed
+// or left behind in the folder (the input, a good earlier output and every other file
+// keep their bytes; no temporary file remains).
+TEST_F(RenderTool, RefusesWhatItCannotDoAndTouchesNothing) {
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string out = path("out.wav");
+    std::ofstream(out) << "a good render";
+    fs::create_hard_link(in, path("hard-link.wav"));
+    fs::create_symlink(in, path("symbolic-link.wav"));
+    for (const int rate : {1, 7999, 8000, 384001}) {
+        writeTone("at-" + std::to_string(rate) + ".wav", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate);
+    }
+    writeTone("gsm-mono.wav", 1, SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000 * 2);
+    writeTone("huge-total.flac", 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    setFlacTotal(path("huge-total.flac"), (std::uint64_t{1} << 36) - 1);
+    std::ofstream(path("other-version.txt")) << "VEVOVUZEZAROD_V2:0:" << std::string(200, '0');
+    std::ofstream(path("115.bin")) << std::string(115, '\0');
+    std::ofstream(path("117.bin")) << std::string(117, '\0');
+    std::ofstream(path("116-text.bin")) << std::string(116, 'x');   // the right size, not values 0..1
+
+    struct Case {
+        std::string args;
+        const char* message;
+        std::string shellPrefix = "";
+    };
+    const std::string sameFile = "is the same file as the input";
+    const std::string rates = "above 8000 Hz up to 384000 Hz";
+    const std::string notState = "is not a state of this plug-in";
+    const Case cases[] = {
+        // The output names the input.
+        {in + " " + in, sameFile.c_str()},
+        {in + " " + folder.string() + "/.//in.wav", sameFile.c_str()},
+        {in + " " + path("hard-link.wav"), sameFile.c_str()},
+        {in + " " + path("symbolic-link.wav"), sameFile.c_str()},
+        {path("symbolic-link.wav") + " " + in, sameFile.c_str()},
+        {"--save-state " + in + " " + in + " " + out, sameFile.c_str()},
+        {"--state " + in + " --save-state " + path("hard-link.wav"), "same file as the state file"},
+        // States that are not ours, and one that never ends.
+        {"--state /dev/zero " + in + " " + out, "holds more than"},
+        {"--state " + in + " " + in + " " + out, notState.c_str()},
+        {"--state /bin/ls " + in + " " + out, notState.c_str()},
+        {"--state " + path("other-version.txt") + " " + in + " " + out, notState.c_str()},
+        {"--state " + path("115.bin") + " " + in + " " + out, notState.c_str()},
+        {"--state " + path("117.bin") + " " + in + " " + out, notState.c_str()},
+        {"--state " + path("116-text.bin") + " " + in + " " + out, notState.c_str()},
+        // Rates the plug-in does not run at.
+        {path("at-1.wav") + " " + out, rates.c_str()},
+        {path("at-7999.wav") + " " + out, rates.c_str()},
+        {path("at-8000.wav") + " " + out, rates.c_str()},
+        {path("at-384001.wav") + " " + out, "up to 384000 Hz"},
+        // Files it cannot write or read as they claim.
+        {path("gsm-mono.wav") + " " + out, "cannot be written in stereo"},
+        {path("huge-total.flac") + " " + out, "frames"},
+        {in + " " + out, "File too large", "ulimit -f 20; "},
+        // Modules that hand over something no host can drive, or fail while rendering.
+        {hostile("null-dispatcher") + in + " " + out, "lacks its dispatcher"},
+        {hostile("null-get-parameter") + in + " " + out, "lacks its dispatcher or parameter functions"},
+        {hostile("wild-pointer") + in + " " + out, "cannot be read"},
+        {hostile("throwing-entry") + in + " " + out, "entry point threw an exception"},
+        {hostile("huge-latency") + in + " " + out, "latency of 2147483647 frames"},
+        {hostile("huge-parameter-count") + in + " " + out, "2147483647 parameters"},
+        {hostile("crash-in-process") + in + " " + out, "stopped by a fault"},
+        {hostile("throwing-process") + in + " " + out, "processing failed"},
+        {hostile("nan-output") + in + " " + out, "non-finite samples"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shellPrefix + c.args);
+        const auto before = contents();
+        const auto started = std::chrono::steady_clock::now();
+        const ToolRun r = run(c.args, c.shellPrefix);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("32-bit float"), std::string::npos) << r.err;
+        EXPECT_EQ(contents(), before);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "no refusal takes minutes";
+    }
+}
+
+// What is legal must render: a FLAC that does not know its length, the binary state form,
+// the edges of the rate range, an output name as long as a name can be.
+TEST_F(RenderTool, RendersLegalFilesAtTheEdges) {
+    const std::string flac = writeTone("known.flac", 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    fs::copy_file(flac, path("unknown.flac"));
+    setFlacTotal(path("unknown.flac"), 0);
+    ASSERT_EQ(run("--quiet " + flac + " " + path("from-known.flac")).exitCode, 0);
+    const ToolRun unknown = run("--quiet " + path("unknown.flac") + " " + path("from-unknown.flac"));
+    ASSERT_EQ(unknown.exitCode, 0) << unknown.err;
+    EXPECT_EQ(read(path("from-unknown.flac")).samples, read(path("from-known.flac")).samples);
+
+    // The binary form: 29 little-endian floats; DryWet (25) at 0 % renders the input.
+    std::string binary(116, '\0');
+    const float half = 0.5f;
+    for (int i = 0; i < 29; ++i) {
+        std::memcpy(&binary[static_cast<std::size_t>(4 * i)], i == 25 ? "\0\0\0\0" : reinterpret_cast<const char*>(&half), 4);
+    }
+    std::ofstream(path("state.bin"), std::ios::binary) << binary;
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const ToolRun loaded = run("--quiet --state " + path("state.bin") + " --list-params");
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+    EXPECT_NE(loaded.out.find("DryWet"), std::string::npos);
+
+    for (const int rate : {8001, 384000}) {
+        SCOPED_TRACE(rate);
+        const std::string at = writeTone("at.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate);
+        const ToolRun r = run("--quiet " + at + " " + path("at-out.wav"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(read(path("at-out.wav")).rate, rate);
+    }
+
+    for (const std::size_t length : {246u, 247u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".wav";
+        const ToolRun r = run("--quiet " + in + " " + path(name));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(read(path(name)).samples.size(), read(in).samples.size());
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+        }
+        fs::remove(path(name));
+    }
+}
+
+// Stopped from outside while a render is under way: the temporary file goes, nothing else
+// changes, and the tool ends as the signal ends a process.
+TEST_F(RenderTool, StoppedMidRenderLeavesNothingBehind) {
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::ofstream(path("out.wav")) << "a good render";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const auto before = contents();
+        const std::string plugin = std::string(VZ_HOSTILE_MODULES) + "slow.so";
+        const std::string out = path("out.wav");
+        const char* argv[] = {VZ_RENDER_TOOL, "--quiet", "--plugin", plugin.c_str(), in.c_str(), out.c_str(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, VZ_RENDER_TOOL, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        // The slow module takes 20 ms a block: wait until the temporary file is there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(folder / ".out.wav.partial") && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(fs::exists(folder / ".out.wav.partial"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));   // into the render
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(contents(), before);
+    }
 }
 
 }   // namespace

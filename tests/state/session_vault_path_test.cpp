@@ -46,6 +46,8 @@ TEST(SessionVaultPath, FollowsXdgConfigHomeThenHome) {
     const Case cases[] = {
         {configText.c_str(), homeText.c_str(), config / "VeloraAudio" / "CrashVault" / "VevovuZezarod_session.chnk"},
         {"", homeText.c_str(), home / ".config" / "VeloraAudio" / "CrashVault" / "VevovuZezarod_session.chnk"},
+        // A relative value names no fixed place: ignored, as the XDG rules say.
+        {"relative/config", homeText.c_str(), home / ".config" / "VeloraAudio" / "CrashVault" / "VevovuZezarod_session.chnk"},
         {nullptr, homeText.c_str(), home / ".config" / "VeloraAudio" / "CrashVault" / "VevovuZezarod_session.chnk"},
         {nullptr, nullptr, fs::path()},
     };

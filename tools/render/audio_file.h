@@ -19,8 +19,18 @@ struct AudioFile {
     }
 };
 
+// The longest input the tool renders (over six hours at 48 kHz): frame counts stay plain
+// ints through the render, latency included.
+constexpr std::int64_t maxAudioFileFrames = std::int64_t{1} << 30;
+
 // False with `error` set when the file cannot be read or holds nothing this tool can use.
+// The length a header states is not trusted: the samples are read as they come.
 bool readAudioFile(const std::string& path, AudioFile& audio, std::string& error);
+
+// Whether a stereo file of `frames` frames can be written in the layout of `like` (or
+// 32-bit float); false with `error` saying why.
+bool canWriteAudioFile(const AudioFile& like, std::int64_t frames, bool asFloat,
+                       std::string& error);
 
 // Writes stereo `audio` in the layout of `format` (or 32-bit float) to `path`, which is
 // replaced. False with `error` set when the format cannot hold it or writing fails.

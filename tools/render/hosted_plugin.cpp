@@ -47,40 +47,77 @@ std::intptr_t hostCallback(vst2::AEffect*, std::int32_t opcode, std::int32_t, st
     }
 }
 
+// Beyond these the descriptor is garbage, not a plug-in: a host would spend minutes asking
+// two thousand million parameter names, or allocate for a latency of hours.
+constexpr int mostParameters = 65536;
+constexpr int mostPrograms = 65536;
+constexpr int mostChannels = 64;
+constexpr int mostLatencyFrames = 1 << 24;
+
+std::string checkDescriptor(const vst2::AEffect& effect) {
+    if (effect.magic != vst2::effectMagic) {
+        return "the entry point returned something that is not a VST 2 effect";
+    }
+    if (effect.dispatcher == nullptr || effect.setParameter == nullptr ||
+        effect.getParameter == nullptr) {
+        return "the effect lacks its dispatcher or parameter functions";
+    }
+    if (effect.processReplacing == nullptr || (effect.flags & vst2::effFlagsCanReplacing) == 0) {
+        return "the effect cannot process in replacing mode";
+    }
+    if (effect.numOutputs < 1 || effect.numOutputs > mostChannels || effect.numInputs < 0 ||
+        effect.numInputs > mostChannels) {
+        return "the effect has " + std::to_string(effect.numInputs) + " inputs and " +
+               std::to_string(effect.numOutputs) + " outputs";
+    }
+    if (effect.numParams < 0 || effect.numParams > mostParameters) {
+        return "the effect claims " + std::to_string(effect.numParams) + " parameters (at most " +
+               std::to_string(mostParameters) + " are hosted)";
+    }
+    if (effect.numPrograms < 0 || effect.numPrograms > mostPrograms) {
+        return "the effect claims " + std::to_string(effect.numPrograms) + " programs (at most " +
+               std::to_string(mostPrograms) + " are hosted)";
+    }
+    return {};
+}
+
 }   // namespace
 
 HostedPlugin::~HostedPlugin() {
     if (effect == nullptr) {
         return;
     }
-    if (running) {
-        dispatch(effStopProcess);
-        dispatch(vst2::effMainsChanged, 0, 0);
+    // A destructor must not let an exception out: one the effect throws here ends with it.
+    try {
+        if (running) {
+            dispatch(effStopProcess);
+            dispatch(vst2::effMainsChanged, 0, 0);
+        }
+        dispatch(vst2::effClose);
+    } catch (...) {
     }
-    dispatch(vst2::effClose);
 }
 
 bool HostedPlugin::open(PluginEntry entry, float rate, int frames, std::string& error) {
     hostSampleRate = sampleRate = rate;
     hostBlockFrames = blockFrames = frames;
-    vst2::AEffect* candidate = entry(hostCallback);
+    vst2::AEffect* candidate = nullptr;
+    try {
+        candidate = entry(hostCallback);
+    } catch (...) {
+        error = "the entry point threw an exception";
+        return false;
+    }
     if (candidate == nullptr) {
         error = "the entry point returned no effect";
         return false;
     }
-    if (candidate->magic != vst2::effectMagic) {
-        error = "the entry point returned something that is not a VST 2 effect";
+    if (!isReadableMemory(candidate, sizeof *candidate)) {
+        error = "the entry point returned an address that cannot be read";
         return false;
     }
-    if (candidate->processReplacing == nullptr ||
-        (candidate->flags & vst2::effFlagsCanReplacing) == 0) {
-        error = "the effect cannot process in replacing mode";
-        return false;
-    }
-    if (candidate->numOutputs < 1 || candidate->numOutputs > 64 || candidate->numInputs < 0 ||
-        candidate->numInputs > 64) {
-        error = "the effect has " + std::to_string(candidate->numInputs) + " inputs and " +
-                std::to_string(candidate->numOutputs) + " outputs";
+    if (const std::string why = checkDescriptor(*candidate); !why.empty()) {
+        error = why;
         return false;
     }
     effect = candidate;
@@ -99,6 +136,17 @@ bool HostedPlugin::open(PluginEntry entry, float rate, int frames, std::string& 
     };
     buffers(effect->numInputs, inputBuffers, inputPointers);
     buffers(effect->numOutputs, outputBuffers, outputPointers);
+    int reported = 0;
+    return latency(reported, error);
+}
+
+bool HostedPlugin::latency(int& frames, std::string& error) const {
+    frames = std::max(0, effect->initialDelay);
+    if (frames > mostLatencyFrames) {
+        error = "the effect reports a latency of " + std::to_string(frames) + " frames (at most " +
+                std::to_string(mostLatencyFrames) + " are compensated)";
+        return false;
+    }
     return true;
 }
 

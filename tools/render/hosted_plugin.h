@@ -19,7 +19,8 @@ struct HostedPlugin {
     ~HostedPlugin();   // suspends and closes
 
     // Calls the entry point, checks the descriptor and opens the effect for this rate and
-    // block size. False with `error` set when the plug-in refuses.
+    // block size. False with `error` set when the plug-in refuses, or hands over something
+    // no host could drive (see hosted_plugin.cpp for what is checked).
     bool open(PluginEntry entry, float rate, int frames, std::string& error);
 
     std::intptr_t dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
@@ -36,6 +37,10 @@ struct HostedPlugin {
     std::string programName(int index) const;
     void setProgram(int index) const;
     std::string effectName() const;
+
+    // The latency the effect reports now (it may change it until processing starts); false
+    // with `error` set when it is more than any host would compensate.
+    bool latency(int& frames, std::string& error) const;
 
     bool hasChunks() const { return (effect->flags & vst2::effFlagsProgramChunks) != 0; }
     std::string chunk() const;

@@ -4,10 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <exception>
+#include <new>
 #include <optional>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,9 +15,13 @@
 #include "render/hosted_plugin.h"
 #include "render/parameter_value.h"
 #include "platform/plugin_module.h"
+#include "render/partial_file.h"
 #include "render/progress_bar.h"
 #include "render/render_options.h"
 #include "render/render_summary.h"
+#include "render/state_file.h"
+#include "render/stop_cleanup.h"
+#include "render/tool_files.h"
 #include "state/parameter_table.h"
 
 namespace {
@@ -31,57 +34,60 @@ int fail(const std::string& message) {
     return exitFailure;
 }
 
-bool fileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 // Our plug-in beside the tool (an installed copy), else in ../plugin (the build tree puts
 // the tool in bin/ and the module in plugin/).
 std::string defaultPluginPath() {
     const std::string folder = programFolder();
     const std::string beside = folder + ownPluginFileName();
-    return fileExists(beside) ? beside : folder + "../plugin/" + ownPluginFileName();
-}
-
-// A hidden sibling of the output: a rename within one folder replaces the file in one step.
-std::string temporaryPathFor(const std::string& output) {
-    const std::size_t slash = output.find_last_of("/\\");
-    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    std::string path = output.substr(0, nameAt);
-    path += '.';
-    path += output.substr(nameAt);
-    path += ".partial";
-    return path;
-}
-
-bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return !in.bad();
+    return isRegularFile(beside) ? beside : folder + "../plugin/" + ownPluginFileName();
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-    const std::string temporary = temporaryPathFor(path);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
-            !out.flush()) {
-            error = "cannot write";
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (!replaceFile(temporary, path, error)) {
-        std::remove(temporary.c_str());
+    PartialFile partial(path);
+    if (!partial.claim()) {
+        error = "no file can be created beside it";
         return false;
     }
-    return true;
+    return writeBytes(partial.path(), bytes, error) && partial.commit(error);
+}
+
+// The sample rates a render runs at. Our plug-in runs above 8000 Hz up to 384000 Hz (it
+// would treat anything else as 44100 Hz and write a file that sounds wrong); for any
+// plug-in the rate must be one a host could run and a WAV header can carry.
+constexpr float lowestRateHz = 1.0f;
+constexpr float ourLowestRateHz = 8000.0f;   // not included
+constexpr float highestRateHz = 384000.0f;
+
+std::string rateText(float rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f Hz", static_cast<double>(rate));
+    return text;
+}
+
+// A render must never write over what it reads: `x.wav x.wav`, `x.wav .//x.wav`, a hard or
+// symbolic link to the input. Files that do not exist yet cannot be any of them.
+std::string sameFileClash(const RenderOptions& o, const std::string& pluginPath) {
+    struct Named {
+        const char* role;
+        std::string name;
+    };
+    const Named read[] = {{"input", o.input}, {"state file", o.stateFile}, {"plug-in", pluginPath}};
+    std::vector<Named> written;
+    for (const Named& w : {Named{"output", o.output}, Named{"state file to save", o.saveStateFile}}) {
+        if (!w.name.empty()) {
+            written.push_back(w);
+            written.push_back(Named{w.role, temporaryPathFor(w.name)});
+        }
+    }
+    for (const Named& w : written) {
+        for (const Named& r : read) {
+            if (!r.name.empty() && sameFile(w.name, r.name)) {
+                return "will not write " + w.name + ": it is the same file as the " + r.role +
+                       " " + r.name + ", which would be destroyed";
+            }
+        }
+    }
+    return {};
 }
 
 StereoBuffer stereoFrom(const AudioFile& audio) {
@@ -102,8 +108,7 @@ StereoBuffer stereoFrom(const AudioFile& audio) {
 // Block by block through the plug-in, with a progress bar. A plug-in that reports latency
 // gets that many frames of silence after the input, and as many frames are dropped from the
 // start of its output, as a DAW compensates it: the output lines up with the input.
-StereoBuffer render(HostedPlugin& plugin, const StereoBuffer& in, bool showProgress) {
-    const int latency = std::max(0, plugin.effect->initialDelay);
+StereoBuffer render(HostedPlugin& plugin, const StereoBuffer& in, int latency, bool showProgress) {
     const int total = in.frames() + latency;
     std::vector<float> silence(static_cast<std::size_t>(plugin.blockFrames), 0.0f);
     std::vector<float> left(static_cast<std::size_t>(total)),
@@ -215,6 +220,9 @@ int bench(HostedPlugin& plugin, const StereoBuffer& in) {
 
 int run(const RenderOptions& o) {
     const std::string pluginPath = o.pluginPath.empty() ? defaultPluginPath() : o.pluginPath;
+    if (const std::string clash = sameFileClash(o, pluginPath); !clash.empty()) {
+        return fail(clash);
+    }
     PluginModule module;
     openPluginModule(module, pluginPath);
     if (module.entry == nullptr) {
@@ -233,23 +241,31 @@ int run(const RenderOptions& o) {
     } else if (o.bench) {
         source = builtInMaterial(10.0f, 48000.0f);
     }
-    const float rate = source.sampleRate > 0.0f && !listing ? source.sampleRate : 48000.0f;
+    const float rate = listing ? 48000.0f : source.sampleRate;   // the material's own, 48 kHz without any
+    if (!(rate >= lowestRateHz && rate <= highestRateHz)) {
+        return fail(o.input + " is at " + rateText(rate) + "; the tool renders at sample rates from " +
+                    rateText(lowestRateHz) + " up to " + rateText(highestRateHz));
+    }
 
     HostedPlugin plugin;
     std::string error;
     if (!plugin.open(module.entry, rate, o.blockFrames, error)) {
         return fail("the plug-in " + pluginPath + " does not open: " + error);
     }
+    if (!o.input.empty() && !listing && plugin.isOurs() && !(rate > ourLowestRateHz)) {
+        return fail(o.input + " is at " + rateText(rate) + "; the plug-in runs at sample rates above " +
+                    rateText(ourLowestRateHz) + " up to " + rateText(highestRateHz));
+    }
     if (!o.preset.empty() && !choosePreset(plugin, o.preset, error)) {
         return fail(error);
     }
     if (!o.stateFile.empty()) {
-        std::string bytes;
-        if (!readWholeFile(o.stateFile, bytes)) {
-            return fail("cannot read the state file " + o.stateFile);
-        }
         if (!plugin.hasChunks()) {
             return fail("the plug-in keeps no state chunk, so --state cannot load one");
+        }
+        std::string bytes;
+        if (!readStateFile(o.stateFile, plugin.isOurs(), bytes, error)) {
+            return fail(error);
         }
         if (!plugin.setChunk(bytes)) {
             return fail("the plug-in refused the state in " + o.stateFile);
@@ -297,26 +313,34 @@ int run(const RenderOptions& o) {
         return bench(plugin, source);
     }
 
-    // Claim the output's temporary file before the work, so an unwritable place fails at once.
-    const std::string temporary = temporaryPathFor(o.output);
-    if (std::FILE* probe = std::fopen(temporary.c_str(), "wb")) {
-        std::fclose(probe);
-    } else {
-        return fail("cannot write " + o.output + " (no file can be created beside it)");
-    }
-    const StereoBuffer rendered = render(plugin, source, !o.quiet && stderrIsTerminal());
     AudioFile output;
     output.sampleRate = input.sampleRate;
     output.channels = 2;
     output.format = input.format;
+    output.formatName = input.formatName;
+    if (!canWriteAudioFile(output, source.frames(), o.asFloat, error)) {
+        return fail("cannot write " + o.output + ": " + error);
+    }
+    int latency = 0;   // asked again: an effect may change it until processing starts
+    if (!plugin.latency(latency, error)) {
+        return fail("the plug-in " + pluginPath + ": " + error);
+    }
+    // Claim the output's temporary file before the work, so an unwritable place fails at once.
+    PartialFile partial(o.output);
+    if (!partial.claim()) {
+        return fail("cannot write " + o.output + " (no file can be created beside it)");
+    }
+    const StereoBuffer rendered = render(plugin, source, latency, !o.quiet && stderrIsTerminal());
+    if (const std::int64_t bad = countNonFinite(rendered); bad > 0) {
+        return fail("the plug-in put out " + std::to_string(bad) +
+                    " non-finite samples (NaN or infinity); " + o.output + " was not written");
+    }
     output.samples.resize(rendered.left.size() * 2);
     for (std::size_t i = 0; i < rendered.left.size(); ++i) {
         output.samples[2 * i] = rendered.left[i];
         output.samples[2 * i + 1] = rendered.right[i];
     }
-    if (!writeAudioFile(temporary, output, o.asFloat, error) ||
-        !replaceFile(temporary, o.output, error)) {
-        std::remove(temporary.c_str());
+    if (!writeAudioFile(partial.path(), output, o.asFloat, error) || !partial.commit(error)) {
         return fail("cannot write " + o.output + ": " + error);
     }
     if (!o.quiet) {
@@ -324,8 +348,8 @@ int run(const RenderOptions& o) {
         crossoversOf(plugin, lowHz, highHz);
         std::printf("%s -> %s through %s", o.input.c_str(), o.output.c_str(),
                     plugin.effectName().c_str());
-        if (plugin.effect->initialDelay > 0) {
-            std::printf(" (latency of %d frames compensated)", plugin.effect->initialDelay);
+        if (latency > 0) {
+            std::printf(" (latency of %d frames compensated)", latency);
         }
         std::printf("\n%s, %d channel(s), %.0f Hz, %.2f s\n", input.formatName.c_str(),
                     input.channels, static_cast<double>(input.sampleRate),
@@ -338,9 +362,10 @@ int run(const RenderOptions& o) {
 }   // namespace
 
 int main(int argc, char** argv) {
+    installStopCleanup();
     std::string error;
     const std::optional<RenderOptions> options =
-        parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+        parseRenderOptions(commandLineWords(argc, argv), error);
     if (!options) {
         std::fprintf(stderr, "vevovu-render: %s\n%s", error.c_str(), renderUsage);
         return exitUsage;
@@ -349,5 +374,14 @@ int main(int argc, char** argv) {
         std::printf("%s", renderUsage);
         return 0;
     }
-    return run(*options);
+    // What escapes here has unwound run(), whose temporary file is gone with it.
+    try {
+        return run(*options);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory for this render");
+    } catch (const std::exception& e) {
+        return fail(std::string("stopped by an exception: ") + e.what());
+    } catch (...) {
+        return fail("stopped by an exception from the plug-in");
+    }
 }

@@ -24,6 +24,15 @@ SignalLevels measureLevels(const StereoBuffer& audio) {
     return levels;
 }
 
+std::int64_t countNonFinite(const StereoBuffer& audio) {
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < audio.left.size(); ++i) {
+        count += std::isfinite(audio.left[i]) ? 0 : 1;
+        count += std::isfinite(audio.right[i]) ? 0 : 1;
+    }
+    return count;
+}
+
 std::string renderSummary(const StereoBuffer& before, const StereoBuffer& after,
                           float lowCrossoverHz, float highCrossoverHz) {
     const SignalLevels in = measureLevels(before), out = measureLevels(after);

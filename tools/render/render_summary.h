@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/built_in_material.h"
@@ -12,6 +13,9 @@ struct SignalLevels {
     double peak = 0.0;
 };
 SignalLevels measureLevels(const StereoBuffer& audio);
+
+// The samples that are NaN or infinite: no level describes them.
+std::int64_t countNonFinite(const StereoBuffer& audio);
 
 // The summary printed after a render: levels, correlation and side/mid before and after,
 // overall and per band at the given crossovers, and the warnings.

@@ -1,6 +1,8 @@
 #include "platform/fixed_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,8 @@ bool copyInto(FixedPath& path, const char* text) {
 
 bool readAppDataFolder(FixedPath& path) {
     path[0] = '\0';
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] != '\0') {
+    // A relative value is ignored, as for the other per-user files (see app_data.cpp).
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
         return copyInto(path, config);
     }
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
@@ -41,6 +44,23 @@ bool appendPathPart(FixedPath& path, const char* name) {
 
 void createFolder(const FixedPath& path) { ::mkdir(path, 0755); }
 
-std::FILE* openForAppend(const FixedPath& path) { return std::fopen(path, "a"); }
+// The log is opened by a faulting thread: a FIFO or device at its path must neither block
+// the open nor take the record, so the open does not wait and only a regular file is kept.
+std::FILE* openForAppend(const FixedPath& path) {
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "a");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
+}
 
 bool toLocalTime(std::time_t t, std::tm& local) { return ::localtime_r(&t, &local) != nullptr; }

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -32,6 +33,19 @@ void openPluginModule(PluginModule& module, const std::string& path) {
 
 void* moduleSymbol(const PluginModule& module, const char* name) {
     return module.handle != nullptr ? dlsym(module.handle, name) : nullptr;
+}
+
+bool isReadableMemory(const void* address, std::size_t bytes) {
+    // The kernel checks the range: writing it into a pipe fails with EFAULT where it cannot
+    // be read, and nothing faults in this process.
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return address != nullptr;   // no pipe to ask with: only the obvious case is known
+    }
+    const ssize_t written = write(ends[1], address, bytes);
+    close(ends[0]);
+    close(ends[1]);
+    return written == static_cast<ssize_t>(bytes);
 }
 
 std::string programFolder() {

@@ -6,21 +6,6 @@
 
 #include "platform/plugin_module.h"
 
-namespace {
-
-std::string narrow(const std::wstring& text) {
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(length > 0 ? static_cast<std::size_t>(length) : 1u, '\0');
-    if (length > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), length, nullptr, nullptr);
-    }
-    out.resize(out.size() - 1);
-    return out;
-}
-
-}   // namespace
-
 PluginModule::~PluginModule() {
     if (handle != nullptr) {
         FreeLibrary(static_cast<HMODULE>(handle));
@@ -47,6 +32,25 @@ void* moduleSymbol(const PluginModule& module, const char* name) {
     return module.handle != nullptr
                ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module.handle), name))
                : nullptr;
+}
+
+bool isReadableMemory(const void* address, std::size_t bytes) {
+    if (address == nullptr) {
+        return false;
+    }
+    const auto* at = static_cast<const char*>(address);
+    const char* const end = at + bytes;
+    constexpr DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(at, &region, sizeof region) == 0 || region.State != MEM_COMMIT ||
+            (region.Protect & readable) == 0 || (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0) {
+            return false;
+        }
+        at = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    }
+    return true;
 }
 
 std::string programFolder() {
