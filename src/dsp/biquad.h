@@ -22,6 +22,14 @@ struct Biquad {
         return y;
     }
     void clear() { z1 = z2 = 0.0f; }
+    // Another section's design (its five coefficients); the states stay.
+    void takeDesign(const Biquad& from) {
+        b0 = from.b0;
+        b1 = from.b1;
+        b2 = from.b2;
+        a1 = from.a1;
+        a2 = from.a2;
+    }
 };
 
 // The designs rewrite the five coefficients and leave the states as they are, so a live

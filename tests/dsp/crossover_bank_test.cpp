@@ -35,6 +35,7 @@ TEST(CrossoverBank, LowRateKeepsStoredFrequencyButDesignsBelowNyquist) {
     CrossoverBank bank;
     bank.setSampleRate(16000.0f);
     bank.setFrequencies(260.0f, 18000.0f);
+    bank.split(0.0f, 0.0f);   // the sections are designed before the sample runs
     EXPECT_FLOAT_EQ(bank.highCrossoverHz, 18000.0f);
     Biquad want;
     designLowPass(want, 7360.0f, butterworthQ, 16000.0f);
