@@ -147,11 +147,11 @@ void SpatialEngine::processBlock(const float* inL, const float* inR, float* outL
         const int n = std::min(frames - start, BandLanes::maxBlockFrames);
         processPiece(inL + start, inR + start, outL + start, outR + start, n);
     }
-    recoverFromNonFinite(outL, outR, frames);
+    recoverFromRunaway(outL, outR, frames);
 }
 
-bool SpatialEngine::recoverFromNonFinite(float* outL, float* outR, int frames) {
-    if (!anyNonFinite(outL, outR, frames)) {
+bool SpatialEngine::recoverFromRunaway(float* outL, float* outR, int frames) {
+    if (!anyRunaway(outL, outR, frames)) {
         return false;
     }
     std::fill(outL, outL + frames, 0.0f);

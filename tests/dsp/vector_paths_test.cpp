@@ -258,7 +258,7 @@ TEST(VectorPaths, EngineMatchesTheScalarReferenceBitForBit) {
 // runs the block sample by sample. Block lengths vary (one sample, odd lengths, longer than
 // the engine's pieces, a block that is empty); blocks run in place as some hosts ask, and
 // every third one runs sample by sample, as the two fast paths may take turns. The blocks
-// written sample by sample end as processBlock ends them, with recoverFromNonFinite.
+// written sample by sample end as processBlock ends them, with recoverFromRunaway.
 TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
     const Case cases[] = {
         {"every stage, mutes and solos",
@@ -311,7 +311,7 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                         c.input(noise, start + i, left[i], right[i]);
                         reference->processSampleReference(left[i], right[i], refL[i], refR[i]);
                     }
-                    recoveries += reference->recoverFromNonFinite(refL.data(), refR.data(), length) ? 1 : 0;
+                    recoveries += reference->recoverFromRunaway(refL.data(), refR.data(), length) ? 1 : 0;
                     if (k % 3 == 0) {
                         block->processBlock(left.data(), right.data(), left.data(), right.data(),
                                             length);
@@ -323,7 +323,7 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                         for (int i = 0; i < length; ++i) {
                             block->processSample(left[i], right[i], left[i], right[i]);
                         }
-                        block->recoverFromNonFinite(left.data(), right.data(), length);
+                        block->recoverFromRunaway(left.data(), right.data(), length);
                     }
                     for (int i = 0; i < length; ++i) {
                         ASSERT_TRUE(sameBits(left[i], refL[i]) && sameBits(right[i], refR[i]))
