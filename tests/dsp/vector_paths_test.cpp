@@ -113,6 +113,17 @@ void everyStageMutedLate(SpatialEngine& e, int i) {
     e.bands[0].gravity = (i / 900) % 2 != 0 ? -0.4f : 0.3f;
 }
 
+// Crossover and mono frequencies that jump far and often, so the designs glide most of the
+// time and a jump lands while the last one still glides.
+void frequencyJumps(SpatialEngine& e, int i) {
+    e.subMono.enabled = 1;
+    if (i % 1500 == 0) {
+        const int k = (i / 1500) % 4;
+        e.setCrossover(k % 2 == 0 ? 40.0f : 4000.0f, k < 2 ? 18000.0f : 500.0f);
+        e.subMono.setFrequency(k % 3 == 0 ? 300.0f : 20.0f);
+    }
+}
+
 // Everything the parameter path and the audio frame can do, at random moments.
 void randomAutomation(SpatialEngine& e, int i) {
     if (i % 97 != 0) {
@@ -223,6 +234,7 @@ TEST(VectorPaths, EngineMatchesTheScalarReferenceBitForBit) {
          everyStageWithMutesAndSolos,
          {44100, 48000, 96000, 192000}},
         {"random automation", EngineSettings{}, randomAutomation, {8000, 22050, 48000, 384000}},
+        {"frequency jumps", testsig::everyStageActive(), frequencyJumps, {44100, 48000, 96000, 192000}},
     };
     constexpr int frames = 48000;
     for (const Case& c : cases) {
@@ -276,6 +288,8 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
          {44100, 96000, 8000, 384000},
          materialWithBursts},
         {"random automation, bursts", EngineSettings{}, randomAutomation, {44100, 48000},
+         materialWithBursts},
+        {"frequency jumps, bursts", testsig::everyStageActive(), frequencyJumps, {44100, 96000, 8000, 384000},
          materialWithBursts},
     };
     const int blockLengths[] = {512, 1, 37, 64, 65, 0, 200, 1000, 3, 128};
