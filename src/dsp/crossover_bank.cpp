@@ -131,12 +131,7 @@ void CrossoverBank::splitBlock(const float* inL, const float* inR, Float4* bandL
             bandR[n] = Float4{lowBand[1], upper[2], upper[3], 0.0f};
         }
     };
-    if (glide.resting(designs)) {
-        glide.pass(frames);
-        run(0, frames);
-        return;
-    }
-    glide.block(frames, [this] {
+    glide.block(designs, frames, [this] {
         if (designStep()) {
             copyLanes();
         }

@@ -69,14 +69,16 @@ struct FrequencyGlide {
         --framesToStep;
         return false;
     }
-    // Whether every step of the next samples would change nothing (on the audio thread).
-    bool resting(const DesignCounter& designs) const {
-        return !jump && designs.read() == taken && now[0] == target[0] && now[1] == target[1];
-    }
     // A block of samples as the per-sample forms take it: run(start, count) for the runs
-    // between steps, each run that begins at a step after onStep().
+    // between steps, each run that begins at a step after onStep(). When no step of the block
+    // can change anything (nothing changed, nothing moves), the block is one run.
     template <typename OnStep, typename Run>
-    void block(int frames, OnStep onStep, Run run) {
+    void block(const DesignCounter& designs, int frames, OnStep onStep, Run run) {
+        if (resting(designs)) {
+            pass(frames);
+            run(0, frames);
+            return;
+        }
         for (int start = 0; start < frames;) {
             if (framesToStep == 0) {
                 onStep();
@@ -88,6 +90,12 @@ struct FrequencyGlide {
             start += count;
         }
     }
+
+private:
+    // Whether every step of the next samples would change nothing (on the audio thread).
+    bool resting(const DesignCounter& designs) const {
+        return !jump && designs.read() == taken && now[0] == target[0] && now[1] == target[1];
+    }
     // The count of a block of resting samples, whose steps change nothing.
     void pass(int frames) {
         if (frames <= framesToStep) {
@@ -97,8 +105,6 @@ struct FrequencyGlide {
         const int after = (frames - framesToStep) % stepFrames;
         framesToStep = after == 0 ? 0 : stepFrames - after;
     }
-
-private:
     bool moveTowards(float& f, float to, bool all) const {
         if (f == to) {
             return false;

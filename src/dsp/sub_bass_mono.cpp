@@ -145,16 +145,11 @@ void SubBassMono::processBlock(float* left, float* right, int frames) {
             }
         }
     };
-    if (glide.resting(designs)) {
-        glide.pass(frames);
-        run(0, frames);
-    } else {
-        glide.block(frames, [this] {
-            if (designStep()) {
-                copyLanes();
-            }
-        }, run);
-    }
+    glide.block(designs, frames, [this] {
+        if (designStep()) {
+            copyLanes();
+        }
+    }, run);
     if (std::bit_cast<std::uint32_t>(blend.load()) == std::bit_cast<std::uint32_t>(from)) {
         blend = b;
     }
