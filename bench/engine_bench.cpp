@@ -23,6 +23,27 @@ void MasteringWideSilkBlock(benchmark::State& state) { runEngine(state, presetEn
 void EveryStageActiveBlock(benchmark::State& state) { runEngine(state, everyStageActive(), false, true); }
 void BypassBlock(benchmark::State& state) { runEngine(state, everyStageActive(), true, true); }
 
+// The block path while the crossovers and the mono frequency glide all the time (their
+// targets flip every block), the audio thread designing the sections at every step.
+void EveryStageActiveGlidingBlock(benchmark::State& state) {
+    auto engine = std::make_unique<SpatialEngine>();
+    engine->prepare(static_cast<float>(bench::sampleRate));
+    engine->applySettings(everyStageActive());
+    const std::vector<float> left = bench::noiseBlock(1), right = bench::noiseBlock(2);
+    std::vector<float> outL(blockFrames), outR(blockFrames);
+    const ScopedFlushDenormals flush;
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        engine->setCrossover(up ? 4000.0f : 40.0f, up ? 18000.0f : 500.0f);
+        engine->subMono.setFrequency(up ? 300.0f : 20.0f);
+        engine->processBlock(left.data(), right.data(), outL.data(), outR.data(), blockFrames);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    bench::reportPerSample(state);
+}
+
 void MeterAlone(benchmark::State& state) {
     auto engine = std::make_unique<SpatialEngine>();
     engine->prepare(static_cast<float>(bench::sampleRate));
@@ -60,6 +81,7 @@ BENCHMARK(MeterAlone);
 BENCHMARK(TransparentBlock);
 BENCHMARK(MasteringWideSilkBlock);
 BENCHMARK(EveryStageActiveBlock);
+BENCHMARK(EveryStageActiveGlidingBlock);
 BENCHMARK(BypassBlock);
 BENCHMARK(MeterAloneBlock);
 

@@ -2,10 +2,11 @@
 
 #include "relaxed.h"
 
-// One second-order section in transposed direct form II. The coefficients are written by
-// whichever thread applies a parameter and read by the audio thread, so each is a relaxed
-// shared value; a sample may mix old and new coefficients of one section, which is heard
-// as nothing more than the change itself. The two states belong to the audio thread.
+// One second-order section in transposed direct form II. The coefficients are designed at
+// set-up (under the audio handshake) and, for the crossover and the sub-bass mono, by the
+// audio thread itself as their frequencies glide; they stay relaxed shared values, so a
+// reader on another thread (a test, the editor) sees each whole. The two states belong to
+// the audio thread.
 struct Biquad {
     SharedFloat b0 = 1.0f;   // a fresh section passes its input
     SharedFloat b1 = 0.0f;
@@ -22,6 +23,14 @@ struct Biquad {
         return y;
     }
     void clear() { z1 = z2 = 0.0f; }
+    // Another section's design (its five coefficients); the states stay.
+    void takeDesign(const Biquad& from) {
+        b0 = from.b0;
+        b1 = from.b1;
+        b2 = from.b2;
+        a1 = from.a1;
+        a2 = from.a2;
+    }
 };
 
 // The designs rewrite the five coefficients and leave the states as they are, so a live

@@ -3,7 +3,7 @@
 #include "setup_math.h"
 
 void CrossoverBank::setFrequencies(float lowHz, float highHz) {
-    const Redesign redesign(designs);
+    const DesignChange change(designs);
     // The low crossover stays in 40..4000 Hz (NaN gives 40); the high one is at most 18 kHz
     // and at least 50 Hz above the low one. The high one never pushes the low one down.
     float low = lowHz;
@@ -16,24 +16,44 @@ void CrossoverBank::setFrequencies(float lowHz, float highHz) {
     const float high = upper > low + 50.0f ? upper : low + 50.0f;
     lowCrossoverHz = low;
     highCrossoverHz = high;
+}
 
+void CrossoverBank::design(float lowHz, float highHz) {
+    // Sections of one shape at one frequency share one design.
     const float rate = sampleRate;
-    lowSplitLeft.design(low, rate);
-    lowSplitRight.design(low, rate);
-    highSplitLeft.design(high, rate);
-    highSplitRight.design(high, rate);
-    for (Biquad& section : lowAllPass) {
-        designAllPass(section, high, lowBandAllPassQ, rate);
+    lowSplitLeft.design(lowHz, rate);
+    lowSplitRight.takeDesign(lowSplitLeft);
+    highSplitLeft.design(highHz, rate);
+    highSplitRight.takeDesign(highSplitLeft);
+    designAllPass(lowAllPass[0], highHz, lowBandAllPassQ, rate);
+    for (int i = 1; i < 4; ++i) {
+        lowAllPass[i].takeDesign(lowAllPass[0]);
     }
+}
+
+bool CrossoverBank::designStep() {
+    const bool moved = glide.step(designs, [this](float* hz) {
+        hz[0] = lowCrossoverHz;
+        hz[1] = highCrossoverHz;
+    });
+    if (moved) {
+        design(glide.now[0], glide.now[1]);
+    }
+    return moved;
 }
 
 void CrossoverBank::setSampleRate(float rate) {
     sampleRate = guardSampleRate(rate);
-    setFrequencies(lowCrossoverHz, highCrossoverHz);
+    glide.setup(sampleRate);
     clear();
+    // Designed at once, and still jumping to a change that comes before the first sample.
+    designStep();
+    copyLanes();
+    glide.restart();
 }
 
 void CrossoverBank::clear() {
+    glide.restart();
     lowSplitLeft.clear();
     lowSplitRight.clear();
     highSplitLeft.clear();
@@ -49,6 +69,9 @@ void CrossoverBank::clear() {
 }
 
 BandSplit CrossoverBank::split(float inL, float inR) {
+    if (glide.due()) {
+        designStep();
+    }
     float lowL = 0.0f, highPartL = 0.0f, lowR = 0.0f, highPartR = 0.0f;
     lowSplitLeft.process(inL, lowL, highPartL);
     lowSplitRight.process(inR, lowR, highPartR);
@@ -61,36 +84,18 @@ BandSplit CrossoverBank::split(float inL, float inR) {
     return out;
 }
 
-inline __attribute__((always_inline)) void CrossoverBank::refreshLanes() {
-    const std::uint32_t design = designs.read();
-    if (design != lanesDesign) {
-        copyLanes(design);
-    }
-}
-
-void CrossoverBank::copyLanes(std::uint32_t design) {
+void CrossoverBank::copyLanes() {
     const LinkwitzRiley& ll = lowSplitLeft;
     const LinkwitzRiley& lr = lowSplitRight;
     const LinkwitzRiley& hl = highSplitLeft;
     const LinkwitzRiley& hr = highSplitRight;
     const Biquad* ap = lowAllPass;
-    BiquadLanes fresh[6];
-    fresh[0].copyCoefficients(ll.lowPass1, ll.highPass1, lr.lowPass1, lr.highPass1);
-    fresh[1].copyCoefficients(ll.lowPass2, ll.highPass2, lr.lowPass2, lr.highPass2);
-    fresh[2].copyCoefficients(hl.lowPass1, hl.highPass1, hr.lowPass1, hr.highPass1);
-    fresh[3].copyCoefficients(hl.lowPass2, hl.highPass2, hr.lowPass2, hr.highPass2);
-    fresh[4].copyCoefficients(ap[0], ap[2], ap[0], ap[2]);
-    fresh[5].copyCoefficients(ap[1], ap[3], ap[1], ap[3]);
-    if (!designs.wholeSince(design)) {
-        return;   // a redesign overlapped the copy: keep the last whole one
-    }
-    lowSplitLanes[0].takeCoefficients(fresh[0]);
-    lowSplitLanes[1].takeCoefficients(fresh[1]);
-    highSplitLanes[0].takeCoefficients(fresh[2]);
-    highSplitLanes[1].takeCoefficients(fresh[3]);
-    lowAllPassLanes[0].takeCoefficients(fresh[4]);
-    lowAllPassLanes[1].takeCoefficients(fresh[5]);
-    lanesDesign = design;
+    lowSplitLanes[0].copyCoefficients(ll.lowPass1, ll.highPass1, lr.lowPass1, lr.highPass1);
+    lowSplitLanes[1].copyCoefficients(ll.lowPass2, ll.highPass2, lr.lowPass2, lr.highPass2);
+    highSplitLanes[0].copyCoefficients(hl.lowPass1, hl.highPass1, hr.lowPass1, hr.highPass1);
+    highSplitLanes[1].copyCoefficients(hl.lowPass2, hl.highPass2, hr.lowPass2, hr.highPass2);
+    lowAllPassLanes[0].copyCoefficients(ap[0], ap[2], ap[0], ap[2]);
+    lowAllPassLanes[1].copyCoefficients(ap[1], ap[3], ap[1], ap[3]);
 }
 
 inline __attribute__((always_inline)) void CrossoverBank::splitStep(float inL, float inR,
@@ -106,7 +111,9 @@ inline __attribute__((always_inline)) void CrossoverBank::splitStep(float inL, f
 }
 
 BandSplit CrossoverBank::splitLanes(float inL, float inR) {
-    refreshLanes();
+    if (glide.due() && designStep()) {
+        copyLanes();
+    }
     Float4 lowBand{};
     Float4 upper{};
     splitStep(inL, inR, lowBand, upper);
@@ -115,12 +122,18 @@ BandSplit CrossoverBank::splitLanes(float inL, float inR) {
 
 void CrossoverBank::splitBlock(const float* inL, const float* inR, Float4* bandL, Float4* bandR,
                                int frames) {
-    refreshLanes();
-    for (int n = 0; n < frames; ++n) {
-        Float4 lowBand{};
-        Float4 upper{};
-        splitStep(inL[n], inR[n], lowBand, upper);
-        bandL[n] = Float4{lowBand[0], upper[0], upper[1], 0.0f};
-        bandR[n] = Float4{lowBand[1], upper[2], upper[3], 0.0f};
-    }
+    const auto run = [&](int start, int count) {
+        for (int n = start; n < start + count; ++n) {
+            Float4 lowBand{};
+            Float4 upper{};
+            splitStep(inL[n], inR[n], lowBand, upper);
+            bandL[n] = Float4{lowBand[0], upper[0], upper[1], 0.0f};
+            bandR[n] = Float4{lowBand[1], upper[2], upper[3], 0.0f};
+        }
+    };
+    glide.block(designs, frames, [this] {
+        if (designStep()) {
+            copyLanes();
+        }
+    }, run);
 }

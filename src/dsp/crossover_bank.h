@@ -5,6 +5,7 @@
 #include "biquad.h"
 #include "biquad_lanes.h"
 #include "design_counter.h"
+#include "frequency_glide.h"
 #include "linkwitz_riley.h"
 
 // One stereo sample split into three bands.
@@ -22,26 +23,30 @@ struct CrossoverBank {
     LinkwitzRiley highSplitRight;
     Biquad lowAllPass[4];   // left 1, left 2, right 1, right 2
 
-    // The effective crossovers after clamping: what the editor draws and the host reads back.
+    // The effective crossovers after clamping: what the editor draws and the host reads back,
+    // and what the sections glide to (see FrequencyGlide).
     SharedFloat lowCrossoverHz = 260.0f;
     SharedFloat highCrossoverHz = 4000.0f;
     SharedFloat sampleRate = 44100.0f;
 
     // The twenty sections once more, as the vector lanes splitLanes runs, with their own
-    // states and a copy of the coefficients that follows `designs`. Stage 1 and stage 2 of
-    // a split have the lanes left low-pass, left high-pass, right low-pass, right high-pass;
-    // the all-passes have the lanes left, right.
+    // states and a copy of the sections' coefficients taken at each design step. Stage 1 and
+    // stage 2 of a split have the lanes left low-pass, left high-pass, right low-pass, right
+    // high-pass; the all-passes have the lanes left, right.
     BiquadLanes lowSplitLanes[2];
     BiquadLanes highSplitLanes[2];
     BiquadLanes lowAllPassLanes[2];
-    DesignCounter designs;
-    std::uint32_t lanesDesign = ~0u;   // the design the lanes' coefficients were copied from
+    DesignCounter designs;   // counts the changes of the two stored crossovers
+    FrequencyGlide glide;    // the low and high crossover the sections are designed at
 
-    // Clamps, stores and redesigns all twenty sections; the states are kept, so a live change
-    // takes effect on the next sample without a reset.
+    // Clamps and stores; the audio thread glides the twenty sections' design there, their
+    // states kept, so a live change takes effect without a reset and without a burst.
     void setFrequencies(float lowHz, float highHz);
-    // Redesigns for a new rate and clears every state (called under the audio handshake).
+    // Designs for a new rate at the stored crossovers and clears every state (called under
+    // the audio handshake).
     void setSampleRate(float rate);
+    // Clears every state (under the audio handshake, or on the audio thread); the next
+    // sample starts at the stored crossovers' design.
     void clear();
     // The plain form, on the Biquads.
     BandSplit split(float inL, float inR);
@@ -53,9 +58,12 @@ struct CrossoverBank {
     void splitBlock(const float* inL, const float* inR, Float4* bandL, Float4* bandR, int frames);
 
 private:
-    // Brings the lanes' coefficients up to the latest whole design.
-    void refreshLanes();
-    void copyLanes(std::uint32_t design);
+    // The twenty sections' design at two crossovers.
+    void design(float lowHz, float highHz);
+    // One step of the glide (audio thread); true when the sections were redesigned.
+    bool designStep();
+    // The lanes' coefficients from the sections.
+    void copyLanes();
     // (low left, low right, 0, 0) and (mid left, high left, mid right, high right).
     void splitStep(float inL, float inR, Float4& lowBand, Float4& upper);
 };

@@ -4,17 +4,16 @@
 #include <cstdint>
 #include <thread>
 
-// Counts the redesigns of a block's coefficients, so that the audio thread can work from its
-// own copy and refresh it only after a redesign. The designer bumps the count after writing
-// the coefficients (release); the audio thread that reads the new count (acquire) is then
-// sure to read those coefficients, and a redesign still under way bumps the count again when
-// it ends, so the copy never stays behind.
+// Counts the changes of a block's stored design frequencies, so that the audio thread, which
+// designs the block's sections itself (see FrequencyGlide), takes them anew only after a
+// change. The parameter thread bumps the count after writing the frequencies (release); the
+// audio thread that reads the new count (acquire) is then sure to read those frequencies, and
+// a change still under way bumps the count again when it ends, so the copy never stays behind.
 //
-// Two parameter threads may redesign the same block at once (host automation and an A/B
-// switch from the editor). Interleaved, their writes would leave a set made of two designs,
-// which for low-frequency sections is unstable and drives the filters to infinity for good.
-// So redesigns take turns through a small flag; one takes about a microsecond. The audio
-// thread only reads and never waits here.
+// Two parameter threads may change the same block at once (host automation and an A/B
+// switch from the editor). Interleaved, their writes would leave a pair made of two settings
+// (a low crossover of one with a high crossover of the other). So changes take turns through
+// a small flag; one takes a few nanoseconds. The audio thread only reads and never waits here.
 struct DesignCounter {
     std::uint32_t count = 0;
     std::uint8_t redesigning = 0;
@@ -24,38 +23,36 @@ struct DesignCounter {
         return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(count))
             .load(std::memory_order_acquire);
     }
-    // After copying the coefficients under the count `design` (read()): whether the copy is
-    // one whole design, that is no redesign overlapped it. A copy that is not whole may mix
-    // two designs, which for low sections is unstable: the audio thread then keeps its last
-    // whole copy and tries again later, so it never runs a mixed set, however long it keeps
-    // a copy (a block's length, for instance). The flag is read by a read-modify-write that
-    // leaves it as it is (it never waits): ordered after the copy, it either comes before a
-    // redesign's acquiring exchange, whose writes the copy then cannot have seen, or sees
-    // that redesign's flag, or its end and so its count.
+    // After copying the frequencies under the count `design` (read()): whether the copy is
+    // one whole setting, that is no change overlapped it. When it is not, the audio thread
+    // keeps its last whole copy and tries again later. The flag is read by a
+    // read-modify-write that leaves it as it is (it never waits): ordered after the copy, it
+    // either comes before a change's acquiring exchange, whose writes the copy then cannot
+    // have seen, or sees that change's flag, or its end and so its count.
     bool wholeSince(std::uint32_t design) {
         const std::uint8_t flag =
             std::atomic_ref<std::uint8_t>(redesigning).fetch_add(0, std::memory_order_acq_rel);
         return flag == 0 && read() == design;
     }
-    void beginRedesign() {
+    void beginChange() {
         std::atomic_ref<std::uint8_t> flag(redesigning);
         while (flag.exchange(1, std::memory_order_acquire) != 0) {
             std::this_thread::yield();
         }
     }
-    void endRedesign() {
+    void endChange() {
         bump();
         std::atomic_ref<std::uint8_t>(redesigning).store(0, std::memory_order_release);
     }
 };
 
-// One whole redesign, from the stored frequencies to the last coefficient.
-class Redesign {
+// One whole change of the stored frequencies.
+class DesignChange {
 public:
-    explicit Redesign(DesignCounter& counter) : designs(counter) { designs.beginRedesign(); }
-    ~Redesign() { designs.endRedesign(); }
-    Redesign(const Redesign&) = delete;
-    Redesign& operator=(const Redesign&) = delete;
+    explicit DesignChange(DesignCounter& counter) : designs(counter) { designs.beginChange(); }
+    ~DesignChange() { designs.endChange(); }
+    DesignChange(const DesignChange&) = delete;
+    DesignChange& operator=(const DesignChange&) = delete;
 
 private:
     DesignCounter& designs;

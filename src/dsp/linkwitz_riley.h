@@ -13,9 +13,16 @@ struct LinkwitzRiley {
 
     void design(float hz, float rate) {
         designLowPass(lowPass1, hz, butterworthQ, rate);
-        designLowPass(lowPass2, hz, butterworthQ, rate);
+        lowPass2.takeDesign(lowPass1);
         designHighPass(highPass1, hz, butterworthQ, rate);
-        designHighPass(highPass2, hz, butterworthQ, rate);
+        highPass2.takeDesign(highPass1);
+    }
+    // Another set's design; the states stay.
+    void takeDesign(const LinkwitzRiley& from) {
+        lowPass1.takeDesign(from.lowPass1);
+        lowPass2.takeDesign(from.lowPass2);
+        highPass1.takeDesign(from.highPass1);
+        highPass2.takeDesign(from.highPass2);
     }
     void clear() {
         lowPass1.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "non_finite_guard.h"
 #include "setup_math.h"
 
 namespace {
@@ -90,6 +91,8 @@ void SpatialEngine::applySettings(const EngineSettings& s) {
 }
 
 void SpatialEngine::processSampleReference(float inL, float inR, float& outL, float& outR) {
+    inL = finiteOrSilence(inL);
+    inR = finiteOrSilence(inR);
     if (output.bypass.load() != 0) {
         outL = inL;
         outR = inR;
@@ -113,6 +116,8 @@ void SpatialEngine::processSampleReference(float inL, float inR, float& outL, fl
 }
 
 void SpatialEngine::processSample(float inL, float inR, float& outL, float& outR) {
+    inL = finiteOrSilence(inL);
+    inR = finiteOrSilence(inR);
     if (output.bypass.load() != 0) {
         outL = inL;
         outR = inR;
@@ -142,6 +147,18 @@ void SpatialEngine::processBlock(const float* inL, const float* inR, float* outL
         const int n = std::min(frames - start, BandLanes::maxBlockFrames);
         processPiece(inL + start, inR + start, outL + start, outR + start, n);
     }
+    recoverFromRunaway(outL, outR, frames);
+}
+
+bool SpatialEngine::recoverFromRunaway(float* outL, float* outR, int frames) {
+    if (!anyRunaway(outL, outR, frames)) {
+        return false;
+    }
+    std::fill(outL, outL + frames, 0.0f);
+    std::fill(outR, outR + frames, 0.0f);
+    reset();
+    meter.resetForSilence();   // it took the block in as well
+    return true;
 }
 
 void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL, float* outR,
@@ -151,8 +168,10 @@ void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL
     // The dry signal is kept, as the output may overwrite the input (in place).
     float dryL[capacity];
     float dryR[capacity];
-    std::copy(inL, inL + frames, dryL);
-    std::copy(inR, inR + frames, dryR);
+    for (int n = 0; n < frames; ++n) {
+        dryL[n] = finiteOrSilence(inL[n]);
+        dryR[n] = finiteOrSilence(inR[n]);
+    }
 
     if (output.bypass.load() != 0) {
         std::copy(dryL, dryL + frames, outL);

@@ -38,7 +38,8 @@ struct SpatialEngine {
     void captureSettings(EngineSettings& s) const;
     void applySettings(const EngineSettings& s);
 
-    // The audio thread, once per stereo sample.
+    // The audio thread, once per stereo sample. An input sample that is not finite is taken
+    // as silence, here and in the two forms below.
     void processSample(float inL, float inR, float& outL, float& outR);
     // The audio thread, once per host block: processSample for each sample, bit for bit,
     // computed stage by stage over pieces of the block. Targets, switches (bypass, mutes,
@@ -46,7 +47,14 @@ struct SpatialEngine {
     // parameters between blocks, and a write from another thread that lands inside one
     // takes effect from the next piece, a clean change a few samples later. The buffers may
     // be the same (in place). It shares processSample's states, so the two may take turns.
+    // It ends with recoverFromRunaway over the block.
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int frames);
+    // The end of a block that processSample or processSampleReference wrote sample by
+    // sample: when any of its output samples is not finite or beyond +120 dBFS (finite
+    // input so large that a filter overflowed or rings out far above any signal), the block
+    // becomes silence and the engine and meter clear their states, so the next block starts
+    // clean. True when it did.
+    bool recoverFromRunaway(float* outL, float* outR, int frames);
     // The same path written block by block with each block's plain scalar process. The
     // samples, meter readings and particles are bit for bit those of processSample, which
     // runs the blocks' vector forms; this one is the readable form and what tests compare.

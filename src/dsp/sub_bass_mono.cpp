@@ -12,13 +12,18 @@ void SubBassMono::setup(float rate) {
     energyCoeff = smoothingCoefficient(guarded, 0.03f);
     gainCoeff = smoothingCoefficient(guarded, 0.025f);
     blendCoeff = smoothingCoefficient(guarded, 0.008f);
+    glide.setup(guarded);
     setFrequency(monoHz);
     clear();
+    // Designed at once, and still jumping to a change that comes before the first sample.
+    designStep();
+    copyLanes();
+    glide.restart();
     snap();
 }
 
 void SubBassMono::setFrequency(float hz) {
-    const Redesign redesign(designs);
+    const DesignChange change(designs);
     float f = hz;
     if (f > 300.0f) {
         f = 300.0f;
@@ -26,19 +31,32 @@ void SubBassMono::setFrequency(float hz) {
         f = 20.0f;
     }
     monoHz = f;
+}
+
+void SubBassMono::design(float hz) {
     const float rate = sampleRate;
     // Above the mono frequency the side's own high-pass is squared at this guard, and the
-    // mid gets the matching all-pass turn.
-    const float guardHz = std::min(0.42f * rate, 1.15f * f);
-    midSplit.design(f, rate);
-    sideSplit.design(f, rate);
+    // mid gets the matching all-pass turn. Sections of one shape at one frequency share one
+    // design.
+    const float guardHz = std::min(0.42f * rate, 1.15f * hz);
+    midSplit.design(hz, rate);
+    sideSplit.takeDesign(midSplit);
     designHighPass(sideHighPass1, guardHz, butterworthQ, rate);
-    designHighPass(sideHighPass2, guardHz, butterworthQ, rate);
+    sideHighPass2.takeDesign(sideHighPass1);
     designAllPass(midAllPass1, guardHz, butterworthQ, rate);
-    designAllPass(midAllPass2, guardHz, butterworthQ, rate);
+    midAllPass2.takeDesign(midAllPass1);
+}
+
+bool SubBassMono::designStep() {
+    const bool moved = glide.step(designs, [this](float* hz) { hz[0] = monoHz; });
+    if (moved) {
+        design(glide.now[0]);
+    }
+    return moved;
 }
 
 void SubBassMono::clear() {
+    glide.restart();
     midSplit.clear();
     sideSplit.clear();
     sideHighPass1.clear();
@@ -54,6 +72,9 @@ void SubBassMono::clear() {
 }
 
 void SubBassMono::process(float& left, float& right) {
+    if (glide.due()) {
+        designStep();
+    }
     float b = blend.load();
     b += ((enabled.load() != 0 ? 1.0f : 0.0f) - b) * blendCoeff;
     blend = b;
@@ -80,46 +101,31 @@ void SubBassMono::process(float& left, float& right) {
     right = (newMid - newSide) * invSqrt2 * b + (1.0f - b) * right;
 }
 
-inline __attribute__((always_inline)) void SubBassMono::refreshLanes() {
-    const std::uint32_t design = designs.read();
-    if (design != lanesDesign) {
-        copyLanes(design);
-    }
-}
-
-void SubBassMono::copyLanes(std::uint32_t design) {
+void SubBassMono::copyLanes() {
     const LinkwitzRiley& m = midSplit;
     const LinkwitzRiley& s = sideSplit;
-    BiquadLanes fresh[4];
-    fresh[0].copyCoefficients(m.lowPass1, m.highPass1, s.lowPass1, s.highPass1);
-    fresh[1].copyCoefficients(m.lowPass2, m.highPass2, s.lowPass2, s.highPass2);
-    fresh[2].copyCoefficients(midAllPass1, sideHighPass1, midAllPass1, sideHighPass1);
-    fresh[3].copyCoefficients(midAllPass2, sideHighPass2, midAllPass2, sideHighPass2);
-    if (!designs.wholeSince(design)) {
-        return;   // a redesign overlapped the copy: keep the last whole one
-    }
-    splitLanes[0].takeCoefficients(fresh[0]);
-    splitLanes[1].takeCoefficients(fresh[1]);
-    guardLanes[0].takeCoefficients(fresh[2]);
-    guardLanes[1].takeCoefficients(fresh[3]);
-    lanesDesign = design;
+    splitLanes[0].copyCoefficients(m.lowPass1, m.highPass1, s.lowPass1, s.highPass1);
+    splitLanes[1].copyCoefficients(m.lowPass2, m.highPass2, s.lowPass2, s.highPass2);
+    guardLanes[0].copyCoefficients(midAllPass1, sideHighPass1, midAllPass1, sideHighPass1);
+    guardLanes[1].copyCoefficients(midAllPass2, sideHighPass2, midAllPass2, sideHighPass2);
 }
 
 void SubBassMono::processLanes(float& left, float& right) {
+    if (glide.due() && designStep()) {
+        copyLanes();
+    }
     float b = blend.load();
     b += ((enabled.load() != 0 ? 1.0f : 0.0f) - b) * blendCoeff;
     blend = b;
     if (b < 5e-4f) {
         return;
     }
-    refreshLanes();
     processStep(b, left, right);
 }
 
 void SubBassMono::processBlock(float* left, float* right, int frames) {
     const float from = blend.load();
     const float to = enabled.load() != 0 ? 1.0f : 0.0f;
-    refreshLanes();
     float blends[maxBlockFrames];
     bool everySample = true;
     float b = from;
@@ -128,15 +134,22 @@ void SubBassMono::processBlock(float* left, float* right, int frames) {
         blends[n] = b;
         everySample = everySample && !(b < 5e-4f);
     }
-    if (everySample) {
-        processRun(blends, left, right, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
+    const auto run = [&](int start, int count) {
+        if (everySample) {
+            processRun(blends + start, left + start, right + start, count);
+            return;
+        }
+        for (int n = start; n < start + count; ++n) {
             if (!(blends[n] < 5e-4f)) {
                 processStep(blends[n], left[n], right[n]);
             }
         }
-    }
+    };
+    glide.block(designs, frames, [this] {
+        if (designStep()) {
+            copyLanes();
+        }
+    }, run);
     if (std::bit_cast<std::uint32_t>(blend.load()) == std::bit_cast<std::uint32_t>(from)) {
         blend = b;
     }

@@ -5,6 +5,7 @@
 #include "biquad.h"
 #include "biquad_lanes.h"
 #include "design_counter.h"
+#include "frequency_glide.h"
 #include "linkwitz_riley.h"
 #include "relaxed.h"
 
@@ -17,7 +18,7 @@ struct SubBassMono {
     Biquad sideHighPass2;
     Biquad midAllPass1;   // at the guard frequency, to keep mid and side in phase
     Biquad midAllPass2;
-    SharedFloat monoHz = 100.0f;         // 20..300
+    SharedFloat monoHz = 100.0f;         // 20..300; what the sections glide to
     SharedFloat sampleRate = 44100.0f;   // setFrequency reads it on parameter threads
     SharedFlag enabled = 0;
     float energyMid = 0.0f;
@@ -29,17 +30,20 @@ struct SubBassMono {
     float blendCoeff = 1.0f;    // 8 ms
 
     // The twelve sections once more, as the vector lanes processLanes runs, with their own
-    // states and a copy of the coefficients that follows `designs`. The split stages have the
-    // lanes mid low-pass, mid high-pass, side low-pass, side high-pass; the guard stages the
-    // lanes mid all-pass, side high-pass.
+    // states and a copy of the sections' coefficients taken at each design step. The split
+    // stages have the lanes mid low-pass, mid high-pass, side low-pass, side high-pass; the
+    // guard stages the lanes mid all-pass, side high-pass.
     BiquadLanes splitLanes[2];
     BiquadLanes guardLanes[2];
-    DesignCounter designs;
-    std::uint32_t lanesDesign = ~0u;
+    DesignCounter designs;   // counts the changes of monoHz
+    FrequencyGlide glide;    // the mono frequency the sections are designed at (now[0])
 
+    // Designs at the stored frequency and clears (under the audio handshake).
     void setup(float rate);
-    // Clamps and redesigns; the states are kept.
+    // Clamps and stores; the audio thread glides the sections' design there, states kept.
     void setFrequency(float hz);
+    // Clears the states (under the audio handshake, or on the audio thread); the next sample
+    // starts at the stored frequency's design.
     void clear();
     void snap() { blend = enabled.load() != 0 ? 1.0f : 0.0f; }
     // The plain form, on the Biquads.
@@ -53,9 +57,12 @@ struct SubBassMono {
     static constexpr int maxBlockFrames = 64;
 
 private:
-    // Brings the lanes' coefficients up to the latest whole design.
-    void refreshLanes();
-    void copyLanes(std::uint32_t design);
+    // The twelve sections' design at a mono frequency.
+    void design(float hz);
+    // One step of the glide (audio thread); true when the sections were redesigned.
+    bool designStep();
+    // The lanes' coefficients from the sections.
+    void copyLanes();
     void processStep(float b, float& left, float& right);
     // Its parts: the split filters and the energies they feed; the gain they ask for; the
     // gain's move, the guard filters and the mix.

@@ -35,6 +35,7 @@ TEST(CrossoverBank, LowRateKeepsStoredFrequencyButDesignsBelowNyquist) {
     CrossoverBank bank;
     bank.setSampleRate(16000.0f);
     bank.setFrequencies(260.0f, 18000.0f);
+    bank.split(0.0f, 0.0f);   // the sections are designed before the sample runs
     EXPECT_FLOAT_EQ(bank.highCrossoverHz, 18000.0f);
     Biquad want;
     designLowPass(want, 7360.0f, butterworthQ, 16000.0f);
@@ -139,6 +140,67 @@ TEST(CrossoverBank, FrequencyChangeKeepsRunningWithoutAJump) {
         previous = sum;
     }
     EXPECT_LT(stepAtChange, 1.5f * largestStep);
+}
+
+}  // namespace
+
+namespace {
+
+bool sameDesign(const Biquad& a, const Biquad& b) {
+    return a.b0.load() == b.b0.load() && a.b1.load() == b.b1.load() && a.b2.load() == b.b2.load() &&
+           a.a1.load() == b.a1.load() && a.a2.load() == b.a2.load();
+}
+
+bool sameDesign(const LinkwitzRiley& a, const LinkwitzRiley& b) {
+    return sameDesign(a.lowPass1, b.lowPass1) && sameDesign(a.lowPass2, b.lowPass2) &&
+           sameDesign(a.highPass1, b.highPass1) && sameDesign(a.highPass2, b.highPass2);
+}
+
+bool sameDesign(const CrossoverBank& a, const CrossoverBank& b) {
+    bool same = sameDesign(a.lowSplitLeft, b.lowSplitLeft) && sameDesign(a.lowSplitRight, b.lowSplitRight) &&
+                sameDesign(a.highSplitLeft, b.highSplitLeft) && sameDesign(a.highSplitRight, b.highSplitRight);
+    for (int i = 0; i < 4; ++i) {
+        same = same && sameDesign(a.lowAllPass[i], b.lowAllPass[i]);
+    }
+    return same;
+}
+
+// A jump of the crossovers on a running bank glides there in steps instead of jumping, and
+// arrives at exactly the design of a bank set up at the new crossovers.
+TEST(CrossoverBank, JumpGlidesToExactlyTheDesignOfTheStoredCrossovers) {
+    struct Case {
+        float fromLow, fromHigh, toLow, toHigh;
+    };
+    const Case cases[] = {
+        {4000, 4050, 40, 500}, {40, 500, 4000, 18000}, {260, 4000, 260, 9000}, {1000, 18000, 40, 18000}};
+    for (const float rate : {44100.0f, 96000.0f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz: " << c.fromLow << "/" << c.fromHigh << " to "
+                                            << c.toLow << "/" << c.toHigh);
+            CrossoverBank settled;
+            settled.setSampleRate(rate);
+            settled.setFrequencies(c.toLow, c.toHigh);
+            settled.split(0.0f, 0.0f);
+
+            CrossoverBank bank;
+            bank.setSampleRate(rate);
+            bank.setFrequencies(c.fromLow, c.fromHigh);
+            testsig::Noise noise;
+            for (int i = 0; i < 1000; ++i) {
+                bank.split(noise.next(), noise.next());
+            }
+            bank.setFrequencies(c.toLow, c.toHigh);
+            for (int i = 0; i < 100; ++i) {
+                bank.split(noise.next(), noise.next());
+            }
+            EXPECT_FALSE(sameDesign(bank, settled)) << "no glide";
+            // 64 octaves a second: 40 to 4000 Hz takes a tenth of a second.
+            for (int i = 0; i < static_cast<int>(0.11f * rate); ++i) {
+                bank.split(noise.next(), noise.next());
+            }
+            EXPECT_TRUE(sameDesign(bank, settled));
+        }
+    }
 }
 
 }  // namespace

@@ -225,4 +225,50 @@ TEST(SpatialEngine, StableUnderRandomAutomation) {
     }
 }
 
+// A block whose output runs away (not finite, or beyond +120 dBFS) comes out silent and
+// clears the engine; loud but finite material far below that is processed as it is, and a
+// non-finite input sample is processed as silence.
+TEST(SpatialEngine, RunawayBlocksComeOutSilentAndLoudOnesDoNot) {
+    struct Case {
+        const char* name;
+        float level;        // of the noise in the burst block
+        bool nanInLeft;     // the left channel is NaN instead
+        bool silenced;      // the block's output is all zeros
+    };
+    const Case cases[] = {
+        {"+60 dBFS noise", 1000.0f, false, false},
+        {"1e21 noise", 1e21f, false, true},
+        {"3.4e38 noise", 3.4e38f, false, true},
+        {"NaN on the left", 0.5f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = testsig::makeEngine(48000.0f, testsig::everyStageActive());
+        const ScopedFlushDenormals flush;
+        testsig::Noise noise;
+        std::vector<float> left(256), right(256);
+        for (int block = 0; block < 40; ++block) {
+            const bool burst = block == 20;
+            for (int i = 0; i < 256; ++i) {
+                const float level = burst ? c.level : 0.5f;
+                left[i] = burst && c.nanInLeft ? NAN : level * noise.next();
+                right[i] = level * noise.next();
+            }
+            engine->processBlock(left.data(), right.data(), left.data(), right.data(), 256);
+            float peak = 0.0f;
+            for (int i = 0; i < 256; ++i) {
+                ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "block " << block;
+                peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+            }
+            if (burst) {
+                EXPECT_EQ(peak == 0.0f, c.silenced) << "peak " << peak;
+                EXPECT_TRUE(c.silenced || c.nanInLeft || peak > 100.0f) << "peak " << peak;
+            } else if (block < 20 || c.silenced || c.nanInLeft) {
+                // Back at the material's own level at once (a loud burst rings out first).
+                EXPECT_LT(peak, 8.0f) << "block " << block;
+            }
+        }
+    }
+}
+
 }  // namespace

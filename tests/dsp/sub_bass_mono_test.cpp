@@ -40,6 +40,48 @@ TEST(SubBassMono, ClampsFrequencyAndGuardsTheHighPass) {
     EXPECT_EQ(stage.sideHighPass2.a1.load(), want.a1.load());
 }
 
+// A jump of the mono frequency on a running stage glides there, and arrives at exactly the
+// design of a stage set up at the new frequency.
+TEST(SubBassMono, JumpGlidesToExactlyTheDesignOfTheStoredFrequency) {
+    const auto sameDesign = [](const Biquad& a, const Biquad& b) {
+        return a.b0.load() == b.b0.load() && a.b1.load() == b.b1.load() && a.b2.load() == b.b2.load() &&
+               a.a1.load() == b.a1.load() && a.a2.load() == b.a2.load();
+    };
+    const auto sameStage = [&](const SubBassMono& a, const SubBassMono& b) {
+        const Biquad* ours[] = {&a.midSplit.lowPass2, &a.sideSplit.highPass1, &a.sideHighPass2, &a.midAllPass1};
+        const Biquad* theirs[] = {&b.midSplit.lowPass2, &b.sideSplit.highPass1, &b.sideHighPass2, &b.midAllPass1};
+        bool same = true;
+        for (int i = 0; i < 4; ++i) {
+            same = same && sameDesign(*ours[i], *theirs[i]);
+        }
+        return same;
+    };
+    struct Case {
+        float from, to;
+    };
+    for (const Case& c : {Case{20, 300}, Case{300, 20}, Case{100, 120}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        SubBassMono settled = makeStage(48000.0f, c.to, true);
+        SubBassMono stage = makeStage(48000.0f, c.from, true);
+        testsig::Noise noise;
+        float left = 0.0f, right = 0.0f;
+        for (int i = 0; i < 1000; ++i) {
+            left = noise.next();
+            right = noise.next();
+            stage.process(left, right);
+        }
+        stage.setFrequency(c.to);
+        for (int i = 0; i < 40; ++i) {
+            stage.process(left, right);
+        }
+        EXPECT_FALSE(sameStage(stage, settled)) << "no glide";
+        for (int i = 0; i < 6000; ++i) {   // 4 octaves at 64 octaves a second
+            stage.process(left, right);
+        }
+        EXPECT_TRUE(sameStage(stage, settled));
+    }
+}
+
 TEST(SubBassMono, RemovesLowSideAndKeepsMono) {
     const float rate = 48000.0f;
     const std::vector<float> tone = testsig::sine(40, rate, 96000, 0.5);

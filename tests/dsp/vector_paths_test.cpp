@@ -63,6 +63,24 @@ void material(testsig::Noise& noise, int i, float& left, float& right) {
     }
 }
 
+// The material with bursts a glitching host may send: NaN in one channel, infinities of
+// both signs, the largest float and noise at 1e21, which overflow the filters.
+void materialWithBursts(testsig::Noise& noise, int i, float& left, float& right) {
+    material(noise, i, left, right);
+    const int at = i % 12000;
+    if (at >= 3000 && at < 3040) {
+        left = std::numeric_limits<float>::quiet_NaN();
+    } else if (at >= 5000 && at < 5010) {
+        right = std::numeric_limits<float>::infinity();
+        left = -std::numeric_limits<float>::infinity();
+    } else if (at >= 7000 && at < 7100) {
+        left = right = i % 2 != 0 ? 3.4e38f : -3.4e38f;
+    } else if (at >= 9000 && at < 9300) {
+        left *= 1e21f;
+        right *= -1e21f;
+    }
+}
+
 // Spread on in the mid band only, the low width crossing 1.001 both ways, depth toggling in
 // the high band, phase recovery in the high band alone, the low band leaning left.
 void thresholdsInSomeBands(SpatialEngine& e, int i) {
@@ -93,6 +111,17 @@ void everyStageMutedLate(SpatialEngine& e, int i) {
     e.bands[0].spread = (i / 6000) % 2 != 0 ? 0.0f : 0.6f;
     e.bands[2].solo = (i / 7000) % 2 != 0 ? 1 : 0;
     e.bands[0].gravity = (i / 900) % 2 != 0 ? -0.4f : 0.3f;
+}
+
+// Crossover and mono frequencies that jump far and often, so the designs glide most of the
+// time and a jump lands while the last one still glides.
+void frequencyJumps(SpatialEngine& e, int i) {
+    e.subMono.enabled = 1;
+    if (i % 1500 == 0) {
+        const int k = (i / 1500) % 4;
+        e.setCrossover(k % 2 == 0 ? 40.0f : 4000.0f, k < 2 ? 18000.0f : 500.0f);
+        e.subMono.setFrequency(k % 3 == 0 ? 300.0f : 20.0f);
+    }
 }
 
 // Everything the parameter path and the audio frame can do, at random moments.
@@ -187,6 +216,7 @@ struct Case {
     EngineSettings start;
     void (*automate)(SpatialEngine&, int);
     float rates[4];
+    void (*input)(testsig::Noise&, int, float&, float&) = material;
 };
 
 TEST(VectorPaths, EngineMatchesTheScalarReferenceBitForBit) {
@@ -204,6 +234,7 @@ TEST(VectorPaths, EngineMatchesTheScalarReferenceBitForBit) {
          everyStageWithMutesAndSolos,
          {44100, 48000, 96000, 192000}},
         {"random automation", EngineSettings{}, randomAutomation, {8000, 22050, 48000, 384000}},
+        {"frequency jumps", testsig::everyStageActive(), frequencyJumps, {44100, 48000, 96000, 192000}},
     };
     constexpr int frames = 48000;
     for (const Case& c : cases) {
@@ -238,7 +269,8 @@ TEST(VectorPaths, EngineMatchesTheScalarReferenceBitForBit) {
 // moves of each block's samples are made before it, to both engines, and the reference then
 // runs the block sample by sample. Block lengths vary (one sample, odd lengths, longer than
 // the engine's pieces, a block that is empty); blocks run in place as some hosts ask, and
-// every third one runs sample by sample, as the two fast paths may take turns.
+// every third one runs sample by sample, as the two fast paths may take turns. The blocks
+// written sample by sample end as processBlock ends them, with recoverFromRunaway.
 TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
     const Case cases[] = {
         {"every stage, mutes and solos",
@@ -250,6 +282,15 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
          everyStageMutedLate,
          {44100, 96000, 8000, 384000}},
         {"random automation", EngineSettings{}, randomAutomation, {8000, 22050, 48000, 384000}},
+        {"every stage, bursts of non-finite and huge input",
+         testsig::everyStageActive(),
+         everyStageWithMutesAndSolos,
+         {44100, 96000, 8000, 384000},
+         materialWithBursts},
+        {"random automation, bursts", EngineSettings{}, randomAutomation, {44100, 48000},
+         materialWithBursts},
+        {"frequency jumps, bursts", testsig::everyStageActive(), frequencyJumps, {44100, 96000, 8000, 384000},
+         materialWithBursts},
     };
     const int blockLengths[] = {512, 1, 37, 64, 65, 0, 200, 1000, 3, 128};
     constexpr int frames = 48000;
@@ -268,6 +309,7 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                 auto reference = testsig::makeEngine(rate, c.start);
                 testsig::Noise noise;
                 std::vector<float> left, right, refL, refR;
+                int recoveries = 0;
                 int start = 0;
                 for (int k = 0; start < frames; ++k) {
                     const int length = std::min(blockLengths[k % 10], frames - start);
@@ -280,9 +322,10 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                         c.automate(*reference, start + i);
                     }
                     for (int i = 0; i < length; ++i) {
-                        material(noise, start + i, left[i], right[i]);
+                        c.input(noise, start + i, left[i], right[i]);
                         reference->processSampleReference(left[i], right[i], refL[i], refR[i]);
                     }
+                    recoveries += reference->recoverFromRunaway(refL.data(), refR.data(), length) ? 1 : 0;
                     if (k % 3 == 0) {
                         block->processBlock(left.data(), right.data(), left.data(), right.data(),
                                             length);
@@ -294,11 +337,14 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                         for (int i = 0; i < length; ++i) {
                             block->processSample(left[i], right[i], left[i], right[i]);
                         }
+                        block->recoverFromRunaway(left.data(), right.data(), length);
                     }
                     for (int i = 0; i < length; ++i) {
                         ASSERT_TRUE(sameBits(left[i], refL[i]) && sameBits(right[i], refR[i]))
                             << "sample " << start + i << ": " << left[i] << " " << right[i]
                             << " against " << refL[i] << " " << refR[i];
+                        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i]))
+                            << "sample " << start + i;
                     }
                     start += length;
                     if (k % 5 == 0) {
@@ -308,6 +354,9 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                     }
                 }
                 ASSERT_TRUE(std::isfinite(block->meter.correlation));
+                ASSERT_TRUE(std::isfinite(block->meter.peakLeft) && std::isfinite(block->meter.peakRight));
+                // The huge bursts did overflow the filters, so the recovery was run.
+                EXPECT_EQ(recoveries > 0, c.input == materialWithBursts);
             }
         }
 }

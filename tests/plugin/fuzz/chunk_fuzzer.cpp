@@ -1,7 +1,7 @@
 // Feeds effSetChunk arbitrary bytes, as text (with the state prefix) and as raw or binary
 // data, and checks what a host would see afterwards: every parameter within 0..1, the
 // program within 0..31, texts terminated within their limits, a chunk that reads back to
-// itself, and finite audio.
+// itself, and audio that stays finite and bounded while the states jump between inputs.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +49,40 @@ std::string chunkOf(vst2::AEffect* fx) {
     return std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
+// Stereo noise of peak 0.5, going on from input to input as a host's stream does.
+struct Noise {
+    std::uint32_t state = 22222u;
+    float next() {
+        state = state * 1664525u + 1013904223u;
+        return (static_cast<float>(state >> 8) * (1.0f / 8388608.0f) - 1.0f) * 0.5f;
+    }
+};
+
+// The loudest any setting makes of that noise in steady state is about 5.5 (+12 dB of
+// master, full width); a state jump may add at most +6 dB to the louder of its two states.
+// Bursts from a jump went to 2000 and more.
+constexpr float loudestOutput = 11.0f;
+
+// Blocks of noise through processReplacing: every output sample finite and within bounds.
+void requireBoundedAudio(vst2::AEffect* fx, int blocks) {
+    static Noise noise;
+    float left[64], right[64], outL[64], outR[64];
+    float* inputs[2] = {left, right};
+    float* outputs[2] = {outL, outR};
+    for (int block = 0; block < blocks; ++block) {
+        for (int i = 0; i < 64; ++i) {
+            left[i] = noise.next();
+            right[i] = noise.next();
+        }
+        fx->processReplacing(fx, inputs, outputs, 64);
+        for (int i = 0; i < 64; ++i) {
+            require(std::isfinite(outL[i]) && std::isfinite(outR[i]), "the output is not finite");
+            require(std::fabs(outL[i]) <= loudestOutput && std::fabs(outR[i]) <= loudestOutput,
+                    "the output burst far above the signal");
+        }
+    }
+}
+
 vst2::AEffect* effect() {
     static vst2::AEffect* fx = [] {
         // Building an instance forms the session-file path, which creates its folders: keep
@@ -69,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     vst2::AEffect* fx = effect();
+    // Audio runs while the state is loaded, as in a host that loads a state while playing.
+    requireBoundedAudio(fx, 1);
     // The first byte picks the form: text (the prefix put in front), or the bytes as they are.
     std::vector<char> chunk;
     if ((data[0] & 1) == 0) {
@@ -94,16 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dispatch(fx, vst2::effSetChunk, 0, static_cast<std::intptr_t>(saved.size()), const_cast<char*>(saved.data()));
     require(chunkOf(fx) == saved, "the state text does not read back to itself");
 
-    float left[64], right[64], outL[64], outR[64];
-    for (int i = 0; i < 64; ++i) {
-        left[i] = std::sin(0.05f * static_cast<float>(i)) * 0.5f;
-        right[i] = -left[i];
-    }
-    float* inputs[2] = {left, right};
-    float* outputs[2] = {outL, outR};
-    fx->processReplacing(fx, inputs, outputs, 64);
-    for (int i = 0; i < 64; ++i) {
-        require(std::isfinite(outL[i]) && std::isfinite(outR[i]), "the output is not finite");
-    }
+    // The jump from the previous input's state to this one, and on into the next.
+    requireBoundedAudio(fx, 8);
     return 0;
 }
