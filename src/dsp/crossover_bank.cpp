@@ -46,8 +46,10 @@ void CrossoverBank::setSampleRate(float rate) {
     sampleRate = guardSampleRate(rate);
     glide.setup(sampleRate);
     clear();
-    // Designed at once, and still jumping to a change that comes before the first sample.
+    // Designed at once for this rate, also where the crossovers stay as they were, and still
+    // jumping to a change that comes before the first sample.
     designStep();
+    design(glide.now[0], glide.now[1]);
     copyLanes();
     glide.restart();
 }

@@ -15,8 +15,10 @@ void SubBassMono::setup(float rate) {
     glide.setup(guarded);
     setFrequency(monoHz);
     clear();
-    // Designed at once, and still jumping to a change that comes before the first sample.
+    // Designed at once for this rate, also where the frequency stays as it was, and still
+    // jumping to a change that comes before the first sample.
     designStep();
+    design(glide.now[0]);
     copyLanes();
     glide.restart();
     snap();

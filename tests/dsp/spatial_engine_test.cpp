@@ -182,6 +182,27 @@ TEST(SpatialEngine, ResetGivesTheSameOutputAgain) {
     EXPECT_EQ(first.right, second.right);
 }
 
+// A host sets its rate after the instance was built at 44.1 kHz: the filters are designed
+// anew for the rate even where the frequencies stay, so the engine sounds as one prepared at
+// that rate from the start.
+TEST(SpatialEngine, RateChangeRedesignsAtUnchangedFrequencies) {
+    for (const EngineSettings& settings : {EngineSettings{}, testsig::everyStageActive()}) {
+        auto direct = testsig::makeEngine(48000.0f, settings);
+        auto moved = testsig::makeEngine(44100.0f, settings);
+        moved->prepare(48000.0f);
+        moved->applySettings(settings);
+        testsig::Noise noise;
+        std::vector<float> input(4000);
+        for (float& x : input) {
+            x = 0.5f * noise.next();
+        }
+        const testsig::Stereo a = testsig::run(processOf(*direct), input, input);
+        const testsig::Stereo b = testsig::run(processOf(*moved), input, input);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+    }
+}
+
 // Minutes of noise with every parameter moving at random, at several rates: nothing
 // becomes NaN or Inf and the output stays bounded.
 TEST(SpatialEngine, StableUnderRandomAutomation) {
