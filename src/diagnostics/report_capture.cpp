@@ -13,8 +13,9 @@
 
 namespace {
 
-bool appendToFile(const std::filesystem::path& path, const std::string& text) {
-    std::FILE* file = openFile(path, "ab");
+// Text mode, as the suite writes its text files: a line feed is the system's line end.
+bool writeTextFile(const std::filesystem::path& path, const char* mode, const std::string& text) {
+    std::FILE* file = openFile(path, mode);
     if (file == nullptr) {
         return false;
     }
@@ -33,13 +34,14 @@ std::string pathText(const std::filesystem::path& path) {
 }
 
 std::filesystem::path feedbackRoot(bool developerMode) {
-    if (developerMode) {
-        return feedbackText::developerInbox;
-    }
-    // Without a profile folder nothing is written at all: a relative path would land in
-    // whatever folder the host happens to run in.
     const std::filesystem::path appData = appDataFolder();
-    return appData.empty() ? appData : appData / feedbackText::suiteFolder / feedbackText::feedbackFolder;
+    const std::filesystem::path root = developerMode ? std::filesystem::path(feedbackText::developerInbox)
+                                       : appData.empty() ? appData
+                                                         : appData / feedbackText::suiteFolder / feedbackText::feedbackFolder;
+    // Only an absolute folder: a relative one (no profile folder, a relative APPDATA, the
+    // developer's drive letter on a system without drives) would land in whatever folder
+    // the host happens to run in.
+    return root.is_absolute() ? root : std::filesystem::path();
 }
 
 CaptureOutcome writeDiagnosticReport(const CaptureRequest& request, bool developerMode) {
@@ -73,8 +75,8 @@ CaptureOutcome writeDiagnosticReport(const CaptureRequest& request, bool develop
     facts.escapedLog = jsonEscape(facts.shieldLog);
 
     if (!outcome.root.empty()) {
-        outcome.reportWritten = writeWholeFile(outcome.reportPath, buildReportJson(facts));
-        outcome.logWritten = appendToFile(outcome.root / feedbackText::logFile, buildFeedbackLogLine(facts));
+        outcome.reportWritten = writeTextFile(outcome.reportPath, "w", buildReportJson(facts));
+        outcome.logWritten = writeTextFile(outcome.root / feedbackText::logFile, "a", buildFeedbackLogLine(facts));
     }
     outcome.clipboardSummary = buildClipboardSummary(facts, pathText(outcome.reportPath));
 

@@ -35,7 +35,7 @@ struct CaptureOutcome {
 };
 
 // The feedback folder: the developer's inbox in developer mode, else
-// <application data>/VeloraAudio/Feedback; empty when neither can be formed.
+// <application data>/VeloraAudio/Feedback; empty when that is no absolute folder.
 std::filesystem::path feedbackRoot(bool developerMode);
 
 // Everything of a capture that is not dialogue: the folders, the screenshot, the report JSON,
