@@ -145,8 +145,8 @@ struct Capture : testing::Test {
         return r;
     }
     // One FEEDBACK press answered with `answer`; waits for its relay thread.
-    feedbacktest::SeenMessageBox press(const CaptureRequest& r, int answer) {
-        feedbacktest::MessageBoxWatcher watcher(L"Velora Feedback Shield", answer);
+    feedbacktest::SeenMessageBox press(const CaptureRequest& r, int answer, fs::path picture = {}) {
+        feedbacktest::MessageBoxWatcher watcher(L"Velora Feedback Shield", answer, std::move(picture));
         captureDiagnosticReport(owner.window, r);
         const feedbacktest::SeenMessageBox seen = watcher.result();
         EXPECT_TRUE(seen.found);
@@ -165,7 +165,10 @@ TEST_F(Capture, FeedbackWritesReportScreenshotLogAndClipboardThenAsks) {
     feedbacktest::writeShieldLog(profile.root, feedbacktest::shieldLogFixture(5000));
     DrawnFrame drawn;
     const FramePixels frame = drawn.frame();
-    const feedbacktest::SeenMessageBox seen = press(request(feedbacktest::serverUrl(relayPort), &frame), IDNO);
+    // The picture of the box is left in the test's folder, to be looked at.
+    const feedbacktest::SeenMessageBox seen =
+        press(request(feedbacktest::serverUrl(relayPort), &frame), IDNO, "feedback-message-box.png");
+    EXPECT_TRUE(seen.pictureSaved);
 
     // The message box: owned by the editor, information icon, Yes and No. (Wine 8 does not
     // mark a message box asked for with MB_TOPMOST as topmost, so that is not checked here.)
@@ -292,7 +295,9 @@ TEST_F(Capture, DeveloperModeWritesToTheInboxAndFeedsTheDashboardDuringTheCooldo
     // The period is running: the relay must not hear of this capture, the dashboard must.
     fs::create_directories(cooldownFile().parent_path());
     writeWholeFile(cooldownFile(), std::to_string(now - 60) + "\n");
-    const feedbacktest::SeenMessageBox seen = press(request(feedbacktest::serverUrl(relayPort)), IDNO);
+    const feedbacktest::SeenMessageBox seen =
+        press(request(feedbacktest::serverUrl(relayPort)), IDNO, "feedback-message-box-developer.png");
+    EXPECT_TRUE(seen.pictureSaved);
 
     const fs::path inbox = feedbacktest::fromHostPath(drive) / "DevScratch" / "feedback_inbox";
     const auto report = testjson::parse(readWholeFile(inbox / "reports" / (id + ".json")).value_or(""));

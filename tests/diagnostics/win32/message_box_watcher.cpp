@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "window_png.h"
+
 namespace feedbacktest {
 
 namespace {
@@ -56,8 +58,8 @@ BOOL CALLBACK readStatic(HWND child, LPARAM context) {
 
 }  // namespace
 
-MessageBoxWatcher::MessageBoxWatcher(const wchar_t* caption, int answer)
-    : thread(&MessageBoxWatcher::watch, this, std::wstring(caption), answer) {}
+MessageBoxWatcher::MessageBoxWatcher(const wchar_t* caption, int answer, std::filesystem::path picture)
+    : thread(&MessageBoxWatcher::watch, this, std::wstring(caption), answer, std::move(picture)) {}
 
 MessageBoxWatcher::~MessageBoxWatcher() {
     if (thread.joinable()) {
@@ -72,7 +74,7 @@ SeenMessageBox MessageBoxWatcher::result() {
     return seen;
 }
 
-void MessageBoxWatcher::watch(std::wstring caption, int answer) {
+void MessageBoxWatcher::watch(std::wstring caption, int answer, std::filesystem::path picture) {
     Search search{&caption};
     for (int waited = 0; waited < 20000 && search.found == nullptr; waited += 20) {
         Sleep(20);
@@ -92,6 +94,9 @@ void MessageBoxWatcher::watch(std::wstring caption, int answer) {
     HWND yes = GetDlgItem(box, IDYES);
     HWND no = GetDlgItem(box, IDNO);
     seen.hasYesAndNo = yes != nullptr && no != nullptr;
+    if (!picture.empty()) {
+        seen.pictureSaved = saveWindowPng(box, picture);
+    }
     // A click as the button itself receives it: press and release over its client area.
     HWND button = answer == IDYES ? yes : no;
     if (button != nullptr) {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -17,12 +17,14 @@ struct SeenMessageBox {
     HWND owner = nullptr;
     bool hasYesAndNo = false;
     bool hasIcon = false;
-    bool closedByClick = false;   // the button's own click closed it
+    bool closedByClick = false;
+    bool pictureSaved = false;   // the button's own click closed it
 };
 
 class MessageBoxWatcher {
 public:
-    MessageBoxWatcher(const wchar_t* caption, int answer);   // answer: IDYES or IDNO
+    // answer: IDYES or IDNO. With a picture path, what the screen shows of the box is saved there.
+    MessageBoxWatcher(const wchar_t* caption, int answer, std::filesystem::path picture = {});
     ~MessageBoxWatcher();
     MessageBoxWatcher(const MessageBoxWatcher&) = delete;
     MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
@@ -31,7 +33,7 @@ public:
     SeenMessageBox result();
 
 private:
-    void watch(std::wstring caption, int answer);
+    void watch(std::wstring caption, int answer, std::filesystem::path picture);
     std::thread thread;
     SeenMessageBox seen;
 };
