@@ -6,18 +6,7 @@
 
 #include "diagnostics/feedback_texts.h"
 #include "diagnostics/search_path.h"
-
-namespace {
-
-std::wstring widenBytes(const char* text) {
-    std::wstring wide;
-    for (; *text != '\0'; ++text) {
-        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*text)));
-    }
-    return wide;
-}
-
-}  // namespace
+#include "diagnostics/win32/byte_text.h"
 
 bool developerFolderPresent() { return GetFileAttributesA(feedbackText::developerFolder) != INVALID_FILE_ATTRIBUTES; }
 

@@ -9,17 +9,9 @@
 #include "diagnostics/win32/clipboard_text.h"
 #include "diagnostics/win32/dashboard_launch.h"
 #include "diagnostics/win32/feedback_job.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
-
-std::wstring fromUtf8(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    }
-    return wide;
-}
 
 void openReportsFolder(HWND owner, const std::filesystem::path& root) {
     if (root.empty()) {
@@ -49,14 +41,14 @@ void captureDiagnosticReport(HWND owner, const CaptureRequest& request) {
         startFeedbackJob(job);
     }
 
-    const int answer = MessageBoxW(owner, fromUtf8(outcome.messageText).c_str(),
-                                   fromUtf8(feedbackText::messageCaption).c_str(),
+    const int answer = MessageBoxW(owner, widen(outcome.messageText).c_str(),
+                                   widen(feedbackText::messageCaption).c_str(),
                                    MB_ICONINFORMATION | MB_YESNO | MB_TOPMOST);
     if (answer == IDYES) {
         openReportsFolder(owner, outcome.root);
         if (outcome.developerMode) {
             startFeedbackDashboard();
-            ShellExecuteW(owner, L"open", fromUtf8(feedbackText::dashboardPage).c_str(), nullptr, nullptr,
+            ShellExecuteW(owner, L"open", widen(feedbackText::dashboardPage).c_str(), nullptr, nullptr,
                           SW_SHOWNORMAL);
         }
     }

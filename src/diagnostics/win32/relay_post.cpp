@@ -3,18 +3,10 @@
 
 #include "diagnostics/feedback_texts.h"
 #include "diagnostics/relay_request.h"
+#include "diagnostics/win32/byte_text.h"
 #include "diagnostics/win32/feedback_job.h"
 
 namespace {
-
-// The URL and the fixed texts are ASCII by construction; widen byte by byte.
-std::wstring widenBytes(std::string_view text) {
-    std::wstring wide;
-    for (const char c : text) {
-        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    }
-    return wide;
-}
 
 // Closes a WinHTTP handle when the attempt ends, however it ends.
 struct HttpHandle {

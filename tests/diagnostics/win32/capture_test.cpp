@@ -16,6 +16,7 @@
 #include "json_reader.h"
 #include "message_box_watcher.h"
 #include "platform/file_io.h"
+#include "platform/win32/wide_text.h"
 #include "profile_folder.h"
 #include "recorded_requests.h"
 #include "state/state_snapshot.h"
@@ -29,13 +30,6 @@ using testjson::Value;
 constexpr std::int64_t now = 1'797'000'000;
 constexpr int frameWidth = 1080;
 constexpr int frameHeight = 680;
-
-std::wstring wide(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), length);
-    return out;
-}
 
 std::string clipboardText() {
     std::string text;
@@ -182,7 +176,7 @@ TEST_F(Capture, FeedbackWritesReportScreenshotLogAndClipboardThenAsks) {
         "Open your local Reports folder now?\n"
         "\xE2\x80\xA2 [YES] : Open Local Reports Folder\n"
         "\xE2\x80\xA2 [NO]  : Return to DAW";
-    EXPECT_EQ(seen.text, wide(wantMessage));
+    EXPECT_EQ(seen.text, widen(wantMessage));
     EXPECT_EQ(seen.owner, owner.window);
     EXPECT_TRUE(seen.hasYesAndNo);
     EXPECT_TRUE(seen.hasIcon);
@@ -312,7 +306,7 @@ TEST_F(Capture, DeveloperModeWritesToTheInboxAndFeedsTheDashboardDuringTheCooldo
 
     EXPECT_EQ(seen.text.rfind(L"VELORA AUDIO // DIAGNOSTICS & FEEDBACK SHIELD\n\n\u2713 Plugin state snapshot", 0), 0u);
     EXPECT_NE(seen.text.find(L"next auto-send in 11h 59m)\n"), std::wstring::npos);
-    EXPECT_NE(seen.text.find(L"\u2022 Saved to:  feedback_inbox\\reports\\" + wide(id) + L".json\n\n"
+    EXPECT_NE(seen.text.find(L"\u2022 Saved to:  feedback_inbox\\reports\\" + widen(id) + L".json\n\n"
                              L"Open local Reports folder & Dashboard now?\n"),
               std::wstring::npos);
 
