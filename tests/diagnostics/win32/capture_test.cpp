@@ -13,6 +13,7 @@
 #include "diagnostics/feedback_texts.h"
 #include "diagnostics/relay_request.h"
 #include "diagnostics/win32/diagnostic_capture.h"
+#include "diagnostics/win32/frame_pixels.h"
 #include "json_reader.h"
 #include "message_box_watcher.h"
 #include "platform/file_io.h"
@@ -58,7 +59,6 @@ std::string snapshotJson() {
 struct DrawnFrame {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = nullptr;
-    std::uint32_t* pixels = nullptr;
     HGDIOBJ previous = nullptr;
 
     DrawnFrame() {
@@ -70,7 +70,6 @@ struct DrawnFrame {
         info.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
         bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        pixels = static_cast<std::uint32_t*>(bits);
         previous = SelectObject(dc, bitmap);
         const RECT all{0, 0, frameWidth, frameHeight};
         fill(all, RGB(0x12, 0x14, 0x1A));
@@ -92,8 +91,33 @@ struct DrawnFrame {
         FillRect(dc, &r, brush);
         DeleteObject(brush);
     }
-    FramePixels frame() const { return {frameWidth, frameHeight, pixels}; }
 };
+
+// A visible top-level window of another process with this title, waited for.
+HWND waitForOtherProcessWindow(const wchar_t* title, int timeoutMs) {
+    struct Search {
+        const wchar_t* title;
+        HWND found = nullptr;
+    } search{title};
+    for (int waited = 0; waited < timeoutMs && search.found == nullptr; waited += 50) {
+        Sleep(50);
+        EnumWindows(
+            [](HWND window, LPARAM context) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(context);
+                DWORD process = 0;
+                GetWindowThreadProcessId(window, &process);
+                wchar_t text[256] = {};
+                GetWindowTextW(window, text, 256);
+                if (process != GetCurrentProcessId() && IsWindowVisible(window) && std::wstring(text) == s->title) {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+    }
+    return search.found;
+}
 
 LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window, message, w, l);
@@ -157,8 +181,12 @@ TEST_F(Capture, FeedbackWritesReportScreenshotLogAndClipboardThenAsks) {
         GTEST_SKIP() << "runs without a developer drive";
     }
     feedbacktest::writeShieldLog(profile.root, feedbacktest::shieldLogFixture(5000));
+    // The editor's path: its layer is read back through GDI, then captured.
     DrawnFrame drawn;
-    const FramePixels frame = drawn.frame();
+    const CopiedFrame copied = copyFramePixels(drawn.bitmap, drawn.dc);
+    ASSERT_EQ(copied.frame.width, frameWidth);
+    ASSERT_EQ(copied.frame.height, frameHeight);
+    const FramePixels frame = copied.frame;
     // The picture of the box is left in the test's folder, to be looked at.
     const feedbacktest::SeenMessageBox seen =
         press(request(feedbacktest::serverUrl(relayPort), &frame), IDNO, "feedback-message-box.png");
@@ -232,6 +260,14 @@ TEST_F(Capture, FeedbackWritesReportScreenshotLogAndClipboardThenAsks) {
     EXPECT_EQ(body->member("machine_id")->text.size(), 24u);
     EXPECT_EQ(readWholeFile(cooldownFile()).value_or(""), std::to_string(now) + "\r\n");
     EXPECT_TRUE(recordedRequests("dashboard").empty());
+    EXPECT_EQ(waitForOtherProcessWindow(L"reports", 1500), nullptr) << "No opened the folder";
+}
+
+TEST(FramePixels, NothingToReadGivesNoFrame) {
+    EXPECT_EQ(copyFramePixels(nullptr, nullptr).frame.argb, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(copyFramePixels(nullptr, dc).frame.argb, nullptr);
+    DeleteDC(dc);
 }
 
 TEST_F(Capture, YesOpensTheReportsFolderAndFocusComesBack) {
@@ -239,6 +275,10 @@ TEST_F(Capture, YesOpensTheReportsFolderAndFocusComesBack) {
         GTEST_SKIP() << "runs without a developer drive";
     }
     const feedbacktest::SeenMessageBox seen = press(request(""), IDYES);
+    // The shell shows the folder in a window of its own process, named after the folder.
+    // It is left open: under Wine, closing it made the next test program's windows fail to
+    // appear. The session's end stops it.
+    EXPECT_NE(waitForOtherProcessWindow(L"reports", 10000), nullptr);
     EXPECT_NE(seen.text.find(L"\u2022 Diagnostics saved locally & ready to paste anywhere with Ctrl+V.\n"),
               std::wstring::npos);
     EXPECT_EQ(GetFocus(), owner.window);
@@ -248,6 +288,20 @@ TEST_F(Capture, YesOpensTheReportsFolderAndFocusComesBack) {
         EXPECT_TRUE(recordedRequests(server).empty()) << server;
     }
     EXPECT_EQ(readWholeFile(cooldownFile()).value_or(""), std::to_string(now) + "\r\n");
+}
+
+TEST_F(Capture, WithoutAnOwnerTheActiveWindowOwnsTheBox) {
+    if (std::getenv("VZ_DEVELOPER_DRIVE") != nullptr) {
+        GTEST_SKIP() << "runs without a developer drive";
+    }
+    SetActiveWindow(owner.window);
+    feedbacktest::MessageBoxWatcher watcher(L"Velora Feedback Shield", IDNO);
+    captureDiagnosticReport(nullptr, request(""));
+    const feedbacktest::SeenMessageBox seen = watcher.result();
+    EXPECT_TRUE(seen.found);
+    EXPECT_EQ(seen.owner, owner.window);
+    EXPECT_EQ(GetFocus(), owner.window);
+    EXPECT_TRUE(feedbacktest::waitForFeedbackThreads(20000));
 }
 
 TEST_F(Capture, CooldownFileDecidesWhetherTheRelayHearsOfIt) {
