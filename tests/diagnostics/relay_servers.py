@@ -7,6 +7,8 @@ Servers, each recording every request's raw bytes (head and body) into DIR/<name
   relay      an ephemeral port, answers at once           VZ_RELAY_PORT
   slow       an ephemeral port, answers after 2.5 s        VZ_SLOW_RELAY_PORT
   dashboard  the developer dashboard's fixed port 7865     VZ_DASHBOARD_PORT (unset when taken)
+  opening    an ephemeral port that records only the first bytes a client sends, then hangs
+             up: tells a TLS handshake from plain HTTP   VZ_OPENING_PORT
 VZ_SERVER_LOG names DIR. With --developer-drive the prefix gets a drive D: on a fresh
 temporary folder holding DevScratch (VZ_DEVELOPER_DRIVE names it), removed afterwards; any
 earlier D: comes back. The program may run at most --time-limit seconds; the exit status is
@@ -68,6 +70,28 @@ def make_handler(folder, delay):
     return Handler
 
 
+def make_opening_handler(folder):
+    counter = {"n": 0}
+    lock = threading.Lock()
+
+    class Handler(socketserver.BaseRequestHandler):
+        def handle(self):
+            self.request.settimeout(10)
+            try:
+                data = self.request.recv(5)
+            except OSError:
+                return
+            with lock:
+                counter["n"] += 1
+                n = counter["n"]
+            path = os.path.join(folder, "%d.req" % n)
+            with open(path + ".part", "wb") as f:
+                f.write(data)
+            os.replace(path + ".part", path)
+
+    return Handler
+
+
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -76,8 +100,9 @@ class Server(socketserver.ThreadingTCPServer):
 def start(log, name, port, delay):
     folder = os.path.join(log, name)
     os.makedirs(folder, exist_ok=True)
+    handler = make_opening_handler(folder) if name == "opening" else make_handler(folder, delay)
     try:
-        server = Server(("127.0.0.1", port), make_handler(folder, delay))
+        server = Server(("127.0.0.1", port), handler)
     except OSError:
         return None
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -105,7 +130,8 @@ def main():
     servers = []
     for name, port, delay, variable in (("relay", 0, 0.0, "VZ_RELAY_PORT"),
                                         ("slow", 0, 2.5, "VZ_SLOW_RELAY_PORT"),
-                                        ("dashboard", 7865, 0.0, "VZ_DASHBOARD_PORT")):
+                                        ("dashboard", 7865, 0.0, "VZ_DASHBOARD_PORT"),
+                                        ("opening", 0, 0.0, "VZ_OPENING_PORT")):
         server = start(args.log, name, port, delay)
         if server is None:
             print("relay_servers: port %d is taken; %s requests are not checked" % (port, name), file=sys.stderr)

@@ -66,7 +66,7 @@ struct Relay : testing::Test {
     int relayPort = requiredPort("VZ_RELAY_PORT");
     void SetUp() override {
         ASSERT_NE(relayPort, 0) << "run through relay_servers.py";
-        for (const char* server : {"relay", "slow", "dashboard"}) {
+        for (const char* server : {"relay", "slow", "dashboard", "opening"}) {
             feedbacktest::clearRecorded(server);
         }
     }
@@ -157,6 +157,32 @@ TEST_F(Relay, UnusableRelaysEndTheThreadQuietly) {
         runJob(job);
     }
     EXPECT_TRUE(recordedRequests("relay").empty());
+}
+
+// An https relay is spoken to with TLS from the first byte; an http one in the clear. (No
+// certificate the prefix trusts is needed: the first bytes a client sends tell the two apart.)
+TEST_F(Relay, HttpsRelayOpensWithATlsHandshake) {
+    const int port = requiredPort("VZ_OPENING_PORT");
+    ASSERT_NE(port, 0);
+    struct Case {
+        std::string url;
+        std::string wantStart;
+    };
+    const Case cases[] = {
+        {"https://127.0.0.1:" + std::to_string(port) + "/own/path", std::string("\x16\x03", 2)},   // TLS handshake record
+        {"http://127.0.0.1:" + std::to_string(port) + "/own/path", "POST "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        feedbacktest::clearRecorded("opening");
+        DiagnosticJob job = sampleJob();
+        job.relayUrl = c.url;
+        job.sendAllowed = 1;
+        runJob(job);
+        const auto openings = recordedRequests("opening");
+        ASSERT_GE(openings.size(), 1u);
+        EXPECT_EQ(openings[0].head.substr(0, c.wantStart.size()), c.wantStart);
+    }
 }
 
 TEST(RelayTarget, SchemeHostAndPortFromTheBaseUrl) {
