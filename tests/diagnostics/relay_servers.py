@@ -26,9 +26,27 @@ import threading
 import time
 
 
+class Recorder:
+    """Numbers a server's requests and writes each to its own file."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+        self.lock = threading.Lock()
+
+    def record(self, data):
+        with self.lock:
+            self.count += 1
+            n = self.count
+        # Written under a temporary name first, so a reader never sees half a request.
+        path = os.path.join(self.folder, "%d.req" % n)
+        with open(path + ".part", "wb") as f:
+            f.write(data)
+        os.replace(path + ".part", path)
+
+
 def make_handler(folder, delay):
-    counter = {"n": 0}
-    lock = threading.Lock()
+    recorder = Recorder(folder)
 
     class Handler(socketserver.BaseRequestHandler):
         def handle(self):
@@ -53,14 +71,7 @@ def make_handler(folder, delay):
                     body += chunk
             except (OSError, ValueError):
                 return
-            with lock:
-                counter["n"] += 1
-                n = counter["n"]
-            # Written under a temporary name first, so a reader never sees half a request.
-            path = os.path.join(folder, "%d.req" % n)
-            with open(path + ".part", "wb") as f:
-                f.write(head + b"\r\n\r\n" + body)
-            os.replace(path + ".part", path)
+            recorder.record(head + b"\r\n\r\n" + body)
             time.sleep(delay)
             try:
                 self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")
@@ -71,8 +82,7 @@ def make_handler(folder, delay):
 
 
 def make_opening_handler(folder):
-    counter = {"n": 0}
-    lock = threading.Lock()
+    recorder = Recorder(folder)
 
     class Handler(socketserver.BaseRequestHandler):
         def handle(self):
@@ -81,13 +91,7 @@ def make_opening_handler(folder):
                 data = self.request.recv(5)
             except OSError:
                 return
-            with lock:
-                counter["n"] += 1
-                n = counter["n"]
-            path = os.path.join(folder, "%d.req" % n)
-            with open(path + ".part", "wb") as f:
-                f.write(data)
-            os.replace(path + ".part", path)
+            recorder.record(data)
 
     return Handler
 
