@@ -5,6 +5,7 @@
 #include "diagnostics/feedback_texts.h"
 #include "platform/app_data.h"
 #include "platform/file_io.h"
+#include "state/suite_files.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::filesystem::path feedbackCooldownPath() {
     if (appData.empty()) {
         return {};
     }
-    return appData / feedbackText::suiteFolder / feedbackText::cooldownFile;
+    return appData / suiteFiles::suiteFolder / feedbackText::cooldownFile;
 }
 
 bool checkFeedbackCooldown(std::int64_t& remainingSeconds, std::int64_t nowSeconds) {

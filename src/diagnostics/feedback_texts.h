@@ -8,14 +8,11 @@ inline constexpr char category[] = "BUG REPORT";
 inline constexpr char reportMessage[] = "Diagnostics snapshot captured from in-plugin FEEDBACK button";
 inline constexpr char noScreenshot[] = "None";
 
-inline constexpr char suiteFolder[] = "VeloraAudio";
 inline constexpr char feedbackFolder[] = "Feedback";
 inline constexpr char reportsFolder[] = "reports";
 inline constexpr char screenshotsFolder[] = "screenshots";
 inline constexpr char logFile[] = "FEEDBACK_LOG.md";
 inline constexpr char cooldownFile[] = "feedback_cooldown.dat";
-inline constexpr char shieldLogFolder[] = "CrashReports";
-inline constexpr char shieldLogFile[] = "host_shield_log.txt";
 inline constexpr char noAppDataLog[] = "None";
 inline constexpr char emptyShieldLog[] = "None (Zero Faults)";
 

@@ -10,6 +10,7 @@
 #include "platform/app_data.h"
 #include "platform/file_io.h"
 #include "platform/fixed_path.h"
+#include "state/suite_files.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::filesystem::path feedbackRoot(bool developerMode) {
     const std::filesystem::path appData = appDataFolder();
     const std::filesystem::path root = developerMode ? std::filesystem::path(feedbackText::developerInbox)
                                        : appData.empty() ? appData
-                                                         : appData / feedbackText::suiteFolder / feedbackText::feedbackFolder;
+                                                         : appData / suiteFiles::suiteFolder / feedbackText::feedbackFolder;
     // Only an absolute folder: a relative one (no profile folder, a relative APPDATA, the
     // developer's drive letter on a system without drives) would land in whatever folder
     // the host happens to run in.
@@ -58,7 +59,7 @@ CaptureOutcome writeDiagnosticReport(const CaptureRequest& request, bool develop
     outcome.root = feedbackRoot(developerMode);
 
     if (const std::filesystem::path appData = appDataFolder(); !appData.empty()) {
-        createFolders(appData / feedbackText::suiteFolder);
+        createFolders(appData / suiteFiles::suiteFolder);
     }
     facts.screenshotRef = feedbackText::noScreenshot;
     if (!outcome.root.empty()) {

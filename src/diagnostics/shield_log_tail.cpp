@@ -5,6 +5,7 @@
 #include "diagnostics/feedback_texts.h"
 #include "platform/app_data.h"
 #include "platform/file_io.h"
+#include "state/suite_files.h"
 
 std::string readShieldLogTail() {
     const std::filesystem::path appData = appDataFolder();
@@ -12,7 +13,7 @@ std::string readShieldLogTail() {
         return feedbackText::noAppDataLog;
     }
     const std::filesystem::path path =
-        appData / feedbackText::suiteFolder / feedbackText::shieldLogFolder / feedbackText::shieldLogFile;
+        appData / suiteFiles::suiteFolder / suiteFiles::crashReportsFolder / suiteFiles::shieldLogFile;
     const std::optional<std::uint64_t> size = fileSize(path);
     std::FILE* file = size && *size > 0 ? openFile(path, "rb") : nullptr;
     if (file == nullptr) {

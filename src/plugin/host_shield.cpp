@@ -7,6 +7,7 @@
 #include "platform/fixed_path.h"
 #include "plugin/effect_identity.h"
 #include "plugin/fault_injection.h"
+#include "state/suite_files.h"
 
 namespace {
 
@@ -62,16 +63,16 @@ void copy(FixedPath& to, const FixedPath& from) {
 // Forms the folders (creating each) and the file path; false when a path does not fit.
 bool formLogPath() {
     copy(folderBuffer, appDataBuffer);
-    if (!appendPathPart(folderBuffer, "VeloraAudio")) {
+    if (!appendPathPart(folderBuffer, suiteFiles::suiteFolder)) {
         return false;
     }
     createFolder(folderBuffer);
-    if (!appendPathPart(folderBuffer, "CrashReports")) {
+    if (!appendPathPart(folderBuffer, suiteFiles::crashReportsFolder)) {
         return false;
     }
     createFolder(folderBuffer);
     copy(fileBuffer, folderBuffer);
-    return appendPathPart(fileBuffer, "host_shield_log.txt");
+    return appendPathPart(fileBuffer, suiteFiles::shieldLogFile);
 }
 
 void writeRecord(std::FILE* file, const char* component, const FaultRecord& fault) {

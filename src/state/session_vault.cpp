@@ -2,13 +2,14 @@
 
 #include "platform/app_data.h"
 #include "platform/file_io.h"
+#include "state/suite_files.h"
 
 std::filesystem::path sessionVaultPath(std::string_view pluginName) {
     const std::filesystem::path base = appDataFolder();
     if (base.empty()) {
         return {};
     }
-    const std::filesystem::path folder = base / "VeloraAudio" / "CrashVault";
+    const std::filesystem::path folder = base / suiteFiles::suiteFolder / suiteFiles::crashVaultFolder;
     createFolders(folder);
     std::string fileName(pluginName);
     fileName += "_session.chnk";
