@@ -6,7 +6,7 @@
 
 struct WidenerPlugin;
 
-enum class FaultSite : int { dispatcher, setParameter, getParameter, processBlock, count };
+enum class FaultSite : int { dispatcher, setParameter, getParameter, processBlock, editorPaint, count };
 
 enum class FaultKind : int {
     none,
