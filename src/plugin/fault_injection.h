@@ -18,6 +18,23 @@ enum class FaultKind : int {
     hostHandledException,  // the host callback throws and catches its own exception
 };
 
+// What the test module tells a test about an instance's editor (vzFaultInjectionEditorProbe),
+// and the editor values a test may set (vzFaultInjectionSetEditorValue).
+struct EditorProbe {
+    int windowOpen;
+    int timerRunning;
+    int layers;        // drawing layers that hold a device context (0..2)
+    int knobBodies;    // entries of the knob cache
+    unsigned paintCount;
+    int wasAnimating;
+    int compact;
+    float scale;
+    float meterLevelLeft;
+    float meterLevelRight;
+    float correlationDisplay;
+};
+enum class EditorValue : int { linkWidths, correlationDisplay, meterLevelLeft, meterLevelRight, dragTarget };
+
 #ifdef VZ_FAULT_INJECTION
 // Raises the fault armed for the site, once.
 void injectFault(FaultSite site, WidenerPlugin* plugin);

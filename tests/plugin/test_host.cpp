@@ -13,10 +13,18 @@ std::vector<AutomateCall>& automateCalls() {
     return calls;
 }
 
-std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t,
-                                    void*, float opt) {
+std::vector<SizeWindowCall>& sizeWindowCalls() {
+    static std::vector<SizeWindowCall> calls;
+    return calls;
+}
+
+std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                    std::intptr_t value, void*, float opt) {
     if (opcode == vst2::audioMasterAutomate) {
         automateCalls().push_back({effect, index, opt});
+    } else if (opcode == vst2::audioMasterSizeWindow) {
+        sizeWindowCalls().push_back({effect, index, static_cast<std::int32_t>(value)});
+        return 1;
     }
     return 0;
 }
