@@ -35,10 +35,14 @@ const WCHAR* wide(const char16_t* text) { return reinterpret_cast<const WCHAR*>(
 
 class GdiplusCanvas final : public Canvas {
 public:
-    GdiplusCanvas(gp::GpGraphics* graphics) : g(graphics) {}
+    // image: a bitmap the canvas owns and draws on, disposed after the graphics object.
+    explicit GdiplusCanvas(gp::GpGraphics* graphics, gp::GpBitmap* image = nullptr) : g(graphics), ownedImage(image) {}
     ~GdiplusCanvas() override {
         if (g != nullptr) {
             flat::GdipDeleteGraphics(g);
+        }
+        if (ownedImage != nullptr) {
+            flat::GdipDisposeImage(ownedImage);
         }
     }
     GdiplusCanvas(const GdiplusCanvas&) = delete;
@@ -165,6 +169,7 @@ public:
 
 private:
     gp::GpGraphics* g;
+    gp::GpBitmap* ownedImage;
     OwnedFamily family;          // "Segoe UI", else the generic sans-serif family
     bool familyTried = false;
 
@@ -364,6 +369,27 @@ void stopDrawing(std::uintptr_t token) {
     if (token != 0) {
         gp::GdiplusShutdown(token);
     }
+}
+
+std::unique_ptr<Canvas> canvasOnDib(void* dib) {
+    DIBSECTION section{};
+    if (dib == nullptr || GetObjectW(static_cast<HBITMAP>(dib), sizeof section, &section) != sizeof section ||
+        section.dsBm.bmBits == nullptr || section.dsBm.bmBitsPixel != 32) {
+        return nullptr;
+    }
+    const int width = section.dsBm.bmWidth;
+    const int height = section.dsBm.bmHeight;
+    gp::GpBitmap* bitmap = nullptr;
+    if (flat::GdipCreateBitmapFromScan0(width, height, section.dsBm.bmWidthBytes, PixelFormat32bppPARGB,
+                                        static_cast<BYTE*>(section.dsBm.bmBits), &bitmap) != gp::Ok) {
+        return nullptr;
+    }
+    gp::GpGraphics* graphics = nullptr;
+    if (flat::GdipGetImageGraphicsContext(bitmap, &graphics) != gp::Ok) {
+        flat::GdipDisposeImage(bitmap);
+        return nullptr;
+    }
+    return std::make_unique<GdiplusCanvas>(graphics, bitmap);
 }
 
 std::unique_ptr<Canvas> canvasOnDc(void* dc) {

@@ -112,14 +112,7 @@ void setCompact(WidenerPlugin& plugin, bool on) {
     }
 }
 
-void paintEditor(HWND window, HDC target, const RECT& dirty, WidenerPlugin& plugin) {
-    RECT client{};
-    GetClientRect(window, &client);
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
-    if (width < 1 || height < 1) {
-        return;
-    }
+bool composeFrame(WidenerPlugin& plugin, HDC compatible, int width, int height) {
     const float sx = static_cast<float>(width) / designWidth;
     const float sy = static_cast<float>(height) / designHeight;
     EditorState& editor = plugin.editor;
@@ -127,9 +120,9 @@ void paintEditor(HWND window, HDC target, const RECT& dirty, WidenerPlugin& plug
     BackBuffer& still = editor.staticLayer;
     if (still.dc == nullptr || still.width != width || still.height != height) {
         freeBackBuffer(still);
-        makeBackBuffer(still, target, width, height);
+        makeBackBuffer(still, compatible, width, height);
         if (still.dc != nullptr && still.dib != nullptr) {
-            if (std::unique_ptr<Canvas> g = canvasOnDc(still.dc)) {
+            if (std::unique_ptr<Canvas> g = canvasOnDib(still.dib)) {
                 g->scaleTransform(sx, sy);
                 g->setQuality(Quality::antiAlias);
                 drawStaticLayer(*g);
@@ -139,25 +132,35 @@ void paintEditor(HWND window, HDC target, const RECT& dirty, WidenerPlugin& plug
     BackBuffer& frame = editor.compositionLayer;
     if (frame.dc == nullptr || frame.width != width || frame.height != height) {
         freeBackBuffer(frame);
-        makeBackBuffer(frame, target, width, height);
+        makeBackBuffer(frame, compatible, width, height);
     }
     if (frame.dc == nullptr || frame.dib == nullptr || still.dc == nullptr || still.width != width) {
-        return;
+        return false;
     }
-    const HDC frameDc = static_cast<HDC>(frame.dc);
-    BitBlt(frameDc, 0, 0, width, height, static_cast<HDC>(still.dc), 0, 0, SRCCOPY);
-    if (std::unique_ptr<Canvas> g = canvasOnDc(frame.dc)) {
+    BitBlt(static_cast<HDC>(frame.dc), 0, 0, width, height, static_cast<HDC>(still.dc), 0, 0, SRCCOPY);
+    if (std::unique_ptr<Canvas> g = canvasOnDib(frame.dib)) {
         g->scaleTransform(sx, sy);
         g->setQuality(Quality::antiAlias);
         injectFault(FaultSite::editorPaint, &plugin);
         drawLiveLayer(*g, consoleViewOf(plugin), editor.knobCache);
     }
     ++editor.paintCount;
+    return true;
+}
 
+void paintEditor(HWND window, HDC target, const RECT& dirty, WidenerPlugin& plugin) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    if (width < 1 || height < 1 || !composeFrame(plugin, target, width, height)) {
+        return;
+    }
+    const HDC frameDc = static_cast<HDC>(plugin.editor.compositionLayer.dc);
     const int x = std::max<int>(dirty.left, 0);
     const int y = std::max<int>(dirty.top, 0);
-    int w = std::min<int>(dirty.right, width) - x;
-    int h = std::min<int>(dirty.bottom, height) - y;
+    const int w = std::min<int>(dirty.right, width) - x;
+    const int h = std::min<int>(dirty.bottom, height) - y;
     if (w < 1 || h < 1) {
         BitBlt(target, 0, 0, width, height, frameDc, 0, 0, SRCCOPY);
         return;

@@ -13,7 +13,13 @@ struct WindowPixels {
     int height = 0;
     std::vector<std::uint32_t> pixels;   // 0x00RRGGBB, top row first
 
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu; }
+    // Black outside the picture (and for a picture that could not be taken).
+    std::uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            return 0;
+        }
+        return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu;
+    }
 };
 
 // False when the window has no client area or the bitmap cannot be made.
