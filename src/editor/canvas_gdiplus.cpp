@@ -5,6 +5,8 @@
 
 #include <gdiplus.h>
 
+#include <string_view>
+
 namespace gp = Gdiplus;
 namespace flat = Gdiplus::DllExports;
 
@@ -170,8 +172,8 @@ public:
 private:
     gp::GpGraphics* g;
     gp::GpBitmap* ownedImage;
-    OwnedFamily family;          // "Segoe UI", else the generic sans-serif family
-    bool familyTried = false;
+    OwnedFamily family;   // the last family asked for, else the generic sans-serif family
+    const char16_t* familyName = nullptr;
 
     bool check(gp::GpStatus status) {
         if (status != gp::Ok) {
@@ -266,8 +268,12 @@ private:
     }
 
     bool makeFont(const Font& font, OwnedFont& out) {
-        if (!familyTried) {
-            familyTried = true;
+        if (familyName == nullptr || std::u16string_view(familyName) != std::u16string_view(font.family)) {
+            familyName = font.family;
+            if (family.object != nullptr) {
+                flat::GdipDeleteFontFamily(family.object);
+                family.object = nullptr;
+            }
             if (flat::GdipCreateFontFamilyFromName(wide(font.family), nullptr, family.out()) != gp::Ok) {
                 family.object = nullptr;
                 gp::GpFontFamily* generic = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,13 +140,24 @@ const std::vector<StateCase>& stateCases() {
     return cases;
 }
 
+// With VZ_EDITOR_PICTURES set to a folder, each state's frame is saved there as PNG too, to
+// look at.
+void keepPicture(const WindowPixels& p, int number) {
+    if (const char* folder = std::getenv("VZ_EDITOR_PICTURES")) {
+        const std::string name = std::string(folder) + "\\state-" + std::to_string(number) + ".png";
+        EXPECT_TRUE(savePng(p, std::wstring(name.begin(), name.end())));
+    }
+}
+
 TEST(EditorPixels, EveryStateShowsItsColours) {
+    int number = 0;
     for (const StateCase& c : stateCases()) {
         SCOPED_TRACE(c.name);
         OpenEditor e;
         c.setUp(e);
         const WindowPixels p = e.picture();
         ASSERT_EQ(p.width, 1080);
+        keepPicture(p, number++);
         for (const Probe& probe : c.probes) {
             const Rgb got = rgb(p.at(probe.x, probe.y));
             EXPECT_LE(distance(got, probe.want), probe.tolerance)
@@ -254,6 +266,7 @@ TEST(EditorPixels, ShieldBannerShowsOnlyWhileTripped) {
     e.sound();
     ASSERT_EQ(Hooks::get().tripped(e.fx.effect), 1);
     const WindowPixels tripped = e.picture();
+    keepPicture(tripped, 100);
     EXPECT_LE(distance(rgb(tripped.at(372, 372)), over(panelAt(372), 0xEB1C0C0E)), 4);
     EXPECT_GE(textPixels(tripped, {350, 300, 730, 324}, rgb(tripped.at(350, 300))), 40) << "the banner's text";
     EXPECT_LE(distance(rgb(tripped.at(476, 362)), over(rgb(tripped.at(465, 362)), litAmber)), 6)
@@ -327,6 +340,7 @@ TEST(EditorPixels, ParticlesStayInsideTheWell) {
         Hooks::get().setParticle(e.fx.effect, i, x, y, 6.0f, 1.0f, i % 2);
     }
     const WindowPixels full = e.picture();
+    keepPicture(full, 101);
     int inside = 0;
     int outside = 0;
     for (int y = 0; y < 680; ++y) {
