@@ -67,36 +67,14 @@ public:
             check(flat::GdipDrawPath(g, q.object, p.object));
         }
     }
-    void fillRect(const RectF& r, const Brush& brush) override {
-        if (brush.kind == FillKind::pathGradient) {
-            Path path;
-            path.addRect(r);
-            fillPath(path, brush);
-            return;
-        }
-        OwnedBrush b;
-        if (makeBrush(brush, b, nullptr)) {
-            check(flat::GdipFillRectangle(g, b.object, r.x, r.y, r.w, r.h));
-        }
-    }
+    void fillRect(const RectF& r, const Brush& brush) override { fillBox(Path::Part::rect, r, brush); }
     void strokeRect(const RectF& r, const Pen& pen) override {
         OwnedPen q;
         if (makePen(pen, q)) {
             check(flat::GdipDrawRectangle(g, q.object, r.x, r.y, r.w, r.h));
         }
     }
-    void fillEllipse(const RectF& r, const Brush& brush) override {
-        if (brush.kind == FillKind::pathGradient) {
-            Path path;
-            path.addEllipse(r);
-            fillPath(path, brush);
-            return;
-        }
-        OwnedBrush b;
-        if (makeBrush(brush, b, nullptr)) {
-            check(flat::GdipFillEllipse(g, b.object, r.x, r.y, r.w, r.h));
-        }
-    }
+    void fillEllipse(const RectF& r, const Brush& brush) override { fillBox(Path::Part::ellipse, r, brush); }
     void strokeEllipse(const RectF& r, const Pen& pen) override {
         OwnedPen q;
         if (makePen(pen, q)) {
@@ -174,6 +152,22 @@ private:
     gp::GpBitmap* ownedImage;
     OwnedFamily family;   // the last family asked for, else the generic sans-serif family
     const char16_t* familyName = nullptr;
+
+    // A rectangle or an ellipse; a path gradient needs it as a path.
+    void fillBox(Path::Part part, const RectF& r, const Brush& brush) {
+        if (brush.kind == FillKind::pathGradient) {
+            Path path;
+            part == Path::Part::rect ? path.addRect(r) : path.addEllipse(r);
+            fillPath(path, brush);
+            return;
+        }
+        OwnedBrush b;
+        if (!makeBrush(brush, b, nullptr)) {
+            return;
+        }
+        check(part == Path::Part::rect ? flat::GdipFillRectangle(g, b.object, r.x, r.y, r.w, r.h)
+                                       : flat::GdipFillEllipse(g, b.object, r.x, r.y, r.w, r.h));
+    }
 
     bool check(gp::GpStatus status) {
         if (status != gp::Ok) {

@@ -20,20 +20,17 @@ constexpr TextFormat rightMiddle{TextAlign::end, TextAlign::centre, false, false
 struct BandRow {
     const char16_t* name;
     float y;
-    int band;         // engine band index
-    int firstParam;   // width; depth, spread, phase, gravity, solo, mute follow
-    int firstDrag;    // width; depth, spread, gravity follow
+    int band;        // engine band index; its parameters are param::bandParameter(band, ...)
+    int firstDrag;   // width; depth, spread, gravity follow
     bool amber;
 };
 constexpr BandRow bandRows[] = {
-    {u"HIGH", 164.0f, 2, 18, 0, false},
-    {u"MID", 290.0f, 1, 11, 4, false},
-    {u"LOW", 416.0f, 0, 4, 8, true},
+    {u"HIGH", 164.0f, 2, 0, false},
+    {u"MID", 290.0f, 1, 4, false},
+    {u"LOW", 416.0f, 0, 8, true},
 };
 
-constexpr int subFrequencyParam = 2;
-constexpr int dryWetParam = 25;
-constexpr int masterParam = 26;
+// Drag codes of the controls outside the band rows.
 constexpr int faderDrag = 14;
 constexpr int subFrequencyDrag = 15;
 constexpr int dryWetDrag = 16;
@@ -98,16 +95,17 @@ void drawBandRow(Canvas& g, const BandRow& row, const ConsoleView& view, const E
         c.parameter = param;
         drawValueCell(g, x, y, 90.0f, 50.0f, c, entry);
     };
-    cell(82.0f, row.firstParam, row.firstDrag, format("%.1f", static_cast<double>(band.width * 100.0f)), false);
-    cell(180.0f, row.firstParam + 1, row.firstDrag + 1, format("%.1f", static_cast<double>(band.depth * 100.0f)),
+    auto parameter = [&](int offset) { return param::bandParameter(row.band, offset); };
+    cell(82.0f, parameter(param::width), row.firstDrag, format("%.1f", static_cast<double>(band.width * 100.0f)), false);
+    cell(180.0f, parameter(param::depth), row.firstDrag + 1, format("%.1f", static_cast<double>(band.depth * 100.0f)),
          false);
     const bool phaseOn = band.phaseRecovery >= 0.5f;
     drawToggleButton(g, 278.0f, y + 9.0f, 88.0f, 32.0f, phaseOn ? u"PHASE: ON" : u"PHASE: OFF", phaseOn, row.amber,
                      false, 9.0f, 6.0f);
-    cell(720.0f, row.firstParam + 2, row.firstDrag + 2, format("%.1f", static_cast<double>(band.spread * 100.0f)),
+    cell(720.0f, parameter(param::spread), row.firstDrag + 2, format("%.1f", static_cast<double>(band.spread * 100.0f)),
          false);
     const float gravityPercent = band.gravity * 100.0f;
-    cell(820.0f, row.firstParam + 4, row.firstDrag + 3,
+    cell(820.0f, parameter(param::gravity), row.firstDrag + 3,
          std::fabs(gravityPercent) < 0.5f ? UiText("0") : format("%+.0f", static_cast<double>(gravityPercent)), true);
 }
 
@@ -123,9 +121,9 @@ void drawOutput(Canvas& g, const ConsoleView& view, const EditorState& editor) {
                        linearBrush({0.0f, 466.0f}, 0xFF6EC4E8, {0.0f, 124.0f}, 0xFFE2BC7A));
         }
     }
-    const float v = std::clamp(view.paramValues[masterParam], 0.0f, 1.0f);
+    const float v = std::clamp(view.paramValues[param::master], 0.0f, 1.0f);
     const float y = 124.0f + 342.0f * (1.0f - v);
-    const bool active = editor.dragTarget == faderDrag || editor.valueEntry.target == masterParam;
+    const bool active = editor.dragTarget == faderDrag || editor.valueEntry.target == param::master;
     const Brush capFace = solidBrush(0xFF182130);
     const Pen capBorder = solidPen(active ? 0xFFF6DAA2 : 0xFF6EC4E8, 1.4f);
     drawRoundedRect(g, 971.0f, y - 6.0f, 26.0f, 12.0f, 3.5f, &capFace, &capBorder);
@@ -134,45 +132,39 @@ void drawOutput(Canvas& g, const ConsoleView& view, const EditorState& editor) {
     const float db = std::fabs(view.masterDb) < 0.05f ? 0.0f : view.masterDb;
     drawToggleButton(g, 932.0f, 486.0f, 114.0f, 26.0f, format("%+.1f dB", static_cast<double>(db)).view(), active,
                      false, false, 10.0f, 5.0f);
-    if (editor.valueEntry.target == masterParam) {
+    if (editor.valueEntry.target == param::master) {
         drawEntryPopup(g, 989.0f, 486.0f, 16.0f, editor.valueEntry);
+    }
+}
+
+// One of the section's two round knobs, with its typed-entry bubble when it takes the typing.
+void drawSectionKnob(Canvas& g, const ConsoleView& view, const EditorState& editor, KnobCache& knobCache, float cx,
+                     int param, int drag, std::u16string_view label, const UiText& valueText, bool amber) {
+    const ValueEntry& entry = editor.valueEntry;
+    Knob knob;
+    knob.cx = cx;
+    knob.cy = 626.0f;
+    knob.radius = 17.5f;
+    knob.value = view.paramValues[param];
+    knob.label = label;
+    knob.valueText = valueText.view();
+    knob.hovered = editor.knobHover == param;
+    knob.entryTarget = entry.target == param;
+    knob.dragging = editor.dragTarget == drag;
+    knob.amber = amber;
+    drawKnob(g, knobCache, knob);
+    if (entry.target == param) {
+        drawEntryPopup(g, cx, 626.0f, 17.5f, entry);
     }
 }
 
 void drawSubBass(Canvas& g, const ConsoleView& view, const EditorState& editor, KnobCache& knobCache) {
     drawToggleButton(g, 34.0f, 606.0f, 136.0f, 34.0f, view.subMonoEnabled ? u"SUB MONO: ON" : u"SUB MONO: OFF",
                      view.subMonoEnabled, true, false, 9.5f, 5.5f);
-    const ValueEntry& entry = editor.valueEntry;
-    const UiText frequency = format("%.0f Hz", static_cast<double>(view.subMonoHz));
-    Knob mono;
-    mono.cx = 228.0f;
-    mono.cy = 626.0f;
-    mono.radius = 17.5f;
-    mono.value = view.paramValues[subFrequencyParam];
-    mono.label = u"MONO FREQ";
-    mono.valueText = frequency.view();
-    mono.hovered = editor.knobHover == subFrequencyParam;
-    mono.entryTarget = entry.target == subFrequencyParam;
-    mono.dragging = editor.dragTarget == subFrequencyDrag;
-    mono.amber = true;
-    drawKnob(g, knobCache, mono);
-    if (entry.target == subFrequencyParam) {
-        drawEntryPopup(g, 228.0f, 626.0f, 17.5f, entry);
-    }
-    const UiText mix = format("%.0f%%", static_cast<double>(view.dryWet * 100.0f));
-    Knob dryWet = mono;
-    dryWet.cx = 322.0f;
-    dryWet.value = view.paramValues[dryWetParam];
-    dryWet.label = u"DRY / WET";
-    dryWet.valueText = mix.view();
-    dryWet.hovered = editor.knobHover == dryWetParam;
-    dryWet.entryTarget = entry.target == dryWetParam;
-    dryWet.dragging = editor.dragTarget == dryWetDrag;
-    dryWet.amber = false;
-    drawKnob(g, knobCache, dryWet);
-    if (entry.target == dryWetParam) {
-        drawEntryPopup(g, 322.0f, 626.0f, 17.5f, entry);
-    }
+    drawSectionKnob(g, view, editor, knobCache, 228.0f, param::subFrequency, subFrequencyDrag, u"MONO FREQ",
+                    format("%.0f Hz", static_cast<double>(view.subMonoHz)), true);
+    drawSectionKnob(g, view, editor, knobCache, 322.0f, param::dryWet, dryWetDrag, u"DRY / WET",
+                    format("%.0f%%", static_cast<double>(view.dryWet * 100.0f)), false);
 }
 
 void drawCorrelationMeter(Canvas& g, const EditorState& editor) {
