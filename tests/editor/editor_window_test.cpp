@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,6 +120,12 @@ TEST(EditorWindow, OpenAndCloseTwentyTimesLeavesNothingBehind) {
         }
     }
     EXPECT_EQ(fx.dispatch(vst2::effEditClose), 1) << "closing a closed editor";
+    if (gdiBefore == 0) {
+        std::printf("GetGuiResources gives no figure here: the editor's own state was counted\n");
+    } else {
+        std::printf("GDI objects: %lu before, %lu after each close\n", static_cast<unsigned long>(gdiBefore),
+                    static_cast<unsigned long>(gdiAfterFirst));
+    }
 }
 
 TEST(EditorWindow, HostDestroyingItsWindowClosesTheEditor) {
