@@ -62,7 +62,7 @@ void BM_StaticLayer(benchmark::State& state) {
     HDC screen = CreateCompatibleDC(nullptr);
     BackBuffer layer;
     makeBackBuffer(layer, screen, 1080, 680);
-    std::unique_ptr<Canvas> g = canvasOnDib(layer.dib);
+    std::unique_ptr<Canvas> g = canvasOnDc(layer.dc);
     if (!g) {
         state.SkipWithError("no drawing layer");
         return;

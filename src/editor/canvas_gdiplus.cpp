@@ -37,14 +37,10 @@ const WCHAR* wide(const char16_t* text) { return reinterpret_cast<const WCHAR*>(
 
 class GdiplusCanvas final : public Canvas {
 public:
-    // image: a bitmap the canvas owns and draws on, disposed after the graphics object.
-    explicit GdiplusCanvas(gp::GpGraphics* graphics, gp::GpBitmap* image = nullptr) : g(graphics), ownedImage(image) {}
+    explicit GdiplusCanvas(gp::GpGraphics* graphics) : g(graphics) {}
     ~GdiplusCanvas() override {
         if (g != nullptr) {
             flat::GdipDeleteGraphics(g);
-        }
-        if (ownedImage != nullptr) {
-            flat::GdipDisposeImage(ownedImage);
         }
     }
     GdiplusCanvas(const GdiplusCanvas&) = delete;
@@ -149,7 +145,6 @@ public:
 
 private:
     gp::GpGraphics* g;
-    gp::GpBitmap* ownedImage;
     OwnedFamily family;   // the last family asked for, else the generic sans-serif family
     const char16_t* familyName = nullptr;
 
@@ -369,27 +364,6 @@ void stopDrawing(std::uintptr_t token) {
     if (token != 0) {
         gp::GdiplusShutdown(token);
     }
-}
-
-std::unique_ptr<Canvas> canvasOnDib(void* dib) {
-    DIBSECTION section{};
-    if (dib == nullptr || GetObjectW(static_cast<HBITMAP>(dib), sizeof section, &section) != sizeof section ||
-        section.dsBm.bmBits == nullptr || section.dsBm.bmBitsPixel != 32) {
-        return nullptr;
-    }
-    const int width = section.dsBm.bmWidth;
-    const int height = section.dsBm.bmHeight;
-    gp::GpBitmap* bitmap = nullptr;
-    if (flat::GdipCreateBitmapFromScan0(width, height, section.dsBm.bmWidthBytes, PixelFormat32bppPARGB,
-                                        static_cast<BYTE*>(section.dsBm.bmBits), &bitmap) != gp::Ok) {
-        return nullptr;
-    }
-    gp::GpGraphics* graphics = nullptr;
-    if (flat::GdipGetImageGraphicsContext(bitmap, &graphics) != gp::Ok) {
-        flat::GdipDisposeImage(bitmap);
-        return nullptr;
-    }
-    return std::make_unique<GdiplusCanvas>(graphics, bitmap);
 }
 
 std::unique_ptr<Canvas> canvasOnDc(void* dc) {

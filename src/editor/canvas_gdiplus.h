@@ -10,6 +10,3 @@
 
 // A canvas on a device context (an HDC); null when GDI+ cannot draw on it.
 std::unique_ptr<Canvas> canvasOnDc(void* dc);
-// A canvas straight on the pixels of a 32-bit top-down DIB section (an HBITMAP), which GDI+
-// then draws in memory rather than through the device context; null when it cannot.
-std::unique_ptr<Canvas> canvasOnDib(void* dib);

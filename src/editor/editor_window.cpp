@@ -122,7 +122,7 @@ bool composeFrame(WidenerPlugin& plugin, HDC compatible, int width, int height) 
         freeBackBuffer(still);
         makeBackBuffer(still, compatible, width, height);
         if (still.dc != nullptr && still.dib != nullptr) {
-            if (std::unique_ptr<Canvas> g = canvasOnDib(still.dib)) {
+            if (std::unique_ptr<Canvas> g = canvasOnDc(still.dc)) {
                 g->scaleTransform(sx, sy);
                 g->setQuality(Quality::antiAlias);
                 drawStaticLayer(*g);
@@ -138,7 +138,7 @@ bool composeFrame(WidenerPlugin& plugin, HDC compatible, int width, int height) 
         return false;
     }
     BitBlt(static_cast<HDC>(frame.dc), 0, 0, width, height, static_cast<HDC>(still.dc), 0, 0, SRCCOPY);
-    if (std::unique_ptr<Canvas> g = canvasOnDib(frame.dib)) {
+    if (std::unique_ptr<Canvas> g = canvasOnDc(frame.dc)) {
         g->scaleTransform(sx, sy);
         g->setQuality(Quality::antiAlias);
         injectFault(FaultSite::editorPaint, &plugin);
