@@ -6,6 +6,7 @@
 #               presets: the .so natively and the .dll under Wine, through vevovu-render;
 #               prints the summaries and checks both builds give the same samples
 # Extras: make bench (benchmarks of both builds, the Windows one under Wine), make format,
+#         make editor-picture (docs/editor.png: the editor in vevovu-host under Wine),
 #         make test-hosts (our .so in a real DAW, headless Ardour; installs Ardour, ~500 MB).
 
 JOBS ?= $(shell nproc)
@@ -13,7 +14,7 @@ PRESETS := linux linux-asan linux-tsan windows
 
 configure_and_build = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: test demo bench format deps test-hosts
+.PHONY: test demo bench format deps test-hosts editor-picture
 
 deps:
 	@scripts/install-deps
@@ -30,6 +31,11 @@ demo: deps
 	$(call configure_and_build,linux)
 	$(call configure_and_build,windows)
 	tools/demo/run-demo build/linux build/windows demo/out
+
+# The editor picture the README shows (docs/editor.png), from the .dll under Wine.
+editor-picture: deps
+	$(call configure_and_build,windows)
+	tools/demo/editor-picture build/windows docs/editor.png
 
 test-hosts: deps
 	@scripts/install-deps --hosts

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ansi_text.h"
+#include "plugin/editor_link.h"
 #include "plugin/effect_identity.h"
 #include "plugin/widener_plugin.h"
 #include "state/factory_presets.h"
@@ -130,8 +131,14 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
             }
             *static_cast<vst2::ERect**>(ptr) = &plugin->editorRect;
             return 1;
-        case vst2::effEditOpen: return 0;    // no editor window yet
-        case vst2::effEditClose: return 1;   // nothing open to close
+        case vst2::effEditOpen:
+            if (!effectHasEditor || ptr == nullptr) {
+                return 0;
+            }
+            return openEditor(*plugin, ptr);
+        case vst2::effEditClose:
+            closeEditor(*plugin);
+            return 1;
         case vst2::effEditKey:
         case vst2::effEditIdle: return 1;    // the editor animates from its own timer
         case vst2::effGetChunk: {
@@ -149,13 +156,16 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
             }
             const auto size = static_cast<std::size_t>(value);
             const char* data = static_cast<const char*>(ptr);
+            bool applied = false;
             if (size >= stateTextPrefixLength && std::memcmp(data, stateTextPrefix, stateTextPrefixLength) == 0) {
-                return plugin->applyStateText(data, size) ? 1 : 0;
+                applied = plugin->applyStateText(data, size);
+            } else if (size >= stateBinaryBytes) {
+                applied = plugin->applyStateBinary(data, size);
             }
-            if (size >= stateBinaryBytes) {
-                return plugin->applyStateBinary(data, size) ? 1 : 0;
+            if (applied) {
+                invalidateEditor(*plugin);
             }
-            return 0;
+            return applied ? 1 : 0;
         }
         case vst2::effGetProgramNameIndexed:
             if (ptr == nullptr) {

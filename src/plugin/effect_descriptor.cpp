@@ -6,6 +6,7 @@
 
 #include "plugin/audio_frame.h"
 #include "plugin/dispatcher.h"
+#include "plugin/editor_link.h"
 #include "plugin/effect_identity.h"
 #include "plugin/fault_injection.h"
 #include "plugin/host_shield.h"
@@ -39,7 +40,8 @@ void setParameterEntry(vst2::AEffect* effect, std::int32_t index, float value) {
             return;
         }
         injectFault(FaultSite::setParameter, plugin);
-        plugin->setParameterFromHost(index, value);   // the editor repaints here once it exists
+        plugin->setParameterFromHost(index, value);
+        invalidateEditor(*plugin);
     };
     shielded(shieldComponent::setParameter, work);   // after a fault, what was done stays
 }

@@ -116,6 +116,62 @@ VZ_TEST_EXPORT int vzFaultInjectionShieldTripped(vst2::AEffect* effect) {
     const WidenerPlugin* plugin = instanceOf(effect);
     return plugin != nullptr && plugin->shieldTripped != 0 ? 1 : 0;
 }
+
+// The editor's state as a test sees it, and the readings and values a test holds still.
+VZ_TEST_EXPORT void vzFaultInjectionEditorProbe(vst2::AEffect* effect, EditorProbe* probe) {
+    const WidenerPlugin* plugin = instanceOf(effect);
+    if (plugin == nullptr || probe == nullptr) {
+        return;
+    }
+    const EditorState& e = plugin->editor;
+    *probe = EditorProbe{plugin->editorWindow.load() != nullptr ? 1 : 0,
+                         e.timerRunning ? 1 : 0,
+                         (e.staticLayer.dc != nullptr ? 1 : 0) + (e.compositionLayer.dc != nullptr ? 1 : 0),
+                         static_cast<int>(e.knobCache.size()),
+                         e.paintCount,
+                         e.wasAnimating ? 1 : 0,
+                         e.compact ? 1 : 0,
+                         e.scale,
+                         e.meterLevelLeft,
+                         e.meterLevelRight,
+                         e.correlationDisplay};
+}
+VZ_TEST_EXPORT void vzFaultInjectionSetMeter(vst2::AEffect* effect, float peakLeft, float peakRight,
+                                             float correlation) {
+    if (WidenerPlugin* plugin = instanceOf(effect)) {
+        plugin->engine.meter.peakLeft = peakLeft;
+        plugin->engine.meter.peakRight = peakRight;
+        plugin->engine.meter.correlation = correlation;
+    }
+}
+VZ_TEST_EXPORT void vzFaultInjectionSetEditorValue(vst2::AEffect* effect, int which, float value) {
+    WidenerPlugin* plugin = instanceOf(effect);
+    if (plugin == nullptr) {
+        return;
+    }
+    EditorState& e = plugin->editor;
+    switch (static_cast<EditorValue>(which)) {
+        case EditorValue::linkWidths: e.linkWidths = value != 0.0f; break;
+        case EditorValue::correlationDisplay: e.correlationDisplay = value; break;
+        case EditorValue::meterLevelLeft: e.meterLevelLeft = value; break;
+        case EditorValue::meterLevelRight: e.meterLevelRight = value; break;
+        case EditorValue::dragTarget: e.dragTarget = static_cast<int>(value); break;
+    }
+}
+// One particle of the spatial field, placed where the test wants it.
+VZ_TEST_EXPORT void vzFaultInjectionSetParticle(vst2::AEffect* effect, int index, float x, float y, float size,
+                                                float brightness, int followsOutput) {
+    WidenerPlugin* plugin = instanceOf(effect);
+    if (plugin == nullptr || index < 0 || index >= fieldParticleCount) {
+        return;
+    }
+    FieldParticle& p = plugin->engine.meter.particles[index];
+    p.x = x;
+    p.y = y;
+    p.size = size;
+    p.brightness = brightness;
+    p.followsOutput = static_cast<std::uint8_t>(followsOutput != 0 ? 1 : 0);
+}
 }
 
 #endif  // VZ_FAULT_INJECTION

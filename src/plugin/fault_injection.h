@@ -6,7 +6,7 @@
 
 struct WidenerPlugin;
 
-enum class FaultSite : int { dispatcher, setParameter, getParameter, processBlock, count };
+enum class FaultSite : int { dispatcher, setParameter, getParameter, processBlock, editorPaint, count };
 
 enum class FaultKind : int {
     none,
@@ -17,6 +17,23 @@ enum class FaultKind : int {
     unknownCode,           // a system exception code the log does not name (0xC0000409)
     hostHandledException,  // the host callback throws and catches its own exception
 };
+
+// What the test module tells a test about an instance's editor (vzFaultInjectionEditorProbe),
+// and the editor values a test may set (vzFaultInjectionSetEditorValue).
+struct EditorProbe {
+    int windowOpen;
+    int timerRunning;
+    int layers;        // drawing layers that hold a device context (0..2)
+    int knobBodies;    // entries of the knob cache
+    unsigned paintCount;
+    int wasAnimating;
+    int compact;
+    float scale;
+    float meterLevelLeft;
+    float meterLevelRight;
+    float correlationDisplay;
+};
+enum class EditorValue : int { linkWidths, correlationDisplay, meterLevelLeft, meterLevelRight, dragTarget };
 
 #ifdef VZ_FAULT_INJECTION
 // Raises the fault armed for the site, once.

@@ -1,4 +1,5 @@
 #include "platform/ansi_text.h"
+#include "plugin/editor_link.h"
 #include "plugin/effect_identity.h"
 #include "plugin/widener_plugin.h"
 #include "state/factory_presets.h"
@@ -72,8 +73,11 @@ bool WidenerPlugin::restoreSessionVault() {
     if (!text) {
         return false;
     }
-    // The editor repaints after a successful restore once it exists.
-    return applyStateText(text->data(), text->size());
+    if (!applyStateText(text->data(), text->size())) {
+        return false;
+    }
+    invalidateEditor(*this);
+    return true;
 }
 
 std::string WidenerPlugin::buildStateSnapshotJson() const {

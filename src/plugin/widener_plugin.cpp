@@ -1,5 +1,6 @@
 #include "plugin/widener_plugin.h"
 
+#include "plugin/editor_link.h"
 #include "plugin/effect_identity.h"
 #include "state/session_vault.h"
 
@@ -9,6 +10,7 @@ WidenerPlugin::WidenerPlugin() {
     pluginName = effectName;
     pluginVersion = effectVersionText;
     // Forming the path also creates the vault's folders.
+    drawingToken = startDrawing();
     vaultAvailable = sessionVaultFileAvailable(sessionVaultPath(pluginName)) ? 1 : 0;
     engine.prepare(44100.0f);
     slots.start();
@@ -20,9 +22,16 @@ WidenerPlugin::WidenerPlugin() {
 
 void WidenerPlugin::teardown() {
     // In the order the instance gives up its parts (editor window and layers, identity
-    // strings, update client, chunk text); the delete that follows frees the rest.
+    // strings, update client, chunk text); the delete that follows frees the rest. The
+    // drawing library goes last, after everything drawn with it.
+    closeEditor(*this);
+    releaseEditorResources(*this);
+    editor.valueEntry.text.clear();
+    editor.knobCache.clear();
     pluginName.clear();
     pluginVersion.clear();
     chunkText.clear();
     chunkText.shrink_to_fit();
+    stopDrawing(drawingToken);
+    drawingToken = 0;
 }

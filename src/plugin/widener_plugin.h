@@ -5,14 +5,15 @@
 #include <string>
 
 #include "dsp/spatial_engine.h"
+#include "editor/editor_state.h"
 #include "plugin/vst2_abi.h"
 #include "state/ab_slots.h"
 #include "state/parameter_table.h"
 
 // One loaded effect: everything a host instance has. Created by the entry point, deleted by
-// effClose; always on the heap (the engine's bands carry their delay lines). The editor, its
-// drawing layers and the update client join it when they are built; until then the editor
-// opcodes answer as for an effect whose editor is absent.
+// effClose; always on the heap (the engine's bands carry their delay lines). The editor's
+// state and drawing layers live here too (the window itself only in the Windows build); the
+// update client joins it when it is built.
 //
 // Threads: the dispatcher runs on the host's user-interface thread, processReplacing on its
 // audio thread, setParameter and getParameter on any thread. Every value the audio thread
@@ -24,8 +25,13 @@ struct WidenerPlugin {
     AbSlots slots;
     // The normalised values the host reads back.
     SharedFloat paramValues[parameterCount];
-    // The editor's size in the host's terms.
+    // The editor's window (null while closed; read by setParameter on any thread), its size
+    // in the host's terms and its state, which outlives the window.
+    std::atomic<void*> editorWindow{nullptr};
     vst2::ERect editorRect{0, 0, 680, 1080};
+    EditorState editor;
+    // The drawing library's token for this instance.
+    std::uintptr_t drawingToken = 0;
     // The factory program loaded last.
     SharedInt currentProgram = 0;
     // The silence sleep. silentBlocks belongs to the audio thread (and to the rebuilds that
@@ -53,6 +59,7 @@ struct WidenerPlugin {
     std::atomic<float> pendingSampleRate{0.0f};
 
     WidenerPlugin();
+    ~WidenerPlugin() { teardown(); }   // effClose has usually torn down already; twice is harmless
     WidenerPlugin(const WidenerPlugin&) = delete;
     WidenerPlugin& operator=(const WidenerPlugin&) = delete;
 
@@ -92,6 +99,6 @@ struct WidenerPlugin {
     // (engine, sleep state, log) is reset.
     void resetShield();
 
-    // Teardown before delete (effClose); the editor window would be destroyed here first.
+    // Teardown before delete (effClose): the editor window and its resources first.
     void teardown();
 };

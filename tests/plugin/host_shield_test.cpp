@@ -169,6 +169,7 @@ void callAndExpectNeutral(FaultyEffect& fx, FaultSite site) {
         EXPECT_EQ(_mm_getcsr(), mode) << "the host's floating-point mode comes back";
         break;
     }
+    case FaultSite::editorPaint:   // needs an open editor: the editor's own tests raise it
     case FaultSite::count:
         break;
     }

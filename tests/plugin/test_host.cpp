@@ -19,8 +19,13 @@ int& updateDisplayCalls() {
     return calls;
 }
 
-std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t,
-                                    void*, float opt) {
+std::vector<SizeWindowCall>& sizeWindowCalls() {
+    static std::vector<SizeWindowCall> calls;
+    return calls;
+}
+
+std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                    std::intptr_t value, void*, float opt) {
     // Hosts call setParameter from several threads, and the effect may answer each with
     // notices: the record takes one at a time.
     static std::mutex recording;
@@ -29,6 +34,9 @@ std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, 
         automateCalls().push_back({effect, index, opt});
     } else if (opcode == vst2::audioMasterUpdateDisplay) {
         ++updateDisplayCalls();
+    } else if (opcode == vst2::audioMasterSizeWindow) {
+        sizeWindowCalls().push_back({effect, index, static_cast<std::int32_t>(value)});
+        return 1;
     }
     return 0;
 }

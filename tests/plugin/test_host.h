@@ -21,6 +21,13 @@ struct AutomateCall {
 std::vector<AutomateCall>& automateCalls();
 // How often an effect asked the host to re-read its display (audioMasterUpdateDisplay).
 int& updateDisplayCalls();
+// And the editor's requests to resize the host's window (audioMasterSizeWindow).
+struct SizeWindowCall {
+    vst2::AEffect* effect;
+    std::int32_t width;
+    std::int32_t height;
+};
+std::vector<SizeWindowCall>& sizeWindowCalls();
 std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                     std::intptr_t value, void* ptr, float opt);
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "editor/canvas.h"
+
+// The editor's members of the instance. They live as long as the instance, so closing and
+// reopening the editor keeps them; only the host's window thread touches them. Plain data:
+// the window system's handles are kept as opaque pointers.
+
+// One off-screen layer: a memory device context holding a 32-bit top-down DIB section.
+struct BackBuffer {
+    void* dc = nullptr;
+    void* dib = nullptr;
+    void* previous = nullptr;   // the bitmap `dib` displaced in `dc`, put back before deletion
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// The typed value entry (filled by the keyboard handling).
+struct ValueEntry {
+    std::int32_t target = -1;   // parameter index, -1 when none
+    std::u16string text;
+    std::uint64_t lastKeyMs = 0;   // tick count of the last keystroke
+
+    bool showing() const { return target >= 0 && !text.empty(); }
+};
+
+// Rendered knob bodies by integer radius.
+using KnobCache = std::unordered_map<std::int32_t, std::unique_ptr<CanvasBitmap>>;
+
+struct EditorState {
+    std::int32_t dragTarget = -1;
+    std::int32_t dragStartY = 0;
+    std::int32_t dragStartX = 0;
+    float dragStartValue = 0.0f;
+    float linkedWidthStart[3] = {};
+    bool linkWidths = false;
+    std::int32_t headerButtonHover = -1;
+    BackBuffer compositionLayer;
+    BackBuffer staticLayer;
+    bool wasAnimating = false;
+    float meterLevelLeft = 0.0f;
+    float meterLevelRight = 0.0f;
+    bool badgeHover = false;
+    KnobCache knobCache;
+    ValueEntry valueEntry;
+    bool feedbackHover = false;
+    bool recoverHover = false;
+    bool compact = false;
+    float scale = 1.0f;
+    float correlationDisplay = 1.0f;
+    std::int32_t knobHover = -1;
+    // Whether timer 1 runs (between WM_CREATE and WM_DESTROY), and how many frames were
+    // composed: what a test build reads to see that a closed editor holds nothing.
+    bool timerRunning = false;
+    std::uint32_t paintCount = 0;
+};

@@ -1,0 +1,278 @@
+#include "editor/editor_window.h"
+
+#include <algorithm>
+
+#include "editor/back_buffer.h"
+#include "editor/canvas_gdiplus.h"
+#include "editor/console_painter.h"
+#include "editor/console_view_capture.h"
+#include "editor/editor_timer.h"
+#include "plugin/editor_link.h"
+#include "plugin/fault_injection.h"
+#include "plugin/host_shield.h"
+#include "plugin/widener_plugin.h"
+
+namespace {
+
+constexpr wchar_t editorClassName[] = L"VevovuZezarodUI";
+constexpr wchar_t editorTitle[] = L"VevovuZezarod v3.1.0";
+constexpr UINT_PTR meterTimer = 1;
+constexpr UINT meterTimerMs = 20;
+
+HINSTANCE moduleHandle() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&moduleHandle), &module);
+    return module;
+}
+
+void registerEditorClass() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = editorWindowProc;
+    wc.hInstance = moduleHandle();
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = editorClassName;
+    RegisterClassExW(&wc);   // fails harmlessly when the class exists from an earlier open
+}
+
+// The host's frame gets the console's dark caption and border where the system offers them:
+// on the window just below the root in the parent chain (the parent itself when it is a
+// direct child of the top-level window).
+void colourHostFrame(HWND parent) {
+    const HWND root = GetAncestor(parent, GA_ROOT);
+    HWND target = parent;
+    for (HWND up = GetParent(target); up != nullptr && up != root; up = GetParent(target)) {
+        target = up;
+    }
+    HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+    if (dwm == nullptr) {
+        return;
+    }
+    using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+    if (auto set = reinterpret_cast<SetAttribute>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")))) {
+        const DWORD on = 1;
+        const DWORD caption = 0x000F0A07;
+        const DWORD border = 0x00221B16;
+        const DWORD text = 0x008C8278;
+        set(target, 20, &on, sizeof on);   // immersive dark mode
+        set(target, 19, &on, sizeof on);   // the same under its older number
+        set(target, 35, &caption, sizeof caption);
+        set(target, 34, &border, sizeof border);
+        set(target, 36, &text, sizeof text);
+    }
+    FreeLibrary(dwm);
+}
+
+HWND windowOf(const WidenerPlugin& plugin) { return static_cast<HWND>(plugin.editorWindow.load()); }
+
+void repaint(HWND window) { InvalidateRect(window, nullptr, FALSE); }
+
+void onTimer(HWND window, WidenerPlugin& plugin) {
+    SpatialMeter& meter = plugin.engine.meter;
+    const TickReadings readings{meter.peakLeft, meter.peakRight, meter.correlation, plugin.sleeping != 0,
+                                GetTickCount64()};
+    switch (tickEditor(plugin.editor, readings)) {
+        case TickResult::moving:
+            meter.animate();
+            repaint(window);
+            break;
+        case TickResult::finalFrame: repaint(window); break;
+        case TickResult::still: break;
+    }
+}
+
+// Pointer input arrives in window pixels; controls are hit in design units. Of the console's
+// controls only the header's compact button answers yet.
+void onPointerDown(HWND window, WidenerPlugin& plugin, LPARAM position) {
+    const DesignPoint p = designPoint(static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position)),
+                                      plugin.editor.scale);
+    if (std::abs(p.y - 25) <= 10 && std::abs(p.x - 1036) <= 8) {   // |x - 1036| <= 8.5 in whole units
+        setCompact(plugin, !plugin.editor.compact);
+        repaint(window);
+    }
+}
+
+}  // namespace
+
+void setCompact(WidenerPlugin& plugin, bool on) {
+    EditorState& editor = plugin.editor;
+    editor.compact = on;
+    editor.scale = on ? 0.8f : 1.0f;
+    const int width = static_cast<int>(editor.scale * designWidth + 0.5f);
+    const int height = static_cast<int>(editor.scale * designHeight + 0.5f);
+    plugin.editorRect.right = static_cast<std::int16_t>(width);
+    plugin.editorRect.bottom = static_cast<std::int16_t>(height);
+    if (HWND window = windowOf(plugin)) {
+        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
+    }
+    if (plugin.hostCallback != nullptr && plugin.effect != nullptr) {
+        plugin.hostCallback(plugin.effect, vst2::audioMasterSizeWindow, width, height, nullptr, 0.0f);
+    }
+}
+
+bool composeFrame(WidenerPlugin& plugin, HDC compatible, int width, int height) {
+    const float sx = static_cast<float>(width) / designWidth;
+    const float sy = static_cast<float>(height) / designHeight;
+    EditorState& editor = plugin.editor;
+
+    BackBuffer& still = editor.staticLayer;
+    if (still.dc == nullptr || still.width != width || still.height != height) {
+        freeBackBuffer(still);
+        makeBackBuffer(still, compatible, width, height);
+        if (still.dc != nullptr && still.dib != nullptr) {
+            if (std::unique_ptr<Canvas> g = canvasOnDc(still.dc)) {
+                g->scaleTransform(sx, sy);
+                g->setQuality(Quality::antiAlias);
+                drawStaticLayer(*g);
+            }
+        }
+    }
+    BackBuffer& frame = editor.compositionLayer;
+    if (frame.dc == nullptr || frame.width != width || frame.height != height) {
+        freeBackBuffer(frame);
+        makeBackBuffer(frame, compatible, width, height);
+    }
+    if (frame.dc == nullptr || frame.dib == nullptr || still.dc == nullptr || still.width != width) {
+        return false;
+    }
+    BitBlt(static_cast<HDC>(frame.dc), 0, 0, width, height, static_cast<HDC>(still.dc), 0, 0, SRCCOPY);
+    if (std::unique_ptr<Canvas> g = canvasOnDc(frame.dc)) {
+        g->scaleTransform(sx, sy);
+        g->setQuality(Quality::antiAlias);
+        injectFault(FaultSite::editorPaint, &plugin);
+        drawLiveLayer(*g, consoleViewOf(plugin), editor.knobCache);
+    }
+    ++editor.paintCount;
+    return true;
+}
+
+void paintEditor(HWND window, HDC target, const RECT& dirty, WidenerPlugin& plugin) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    if (width < 1 || height < 1 || !composeFrame(plugin, target, width, height)) {
+        return;
+    }
+    const HDC frameDc = static_cast<HDC>(plugin.editor.compositionLayer.dc);
+    const int x = std::max<int>(dirty.left, 0);
+    const int y = std::max<int>(dirty.top, 0);
+    const int w = std::min<int>(dirty.right, width) - x;
+    const int h = std::min<int>(dirty.bottom, height) - y;
+    if (w < 1 || h < 1) {
+        BitBlt(target, 0, 0, width, height, frameDc, 0, 0, SRCCOPY);
+        return;
+    }
+    BitBlt(target, x, y, w, h, frameDc, x, y, SRCCOPY);
+}
+
+LRESULT handleEditorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, WidenerPlugin* plugin) {
+    switch (message) {
+        case WM_CREATE: {
+            auto* created = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            auto* instance = static_cast<WidenerPlugin*>(created->lpCreateParams);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(instance));
+            SetTimer(window, meterTimer, meterTimerMs, nullptr);
+            if (instance != nullptr) {
+                instance->editor.timerRunning = true;
+            }
+            return 0;
+        }
+        case WM_DESTROY:
+            KillTimer(window, meterTimer);
+            if (plugin != nullptr) {
+                plugin->editor.timerRunning = false;
+                releaseEditorResources(*plugin);
+                plugin->editorWindow.store(nullptr);
+            }
+            return 0;
+        case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            if (HDC dc = BeginPaint(window, &ps); dc != nullptr && plugin != nullptr) {
+                paintEditor(window, dc, ps.rcPaint, *plugin);
+            }
+            EndPaint(window, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            if (plugin != nullptr && wParam != 0) {
+                RECT client{};
+                GetClientRect(window, &client);
+                paintEditor(window, reinterpret_cast<HDC>(wParam), client, *plugin);
+            }
+            return 0;
+        case WM_ERASEBKGND: return 1;   // every paint covers every pixel
+        case WM_TIMER:
+            if (plugin != nullptr && wParam == meterTimer) {
+                onTimer(window, *plugin);
+            }
+            return 0;
+        case WM_LBUTTONDOWN:
+            if (plugin != nullptr) {
+                onPointerDown(window, *plugin, lParam);
+            }
+            return 0;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK: return 0;   // hover, drags and resets come with the pointer handling
+        default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* plugin = reinterpret_cast<WidenerPlugin*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    LRESULT result = 0;
+    auto work = [&] { result = handleEditorMessage(window, message, wParam, lParam, plugin); };
+    if (!shielded(shieldComponent::editorWindow, work)) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return result;
+}
+
+std::intptr_t openEditor(WidenerPlugin& plugin, void* parentWindow) {
+    if (parentWindow == nullptr) {
+        return 0;
+    }
+    const HWND parent = static_cast<HWND>(parentWindow);
+    registerEditorClass();
+    const HWND window = CreateWindowExW(0, editorClassName, editorTitle,
+                                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1080, 680,
+                                        parent, nullptr, moduleHandle(), &plugin);
+    plugin.editorWindow.store(window);
+    if (window == nullptr) {
+        return 0;
+    }
+    colourHostFrame(parent);
+    SetWindowRgn(window, CreateRoundRectRgn(0, 0, 1081, 681, 12, 12), TRUE);   // the system owns the region
+    if (plugin.editor.compact) {
+        // A reopened editor keeps its compact size, the size the host was last told.
+        SetWindowPos(window, nullptr, 0, 0, plugin.editorRect.right, plugin.editorRect.bottom,
+                     SWP_NOZORDER | SWP_NOMOVE);
+    }
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    return 1;
+}
+
+void closeEditor(WidenerPlugin& plugin) {
+    if (HWND window = windowOf(plugin)) {
+        DestroyWindow(window);
+        plugin.editorWindow.store(nullptr);
+    }
+}
+
+void releaseEditorResources(WidenerPlugin& plugin) {
+    EditorState& editor = plugin.editor;
+    editor.knobCache.clear();
+    freeBackBuffer(editor.compositionLayer);
+    freeBackBuffer(editor.staticLayer);
+}
+
+void invalidateEditor(WidenerPlugin& plugin) {
+    if (HWND window = windowOf(plugin); window != nullptr && IsWindow(window)) {
+        repaint(window);
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "editor/canvas.h"
+#include "editor/update_status.h"
+
+// The header's update badge and the strip that offers an update, painted from the update
+// client's state.
+
+void paintUpdateBadge(Canvas& g, const RectF& r, const UpdateStatus& status, bool hovered);
+void paintUpdateBanner(Canvas& g, const std::string& latestVersion, bool badgeHovered);

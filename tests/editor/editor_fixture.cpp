@@ -1,0 +1,113 @@
+#include "editor_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace editortest {
+
+const Hooks& Hooks::get() {
+    static const Hooks hooks = [] {
+        const testhost::LoadedModule& m = testhost::faultInjectionModule();
+        Hooks h{};
+        h.entry = reinterpret_cast<testhost::EntryPoint>(m.symbol("VSTPluginMain"));
+        h.arm = reinterpret_cast<void (*)(int, int)>(m.symbol("vzFaultInjectionArm"));
+        h.probe = reinterpret_cast<void (*)(vst2::AEffect*, EditorProbe*)>(m.symbol("vzFaultInjectionEditorProbe"));
+        h.setMeter = reinterpret_cast<void (*)(vst2::AEffect*, float, float, float)>(m.symbol("vzFaultInjectionSetMeter"));
+        h.setValue = reinterpret_cast<void (*)(vst2::AEffect*, int, float)>(m.symbol("vzFaultInjectionSetEditorValue"));
+        h.setParticle = reinterpret_cast<void (*)(vst2::AEffect*, int, float, float, float, float, int)>(
+            m.symbol("vzFaultInjectionSetParticle"));
+        h.tripped = reinterpret_cast<int (*)(vst2::AEffect*)>(m.symbol("vzFaultInjectionShieldTripped"));
+        h.resetShield = reinterpret_cast<void (*)(vst2::AEffect*)>(m.symbol("vzFaultInjectionResetShield"));
+        return h;
+    }();
+    return hooks;
+}
+
+HostFrame::HostFrame() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VzTestHostFrame";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+    window = CreateWindowExW(0, L"VzTestHostFrame", L"test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1200, 800,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+HostFrame::~HostFrame() {
+    if (window != nullptr) {
+        DestroyWindow(window);
+    }
+}
+
+OpenEditor::OpenEditor() : fx(Hooks::get().entry) {
+    if (fx.effect == nullptr || host.window == nullptr) {
+        ADD_FAILURE() << "no effect or no host window";
+        return;
+    }
+    fx.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    fx.dispatch(vst2::effMainsChanged, 0, 1);
+    EXPECT_EQ(fx.dispatch(vst2::effEditOpen, 0, 0, host.window), 1);
+    editor = FindWindowExW(host.window, nullptr, L"VevovuZezarodUI", nullptr);
+    EXPECT_NE(editor, nullptr);
+}
+
+OpenEditor::~OpenEditor() {
+    if (fx.effect != nullptr && fx.effect->object != nullptr) {
+        fx.dispatch(vst2::effEditClose);
+    }
+}
+
+EditorProbe OpenEditor::probe() const {
+    EditorProbe p{};
+    Hooks::get().probe(fx.effect, &p);
+    return p;
+}
+
+void OpenEditor::tick() const {
+    SendMessageW(editor, WM_TIMER, 1, 0);
+    UpdateWindow(editor);
+}
+
+WindowPixels OpenEditor::picture() const {
+    WindowPixels p;
+    EXPECT_TRUE(captureWindow(editor, p));
+    return p;
+}
+
+void OpenEditor::silence() const {
+    std::vector<float> l(256, 0.0f), r(256, 0.0f), ol(256), orr(256);
+    for (int i = 0; i < 60; ++i) {
+        fx.processStereo(l, r, ol, orr);
+    }
+}
+
+void OpenEditor::sound() const {
+    std::vector<float> l(256, 0.25f), r(256, -0.25f), ol(256), orr(256);
+    fx.processStereo(l, r, ol, orr);
+}
+
+Rgb rgb(std::uint32_t colour) {
+    return {static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+            static_cast<int>(colour & 0xFF)};
+}
+
+Rgb over(Rgb under, std::uint32_t argb) {
+    const float a = static_cast<float>((argb >> 24) & 0xFF) / 255.0f;
+    const Rgb c = rgb(argb);
+    return mix(under, c, a);
+}
+
+Rgb mix(Rgb a, Rgb b, float t) {
+    auto m = [t](int x, int y) { return static_cast<int>(static_cast<float>(x) + (static_cast<float>(y - x)) * t + 0.5f); };
+    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+}
+
+int distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+}  // namespace editortest

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "module_loader.h"
+#include "plugin/fault_injection.h"
+#include "test_host.h"
+#include "window_capture.h"
+
+// An editor opened as a host opens one: the test build of the module loaded through its
+// entry point, a real top-level frame window of the test's own as the parent, effEditOpen.
+// The test module's exports show the editor's state and hold its readings still. Nothing
+// pumps messages unless a test does, so the 20 ms timer only ticks when a test sends it.
+namespace editortest {
+
+struct Hooks {
+    testhost::EntryPoint entry;
+    void (*arm)(int, int);
+    void (*probe)(vst2::AEffect*, EditorProbe*);
+    void (*setMeter)(vst2::AEffect*, float, float, float);
+    void (*setValue)(vst2::AEffect*, int, float);
+    void (*setParticle)(vst2::AEffect*, int, float, float, float, float, int);
+    int (*tripped)(vst2::AEffect*);
+    void (*resetShield)(vst2::AEffect*);
+
+    static const Hooks& get();
+};
+
+// A top-level window like a host's editor frame.
+struct HostFrame {
+    HWND window = nullptr;
+    HostFrame();
+    ~HostFrame();
+    HostFrame(const HostFrame&) = delete;
+    HostFrame& operator=(const HostFrame&) = delete;
+};
+
+struct OpenEditor {
+    testhost::Effect fx;
+    HostFrame host;
+    HWND editor = nullptr;
+
+    OpenEditor();
+    ~OpenEditor();
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
+
+    EditorProbe probe() const;
+    void set(EditorValue which, float value) const { Hooks::get().setValue(fx.effect, static_cast<int>(which), value); }
+    void setMeter(float peakLeft, float peakRight, float correlation) const {
+        Hooks::get().setMeter(fx.effect, peakLeft, peakRight, correlation);
+    }
+    // One timer tick, then whatever repaint it asked for, at once.
+    void tick() const;
+    // The frame the editor paints now (WM_PRINTCLIENT).
+    WindowPixels picture() const;
+    // Runs silent blocks until the audio frame sleeps, or one loud block to wake it.
+    void silence() const;
+    void sound() const;
+};
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+Rgb rgb(std::uint32_t colour);
+// colour (ARGB) laid over `under`, as the painter composes it.
+Rgb over(Rgb under, std::uint32_t argb);
+Rgb mix(Rgb a, Rgb b, float t);
+int distance(Rgb a, Rgb b);   // the largest channel difference
+
+}  // namespace editortest
