@@ -66,7 +66,7 @@ template <bool inStep>
 __attribute__((target("avx2"))) void readRunPair(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
                                                  const Place* placesA, const Place* placesB,
                                                  Float4* xa, Float4* xb, int frames, int runBits) {
-    if (runBits == 7 && a.lines.inStep() && b.lines.inStep()) {
+    if (runBits == allBandBits && a.lines.inStep() && b.lines.inStep()) {
         runPair<true>(a, b, placesA, placesB, xa, xb, frames, runBits);
     } else {
         runPair<false>(a, b, placesA, placesB, xa, xb, frames, runBits);

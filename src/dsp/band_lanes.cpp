@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr const SharedVoicing& v = bandVoicing;
+
 // a where the mask is set, else b; every lane is set when everyLane.
 template <bool everyLane, typename Lanes>
 Lanes where(Mask4 m, Lanes a, Lanes b) {
@@ -161,9 +163,9 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
     int spreadBits = -1;
     if (t.activeBits != 0 && frames > 0) {
         const Mask4 active = maskOfBits(t.activeBits);
-        spreadBits = laneBits(active & (steps[0].spread > 5e-4f));
+        spreadBits = laneBits(active & (steps[0].spread > v.activeAbove));
         for (int n = 1; n < frames; ++n) {
-            if (laneBits(active & (steps[n].spread > 5e-4f)) != spreadBits) {
+            if (laneBits(active & (steps[n].spread > v.activeAbove)) != spreadBits) {
                 spreadBits = -1;
                 break;
             }
@@ -172,9 +174,9 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
     if (spreadBits > 0) {
         diffuseBlock(t.activeBits, spreadBits, steps, frames);
         const Mask4 spreading = maskOfBits(spreadBits);
-        if (spreadBits == 7) {
+        if (spreadBits == allBandBits) {
             for (int n = 0; n < frames; ++n) {
-                spreadLanes<true, true>(7, spreading, 7, steps[n]);
+                spreadLanes<true, true>(allBandBits, spreading, allBandBits, steps[n]);
             }
         } else {
             for (int n = 0; n < frames; ++n) {
@@ -211,9 +213,9 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
         }
     }
     const bool historyInStep = historyLeft.inStep() && historyRight.inStep();
-    bool everyDeep = t.activeBits == 7 && historyInStep;
+    bool everyDeep = t.activeBits == allBandBits && historyInStep;
     for (int n = 0; n < frames && everyDeep; ++n) {
-        everyDeep = (laneBits(steps[n].depth > 5e-4f) & 7) == 7;
+        everyDeep = (laneBits(steps[n].depth > v.activeAbove) & allBandBits) == allBandBits;
     }
     if (everyDeep) {
         backBlock(steps, outL, outR, frames);
@@ -260,9 +262,9 @@ inline __attribute__((always_inline)) void BandLanes::frontLanes(const Targets& 
     // 5. Phase recovery.
     const Mask4 active = maskOfBits(t.activeBits);
     const Float4 p = t.phaseRecovery;
-    const Mask4 recovering = active & (p > 0.001f);
+    const Mask4 recovering = active & (p > v.recoveryOnAbove);
     if constexpr (!everyLane) {
-        envelope = select(active & ~recovering, envelope * 0.99f, envelope);
+        envelope = select(active & ~recovering, envelope * v.envelopeDecay, envelope);
     }
     if (everyLane || anyLane(recovering)) {
         const Statistics stats = updateStatistics<everyLane>(recovering, left, right);
@@ -297,10 +299,10 @@ inline __attribute__((always_inline)) bool BandLanes::mixFront(const Targets& t,
     const Float4 one = splat(1.0f);
     const Mask4 leansLeft = gravityValue < 0.0f;
     const Mask4 leansRight = gravityValue > 0.0f;
-    const Float4 gainL = select(leansLeft, 1.0f - 0.15f * gravityValue,
-                                select(leansRight, 1.0f - 0.85f * gravityValue, one));
-    const Float4 gainR = select(leansLeft, 1.0f + 0.85f * gravityValue,
-                                select(leansRight, 1.0f + 0.15f * gravityValue, one));
+    const Float4 gainL = select(leansLeft, 1.0f - v.nearSideRise * gravityValue,
+                                select(leansRight, 1.0f - v.farSideDrop * gravityValue, one));
+    const Float4 gainR = select(leansLeft, 1.0f + v.farSideDrop * gravityValue,
+                                select(leansRight, 1.0f + v.nearSideRise * gravityValue, one));
     left = gainL * inL;
     right = gainR * inR;
 
@@ -330,10 +332,11 @@ inline __attribute__((always_inline)) BandLanes::Statistics BandLanes::updateSta
 inline __attribute__((always_inline)) Float4 BandLanes::recoveryTarget(Float4 p,
                                                                        const Statistics& stats) {
     const Float4 one = splat(1.0f);
-    const Float4 corr =
-        select(stats.ll + stats.rr > 1e-8f,
-               limited(stats.lr / (sqrt(stats.ll * stats.rr) + 1e-9f), splat(-1.0f), one), one);
-    const Float4 need = limited((0.05f - corr) / 1.05f, Float4{}, one);
+    const Float4 corr = select(
+        stats.ll + stats.rr > v.statisticsFloor,
+        limited(stats.lr / (sqrt(stats.ll * stats.rr) + v.correlationGuard), splat(-1.0f), one),
+        one);
+    const Float4 need = limited((v.correlationBelow - corr) / v.correlationSpan, Float4{}, one);
     return p * need;
 }
 
@@ -343,17 +346,17 @@ inline __attribute__((always_inline)) void BandLanes::recover(Mask4 recovering, 
     const Float4 moved =
         envelope + (target - envelope) * select(target > envelope, attackCoeff, releaseCoeff);
     envelope = where<everyLane>(recovering, moved, envelope);
-    const Mask4 applied = recovering & (envelope > 5e-4f);
+    const Mask4 applied = recovering & (envelope > v.activeAbove);
     if (anyLane(applied)) {
-        const Float4 e = 0.86f * envelope;
-        step.mid = select(applied, step.mid + 0.96f * e * rotated, step.mid);
+        const Float4 e = v.recoveryReach * envelope;
+        step.mid = select(applied, step.mid + v.recoveryMidGain * e * rotated, step.mid);
         step.side = select(applied, step.side * sqrt(maxOf(1.0f - e * e, Float4{})), step.side);
     }
 }
 
 void BandLanes::frontBlock(const Targets& t, Glide& g, const Float4* inL, const Float4* inR,
                            Step* steps, int frames) {
-    const Mask4 recovering = maskOfBits(7) & (t.phaseRecovery > 0.001f);
+    const Mask4 recovering = maskOfBits(allBandBits) & (t.phaseRecovery > v.recoveryOnAbove);
     Float4 rotated[maxBlockFrames];
     Statistics stats[maxBlockFrames];
     for (int n = 0; n < frames; ++n) {
@@ -375,9 +378,9 @@ inline __attribute__((always_inline)) void BandLanes::spread(int activeBits, Ste
     if (activeBits == 0) {
         return;
     }
-    const Mask4 spreading = maskOfBits(activeBits) & (step.spread > 5e-4f);
+    const Mask4 spreading = maskOfBits(activeBits) & (step.spread > v.activeAbove);
     const int spreadBits = laneBits(spreading);
-    if (spreadBits == 7) {
+    if (spreadBits == allBandBits) {
         spreadLanes<true>(activeBits, spreading, spreadBits, step);
     } else {
         spreadLanes<false>(activeBits, spreading, spreadBits, step);
@@ -418,7 +421,7 @@ void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int fr
     }
     // The voices' line takes the mid signal too, from every running lane; a and b take the
     // voices.
-    if (activeBits == 7) {
+    if (activeBits == allBandBits) {
         voices.processRun(mid, a, b, frames, spreadBits, wideLanes);
     } else {
         const Mask4 active = maskOfBits(activeBits);
@@ -464,25 +467,30 @@ inline __attribute__((always_inline)) void BandLanes::spreadLanes(int activeBits
             voices.process(active, activeBits, spreading, spreadBits, mid, up, down);
         }
         const Float4 s = spreadValue;
-        side = where<everyLane>(
-            spreading, side + ((up - down) * 0.5f * (0.56f * s) + 0.74f * s * diffuse), side);
-        mid = where<everyLane>(spreading,
-                               (down + up) * 0.5f * (0.16f * s) + (1.0f - 0.08f * s) * mid, mid);
+        side = where<everyLane>(spreading,
+                                side + ((up - down) * 0.5f * (v.spreadSideVoices * s) +
+                                        v.spreadSideDiffuse * s * diffuse),
+                                side);
+        mid = where<everyLane>(
+            spreading,
+            (down + up) * 0.5f * (v.spreadMidVoices * s) + (1.0f - v.spreadMidDryLoss * s) * mid,
+            mid);
     } else {
         voices.process(active, activeBits, spreading, 0, mid, up, down);
     }
 
     // 7. Above 100 % width.
-    const Mask4 widening = active & (widthValue > 1.001f);
+    const Mask4 widening = active & (widthValue > v.wideningAbove);
     const int wideningBits = laneBits(widening);
     if (wideningBits != 0) {
         const Float4 e = minOf(widthValue - 1.0f, one);
-        const Float4 wider = widthLine.process(widening, wideningBits, side) * (0.16f * e) +
-                             (1.0f - 0.16f * e) * side;
-        side = wideningBits == 7 ? wider : select(widening, wider, side);
+        const Float4 wider =
+            widthLine.process(widening, wideningBits, side) * (v.widthLineMix * e) +
+            (1.0f - v.widthLineMix * e) * side;
+        side = wideningBits == allBandBits ? wider : select(widening, wider, side);
         step.excitingBits = laneBits(widening & (exciteAmount > 0.0f));
         step.exciteGain = e * exciteAmount;
-        step.drive = 0.95f * e + 1.35f;
+        step.drive = v.exciteDriveSlope * e + v.exciteDriveBase;
     }
     step.mid = mid;
     step.side = side;
@@ -504,8 +512,8 @@ inline __attribute__((always_inline)) void BandLanes::back(int activeBits, const
         outL = outR = Float4{};
         return;
     }
-    const Mask4 deep = maskOfBits(activeBits) & (step.depth > 5e-4f);
-    if (laneBits(deep) == 7) {
+    const Mask4 deep = maskOfBits(activeBits) & (step.depth > v.activeAbove);
+    if (laneBits(deep) == allBandBits) {
         backLanes<true>(activeBits, deep, step, outL, outR, inStep);
     } else {
         backLanes<false>(activeBits, deep, step, outL, outR, inStep);
@@ -522,17 +530,17 @@ inline __attribute__((always_inline)) void BandLanes::backLanes(int activeBits, 
 }
 
 void BandLanes::backBlock(const Step* steps, Float4* outL, Float4* outR, int frames) {
-    const Mask4 every = maskOfBits(7);
+    const Mask4 every = maskOfBits(allBandBits);
     Reflection r[maxBlockFrames];
     if (wideLanes) {
         reflectBlockWide(steps, r, frames);
     } else {
         for (int n = 0; n < frames; ++n) {
-            reflect<true>(7, every, steps[n], true, r[n]);
+            reflect<true>(allBandBits, every, steps[n], true, r[n]);
         }
     }
     for (int n = 0; n < frames; ++n) {
-        mixReflections<true>(7, every, steps[n].depth, r[n], outL[n], outR[n]);
+        mixReflections<true>(allBandBits, every, steps[n].depth, r[n], outL[n], outR[n]);
     }
 }
 
@@ -551,10 +559,10 @@ inline __attribute__((always_inline)) void BandLanes::reflect(int activeBits, Ma
         Float4 tap[8];
         unpackThree(historyLeft.readCubic(w, leftDelay), tap[0], tap[2], tap[5], tap[7]);
         unpackThree(historyRight.readCubic(w, rightDelay), tap[4], tap[6], tap[1], tap[3]);
-        r.earlyL = 0.44f * tap[0] - 0.27f * tap[2];
-        r.earlyR = 0.44f * tap[4] + 0.27f * tap[6];
-        r.crossR = -0.34f * tap[5] - 0.21f * tap[7];
-        r.crossL = 0.34f * tap[1] + 0.21f * tap[3];
+        r.earlyL = v.earlyFirstTap * tap[0] - v.earlySecondTap * tap[2];
+        r.earlyR = v.earlyFirstTap * tap[4] + v.earlySecondTap * tap[6];
+        r.crossR = -v.crossFirstTap * tap[5] - v.crossSecondTap * tap[7];
+        r.crossL = v.crossFirstTap * tap[1] + v.crossSecondTap * tap[3];
     }
     const Mask4 active = maskOfBits(activeBits);
     historyIndex = where<everyLane>(
@@ -568,7 +576,7 @@ inline __attribute__((always_inline)) void BandLanes::toHistory(int activeBits, 
     r.left = (step.mid + side) * invSqrt2;
     r.right = (step.mid - side) * invSqrt2;
     // The depth reads start behind this sample.
-    if (inStep && activeBits == 7) {
+    if (inStep && activeBits == allBandBits) {
         historyLeft.pushAll(r.left);
         historyRight.pushAll(r.right);
     } else {
@@ -594,17 +602,17 @@ inline __attribute__((always_inline)) void BandLanes::depthDelays(Mask4 deep, Pa
 
 __attribute__((target("avx2"))) void BandLanes::reflectBlockWide(const Step* steps, Reflection* r,
                                                                  int frames) {
-    const Mask4 every = maskOfBits(7);
+    const Mask4 every = maskOfBits(allBandBits);
     // The taps' weights for the left reads (low halves) and the right ones (high halves):
     // earlyL = 0.44 tap0 - 0.27 tap2 beside earlyR = 0.44 tap4 + 0.27 tap6, crossR =
     // -0.34 tap5 - 0.21 tap7 beside crossL = 0.34 tap1 + 0.21 tap3. A subtraction is the
     // addition of the negated product, bit for bit.
-    const __m256 early1 = _mm256_set1_ps(0.44f);
-    const __m256 early2 = wide::joined(splat(-0.27f), splat(0.27f));
-    const __m256 cross1 = wide::joined(splat(-0.34f), splat(0.34f));
-    const __m256 cross2 = wide::joined(splat(-0.21f), splat(0.21f));
+    const __m256 early1 = _mm256_set1_ps(v.earlyFirstTap);
+    const __m256 early2 = wide::joined(splat(-v.earlySecondTap), splat(v.earlySecondTap));
+    const __m256 cross1 = wide::joined(splat(-v.crossFirstTap), splat(v.crossFirstTap));
+    const __m256 cross2 = wide::joined(splat(-v.crossSecondTap), splat(v.crossSecondTap));
     for (int n = 0; n < frames; ++n) {
-        toHistory(7, steps[n], true, r[n]);
+        toHistory(allBandBits, steps[n], true, r[n]);
         PackedThree leftDelay{};
         PackedThree rightDelay{};
         depthDelays<true>(every, leftDelay, rightDelay);
@@ -644,10 +652,12 @@ inline __attribute__((always_inline)) void BandLanes::mixReflections(int activeB
             left = select(airy, (1.0f - k) * left + k * onePole(airLeft, airy, left), left);
             right = select(airy, (1.0f - k) * right + k * onePole(airRight, airy, right), right);
         }
-        left =
-            where<everyLane>(deep, (1.0f - 0.18f * d) * left + 0.44f * d * (earlyL + crossL), left);
-        right = where<everyLane>(deep, (1.0f - 0.18f * d) * right + 0.44f * d * (earlyR + crossR),
-                                 right);
+        left = where<everyLane>(
+            deep, (1.0f - v.depthDryLoss * d) * left + v.depthWetGain * d * (earlyL + crossL),
+            left);
+        right = where<everyLane>(
+            deep, (1.0f - v.depthDryLoss * d) * right + v.depthWetGain * d * (earlyR + crossR),
+            right);
     }
 
     // 11. (Lane 3 of the outputs is not read.)

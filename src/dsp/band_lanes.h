@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "band_constants.h"
 #include "band_processor.h"
 #include "biquad_lanes.h"
 #include "detune_voices_lanes.h"
@@ -120,7 +121,9 @@ private:
     template <bool everyLane>
     void frontLanes(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step);
     static bool everyLaneRecovers(const Targets& t) {
-        return t.activeBits == 7 && (laneBits(t.phaseRecovery > 0.001f) & 7) == 7;
+        return t.activeBits == allBandBits &&
+               (laneBits(t.phaseRecovery > bandVoicing.recoveryOnAbove) & allBandBits) ==
+                   allBandBits;
     }
     // frontLanes in parts. Steps 1 to 4, false when every lane is muted; then of step 5 the
     // statistics, the target they give and the envelope's move towards it.

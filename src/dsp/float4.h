@@ -25,6 +25,9 @@ inline Int4 select(Mask4 m, Int4 a, Int4 b) { return (a & m) | (b & ~m); }
 inline int laneBits(Mask4 m) { return _mm_movemask_ps(std::bit_cast<__m128>(m)); }
 inline bool anyLane(Mask4 m) { return laneBits(m) != 0; }
 
+// The lane bits of the three bands when they run as lanes 0, 1 and 2 (lane 3 idles).
+inline constexpr int allBandBits = 0b0111;
+
 // A mask from lane bits, the inverse of laneBits.
 inline Mask4 maskOfBits(int bits) {
     return Mask4{-(bits & 1), -((bits >> 1) & 1), -((bits >> 2) & 1), -((bits >> 3) & 1)};

@@ -28,7 +28,7 @@ Float4 curveIntegral(Float4 u, int activeBits) {
 
 Float4 HarmonicExciterLanes::process(Mask4 active, int activeBits, Float4 x, Float4 drive) {
     const Float4 a = highPass.processWhere(active, x);
-    const Float4 u = limited(a * drive, splat(-4.0f), splat(4.0f));
+    const Float4 u = limited(a * drive, splat(-exciterDriveLimit), splat(exciterDriveLimit));
     return finish(active, activeBits, a, u, curveIntegral(u, activeBits), drive);
 }
 
@@ -40,7 +40,7 @@ void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, 
     for (int n = 0; n < frames; ++n) {
         if (activeBits[n] != 0) {
             a[n] = highPass.processWhere(maskOfBits(activeBits[n]), x[n]);
-            u[n] = limited(a[n] * drive[n], splat(-4.0f), splat(4.0f));
+            u[n] = limited(a[n] * drive[n], splat(-exciterDriveLimit), splat(exciterDriveLimit));
         }
     }
     bool middleLanes = wide;
@@ -74,7 +74,7 @@ Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Floa
                                     Float4 drive) {
     // The curve itself, for the lanes whose input stood still, stays scalar, as it runs rarely.
     Float4 y = (fu - prevIntegral) / (u - prevInput);
-    const int stillBits = activeBits & ~laneBits(abs(u - prevInput) > 1e-5f);
+    const int stillBits = activeBits & ~laneBits(abs(u - prevInput) > exciterStillBelow);
     for (int k = 0; k < 3; ++k) {
         if ((stillBits >> k & 1) != 0) {
             y[k] = exciterCurve((u[k] + prevInput[k]) * 0.5f);
