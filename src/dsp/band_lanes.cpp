@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "allpass_pair_wide.h"
 #include "band_constants.h"
 #include "lane_lines_wide.h"
+#include "modulated_allpass_wide.h"
 #include "setup_math.h"
 
 namespace {
@@ -408,8 +408,8 @@ void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int fr
             ModulatedAllpassLanes& sectionA = chainA[i + j];
             ModulatedAllpassLanes& sectionB = chainB[i + j];
             if (wideLanes) {
-                readRunPair(sectionA, sectionB, places[2 * j], places[2 * j + 1], a, b, frames,
-                            spreadBits);
+                readRunsWide(sectionA, sectionB, places[2 * j], places[2 * j + 1], a, b, frames,
+                             spreadBits);
             } else {
                 sectionA.readRun(places[2 * j], a, frames, spreadBits);
                 sectionB.readRun(places[2 * j + 1], b, frames, spreadBits);
@@ -618,7 +618,7 @@ __attribute__((target("avx2"))) void BandLanes::reflectBlockWide(const Step* ste
         depthDelays<true>(every, leftDelay, rightDelay);
         const PackedIndex w = packedLanes(historyIndex);
         __m256 packed[3];
-        wide::readCubicPair(historyLeft, historyRight, w, w, leftDelay, rightDelay, packed);
+        wide::readCubic(historyLeft, historyRight, w, w, leftDelay, rightDelay, packed);
         // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
         __m256 a{}, b{}, c{}, d{};
         wide::unpackThree(packed, a, b, c, d);

@@ -26,13 +26,13 @@ struct DetuneVoicesLanes {
     void process(Mask4 written, int writtenBits, Mask4 voiced, int voicedBits, Float4 x, Float4& up,
                  Float4& down);
     // process for each of `frames` samples with every band lane written and the lanes of
-    // voicedBits (not 0) voiced, the state held in registers for the run. wide: two samples
-    // at a time in 256-bit registers (see wide_lanes.h).
+    // voicedBits (not 0) voiced, the state held in registers for the run. wideLanes: two
+    // samples at a time in 256-bit registers (see wide_lanes.h).
     void processRun(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits,
-                    bool wide) {
+                    bool wideLanes) {
         if (!lines.inStep()) {
             run<false>(x, up, down, frames, voicedBits);
-        } else if (wide) {
+        } else if (wideLanes) {
             runWide(x, up, down, frames, voicedBits);
         } else {
             run<true>(x, up, down, frames, voicedBits);
