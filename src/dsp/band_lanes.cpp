@@ -130,11 +130,45 @@ inline __attribute__((always_inline)) BandLanes::Glide BandLanes::readGlide(cons
             Float4{bands[0].gravityNow, bands[1].gravityNow, bands[2].gravityNow, 0.0f}};
 }
 
+inline __attribute__((always_inline)) void BandLanes::glide(const Targets& t, Glide& g,
+                                                            Step& step) const {
+    g.width += (t.width - g.width) * smoothing;
+    g.depth += (t.depth - g.depth) * smoothing;
+    g.spread += (t.spread - g.spread) * smoothing;
+    g.gravity += (t.gravity - g.gravity) * smoothing;
+    step.width = g.width;
+    step.depth = g.depth;
+    step.spread = g.spread;
+    step.gravity = g.gravity;
+    step.excitingBits = 0;
+}
+
+BandPlan BandLanes::startPlan(const Targets& t) const {
+    BandPlan plan;
+    plan.activeBits = t.activeBits;
+    // Phase recovery is on or off for the whole piece, as the targets are.
+    plan.everyRecovers = everyLaneRecovers(t);
+    plan.historyInStep = historyLeft.inStep() && historyRight.inStep();
+    plan.everyDeep = t.activeBits == allBandBits && plan.historyInStep;
+    return plan;
+}
+
+inline __attribute__((always_inline)) void BandLanes::planSample(BandPlan& plan, const Step& step,
+                                                                 int n) {
+    if (plan.activeBits != 0) {
+        const int bits = laneBits(maskOfBits(plan.activeBits) & (step.spread > v.activeAbove));
+        plan.spreadBits = n == 0 || bits == plan.spreadBits ? bits : -1;
+    }
+    plan.everyDeep =
+        plan.everyDeep && (laneBits(step.depth > v.activeAbove) & allBandBits) == allBandBits;
+}
+
 void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR) {
     const Targets t = readTargets(bands);
     Glide g = readGlide(bands);
     Step step;
-    front(t, g, inL, inR, step);
+    glide(t, g, step);
+    front(t, inL, inR, step);
     for (int b = 0; b < 3; ++b) {
         bands[b].widthNow = g.width[b];
         bands[b].depthNow = g.depth[b];
@@ -152,42 +186,63 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
     const Glide start = readGlide(bands);
     Glide g = start;
     Step steps[maxBlockFrames];
-    if (everyLaneRecovers(t)) {
-        frontBlock(t, g, inL, inR, steps, frames);
+    BandPlan plan = startPlan(t);
+    for (int n = 0; n < frames; ++n) {
+        glide(t, g, steps[n]);
+        planSample(plan, steps[n], n);
+    }
+    if (plan.everyRecovers) {
+        frontBlock(t, inL, inR, steps, frames);
     } else {
         for (int n = 0; n < frames; ++n) {
-            frontLanes<false>(t, g, inL[n], inR[n], steps[n]);
+            frontLanes<false>(t, inL[n], inR[n], steps[n]);
         }
     }
-    // With the same lanes spreading throughout, the chains and voices run section by section.
-    int spreadBits = -1;
-    if (t.activeBits != 0 && frames > 0) {
-        const Mask4 active = maskOfBits(t.activeBits);
-        spreadBits = laneBits(active & (steps[0].spread > v.activeAbove));
-        for (int n = 1; n < frames; ++n) {
-            if (laneBits(active & (steps[n].spread > v.activeAbove)) != spreadBits) {
-                spreadBits = -1;
-                break;
-            }
+    spreadPiece(plan, steps, frames);
+    excitePiece(steps, frames);
+    if (plan.everyDeep) {
+        backBlock(steps, outL, outR, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            back(plan.activeBits, steps[n], outL[n], outR[n], plan.historyInStep);
         }
     }
-    if (spreadBits > 0) {
-        diffuseBlock(t.activeBits, spreadBits, steps, frames);
-        const Mask4 spreading = maskOfBits(spreadBits);
-        if (spreadBits == allBandBits) {
+    // A value that no longer holds what the block started from was snapped meanwhile; the
+    // snap stands.
+    auto keep = [](SharedFloat& now, float from, float to) {
+        if (std::bit_cast<std::uint32_t>(now.load()) == std::bit_cast<std::uint32_t>(from)) {
+            now = to;
+        }
+    };
+    for (int b = 0; b < 3; ++b) {
+        keep(bands[b].widthNow, start.width[b], g.width[b]);
+        keep(bands[b].depthNow, start.depth[b], g.depth[b]);
+        keep(bands[b].spreadNow, start.spread[b], g.spread[b]);
+        keep(bands[b].gravityNow, start.gravity[b], g.gravity[b]);
+    }
+}
+
+void BandLanes::spreadPiece(const BandPlan& plan, Step* steps, int frames) {
+    if (plan.spreadBits > 0) {
+        diffuseBlock(plan.activeBits, plan.spreadBits, steps, frames);
+        const Mask4 spreading = maskOfBits(plan.spreadBits);
+        if (plan.spreadBits == allBandBits) {
             for (int n = 0; n < frames; ++n) {
                 spreadLanes<true, true>(allBandBits, spreading, allBandBits, steps[n]);
             }
         } else {
             for (int n = 0; n < frames; ++n) {
-                spreadLanes<false, true>(t.activeBits, spreading, spreadBits, steps[n]);
+                spreadLanes<false, true>(plan.activeBits, spreading, plan.spreadBits, steps[n]);
             }
         }
     } else {
         for (int n = 0; n < frames; ++n) {
-            spread(t.activeBits, steps[n]);
+            spread(plan.activeBits, steps[n]);
         }
     }
+}
+
+void BandLanes::excitePiece(Step* steps, int frames) {
     // Left unset where nothing excites: the exciter reads only where excitingBits is set.
     int excitingBits[maxBlockFrames];
     Float4 side[maxBlockFrames];
@@ -212,51 +267,25 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
             }
         }
     }
-    const bool historyInStep = historyLeft.inStep() && historyRight.inStep();
-    bool everyDeep = t.activeBits == allBandBits && historyInStep;
-    for (int n = 0; n < frames && everyDeep; ++n) {
-        everyDeep = (laneBits(steps[n].depth > v.activeAbove) & allBandBits) == allBandBits;
-    }
-    if (everyDeep) {
-        backBlock(steps, outL, outR, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            back(t.activeBits, steps[n], outL[n], outR[n], historyInStep);
-        }
-    }
-    // A value that no longer holds what the block started from was snapped meanwhile; the
-    // snap stands.
-    auto keep = [](SharedFloat& now, float from, float to) {
-        if (std::bit_cast<std::uint32_t>(now.load()) == std::bit_cast<std::uint32_t>(from)) {
-            now = to;
-        }
-    };
-    for (int b = 0; b < 3; ++b) {
-        keep(bands[b].widthNow, start.width[b], g.width[b]);
-        keep(bands[b].depthNow, start.depth[b], g.depth[b]);
-        keep(bands[b].spreadNow, start.spread[b], g.spread[b]);
-        keep(bands[b].gravityNow, start.gravity[b], g.gravity[b]);
-    }
 }
 
-inline __attribute__((always_inline)) void BandLanes::front(const Targets& t, Glide& g, Float4 inL,
+inline __attribute__((always_inline)) void BandLanes::front(const Targets& t, Float4 inL,
                                                             Float4 inR, Step& step) {
     // Phase recovery is on or off for the whole block, as the targets are.
     if (everyLaneRecovers(t)) {
-        frontLanes<true>(t, g, inL, inR, step);
+        frontLanes<true>(t, inL, inR, step);
     } else {
-        frontLanes<false>(t, g, inL, inR, step);
+        frontLanes<false>(t, inL, inR, step);
     }
 }
 
 template <bool everyLane>
-inline __attribute__((always_inline)) void BandLanes::frontLanes(const Targets& t, Glide& g,
-                                                                 Float4 inL, Float4 inR,
-                                                                 Step& step) {
+inline __attribute__((always_inline)) void BandLanes::frontLanes(const Targets& t, Float4 inL,
+                                                                 Float4 inR, Step& step) {
     Float4 left{};
     Float4 right{};
     Float4 rotated{};
-    if (!mixFront<everyLane>(t, g, inL, inR, step, left, right, rotated)) {
+    if (!mixFront<everyLane>(t, inL, inR, step, left, right, rotated)) {
         return;
     }
     // 5. Phase recovery.
@@ -273,21 +302,11 @@ inline __attribute__((always_inline)) void BandLanes::frontLanes(const Targets& 
 }
 
 template <bool everyLane>
-inline __attribute__((always_inline)) bool BandLanes::mixFront(const Targets& t, Glide& g,
-                                                               Float4 inL, Float4 inR, Step& step,
-                                                               Float4& left, Float4& right,
-                                                               Float4& rotated) {
-    // The steps and their numbers follow BandProcessor::process.
-    // 1. Smoothing.
-    g.width += (t.width - g.width) * smoothing;
-    g.depth += (t.depth - g.depth) * smoothing;
-    g.spread += (t.spread - g.spread) * smoothing;
-    g.gravity += (t.gravity - g.gravity) * smoothing;
-    const Float4 gravityValue = g.gravity;
-    step.width = g.width;
-    step.depth = g.depth;
-    step.spread = g.spread;
-    step.excitingBits = 0;
+inline __attribute__((always_inline)) bool BandLanes::mixFront(const Targets& t, Float4 inL,
+                                                               Float4 inR, Step& step, Float4& left,
+                                                               Float4& right, Float4& rotated) {
+    // The steps and their numbers follow BandProcessor::process; step 1 (glide) has run.
+    const Float4 gravityValue = step.gravity;
 
     // 2. Muted lanes are silent and frozen.
     const int activeBits = t.activeBits;
@@ -354,15 +373,15 @@ inline __attribute__((always_inline)) void BandLanes::recover(Mask4 recovering, 
     }
 }
 
-void BandLanes::frontBlock(const Targets& t, Glide& g, const Float4* inL, const Float4* inR,
-                           Step* steps, int frames) {
+void BandLanes::frontBlock(const Targets& t, const Float4* inL, const Float4* inR, Step* steps,
+                           int frames) {
     const Mask4 recovering = maskOfBits(allBandBits) & (t.phaseRecovery > v.recoveryOnAbove);
     Float4 rotated[maxBlockFrames];
     Statistics stats[maxBlockFrames];
     for (int n = 0; n < frames; ++n) {
         Float4 left{};
         Float4 right{};
-        mixFront<true>(t, g, inL[n], inR[n], steps[n], left, right, rotated[n]);
+        mixFront<true>(t, inL[n], inR[n], steps[n], left, right, rotated[n]);
         stats[n] = updateStatistics<true>(recovering, left, right);
     }
     Float4 target[maxBlockFrames];

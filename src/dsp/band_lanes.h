@@ -3,6 +3,7 @@
 #include <array>
 
 #include "band_constants.h"
+#include "band_plan.h"
 #include "band_processor.h"
 #include "biquad_lanes.h"
 #include "detune_voices_lanes.h"
@@ -83,7 +84,7 @@ struct BandLanes {
     };
     // One sample between the parts of the path: what the exciter and the rest need.
     struct Step {
-        Float4 mid, side, width, depth, spread;
+        Float4 mid, side, width, depth, spread, gravity;
         Float4 exciteGain, drive;   // for the lanes in excitingBits
         Float4 diffuse, up, down;   // the diffuser chains and the voices, when given beforehand
         int excitingBits;
@@ -105,31 +106,42 @@ struct BandLanes {
 private:
     static Targets readTargets(const Bands& bands);
     static Glide readGlide(const Bands& bands);
+    // Step 1: the smoothed values move on, into the sample's step.
+    void glide(const Targets& t, Glide& g, Step& step) const;
+    // The plan of a piece: what the targets and the state decide, then what each sample's
+    // smoothed values (step n of the piece) add.
+    BandPlan startPlan(const Targets& t) const;
+    static void planSample(BandPlan& plan, const Step& step, int n);
     // The parts run one after the other for a whole block, so that the long chains inside
     // one sample (divide and square root of phase recovery, the diffuser chains, the
     // exciter's exp, log1p and divide) overlap with those of the next samples.
-    // Steps 1 to 5.
-    void front(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step);
+    // Steps 2 to 5.
+    void front(const Targets& t, Float4 inL, Float4 inR, Step& step);
     // Steps 6 and 7 without the exciter.
     void spread(int activeBits, Step& step);
+    // Step 6 for a piece, with the chains and voices section by section where the plan has
+    // the same bands spreading throughout.
+    void spreadPiece(const BandPlan& plan, Step* steps, int frames);
     void excite(Step& step);
+    // The exciter for a piece, its three passes over the whole piece.
+    void excitePiece(Step* steps, int frames);
     // Steps 8 to 11.
     // inStep: both history lines are inStep.
     void back(int activeBits, const Step& step, Float4& outL, Float4& outR, bool inStep = false);
     // The same steps, everyLane when every band lane runs the whole step: then the lane
     // masks fall away and lane 3 idles along.
     template <bool everyLane>
-    void frontLanes(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step);
+    void frontLanes(const Targets& t, Float4 inL, Float4 inR, Step& step);
     static bool everyLaneRecovers(const Targets& t) {
         return t.activeBits == allBandBits &&
                (laneBits(t.phaseRecovery > bandVoicing.recoveryOnAbove) & allBandBits) ==
                    allBandBits;
     }
-    // frontLanes in parts. Steps 1 to 4, false when every lane is muted; then of step 5 the
+    // frontLanes in parts. Steps 2 to 4, false when every lane is muted; then of step 5 the
     // statistics, the target they give and the envelope's move towards it.
     template <bool everyLane>
-    bool mixFront(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step, Float4& left,
-                  Float4& right, Float4& rotated);
+    bool mixFront(const Targets& t, Float4 inL, Float4 inR, Step& step, Float4& left, Float4& right,
+                  Float4& rotated);
     struct Statistics {
         Float4 lr, ll, rr;
     };
@@ -140,7 +152,7 @@ private:
     void recover(Mask4 recovering, Float4 target, Float4 rotated, Step& step);
     // front for a block in which everyLaneRecovers, each part over the whole block in turn:
     // the square root and divides of one sample then overlap with those of the next.
-    void frontBlock(const Targets& t, Glide& g, const Float4* inL, const Float4* inR, Step* steps,
+    void frontBlock(const Targets& t, const Float4* inL, const Float4* inR, Step* steps,
                     int frames);
     // diffused: step.diffuse, up and down hold the chains' and voices' output already.
     template <bool everyLane, bool diffused = false>
