@@ -5,7 +5,9 @@
 #include "band_constants.h"
 #include "band_plan.h"
 #include "band_processor.h"
+#include "band_step.h"
 #include "biquad_lanes.h"
+#include "depth_stage.h"
 #include "detune_voices_lanes.h"
 #include "float4.h"
 #include "harmonic_exciter_lanes.h"
@@ -29,28 +31,6 @@ struct BandLanes {
 
     Float4 smoothing = splat(1.0f);
     Float4 exciteAmount{};
-    Float4 airDamping{};   // per unit of depth; 0 = the air filters do not run
-
-    LaneLines<BandProcessor::historyCapacity> historyLeft;
-    LaneLines<BandProcessor::historyCapacity> historyRight;
-    Int4 historyIndex{};
-    Float4 tapDelay[8] = {};
-    // The same tap delays packed four to a vector for the depth reads: leftTaps for the
-    // taps the left history serves (0, 2, 5, 7), rightTaps for the right one (4, 6, 1, 3),
-    // each tap for bands 0, 1, 2 in turn.
-    Float4 leftTaps[3] = {};
-    Float4 rightTaps[3] = {};
-    Float4 tapModDepth{};
-    Float4 depthK{};   // the depth oscillator, as QuadratureLfo
-    Float4 depthS{};
-    Float4 depthC = splat(1.0f);
-
-    struct OnePoleLanes {
-        Float4 coefficient = splat(1.0f);
-        Float4 state{};
-    };
-    OnePoleLanes earlyLeft, earlyRight, crossToLeft, crossToRight, airLeft, airRight;
-
     ModulatedAllpassLanes chainA[4];
     ModulatedAllpassLanes chainB[4];
     DetuneVoicesLanes voices;
@@ -67,10 +47,12 @@ struct BandLanes {
     BiquadLanes rotateHigh;
     ModulatedAllpassLanes widthLine;
     HarmonicExciterLanes exciter;
+    DepthStage depth;
 
     // The longest block processBlock takes.
-    static constexpr int maxBlockFrames = HarmonicExciterLanes::maxBlockFrames;
-    static_assert(maxBlockFrames <= ModulatedAllpassLanes::maxRunFrames &&
+    static constexpr int maxBlockFrames = bandPieceFrames;
+    static_assert(maxBlockFrames <= HarmonicExciterLanes::maxBlockFrames &&
+                  maxBlockFrames <= ModulatedAllpassLanes::maxRunFrames &&
                   maxBlockFrames <= DetuneVoicesLanes::maxRunFrames);
 
     // The parameter path's targets, as one sample (or one block) reads them.
@@ -82,13 +64,7 @@ struct BandLanes {
     struct Glide {
         Float4 width, depth, spread, gravity;
     };
-    // One sample between the parts of the path: what the exciter and the rest need.
-    struct Step {
-        Float4 mid, side, width, depth, spread, gravity;
-        Float4 exciteGain, drive;   // for the lanes in excitingBits
-        Float4 diffuse, up, down;   // the diffuser chains and the voices, when given beforehand
-        int excitingBits;
-    };
+    using Step = BandStep;
 
     // Every setting and state of the three bands (under the audio handshake only).
     void copyFrom(const Bands& bands);
@@ -125,9 +101,6 @@ private:
     void excite(Step& step);
     // The exciter for a piece, its three passes over the whole piece.
     void excitePiece(Step* steps, int frames);
-    // Steps 8 to 11.
-    // inStep: both history lines are inStep.
-    void back(int activeBits, const Step& step, Float4& outL, Float4& outR, bool inStep = false);
     // The same steps, everyLane when every band lane runs the whole step: then the lane
     // masks fall away and lane 3 idles along.
     template <bool everyLane>
@@ -160,29 +133,4 @@ private:
     // The diffuser chains and the voices for a block in which the lanes of spreadBits (not
     // 0) spread at every sample, section by section, into steps[n].diffuse, up and down.
     void diffuseBlock(int activeBits, int spreadBits, Step* steps, int frames);
-    template <bool everyLane>
-    void backLanes(int activeBits, Mask4 deep, const Step& step, Float4& outL, Float4& outR,
-                   bool inStep);
-    // backLanes in two halves: the history and its reads, and what the reflections' filters
-    // and the mix make of them. The halves share one sample's values in a Reflection.
-    struct Reflection {
-        Float4 left, right, earlyL, earlyR, crossL, crossR;
-    };
-    template <bool everyLane>
-    void reflect(int activeBits, Mask4 deep, const Step& step, bool inStep, Reflection& r);
-    // Its parts: the sample into the history lines, and the delays of the packed depth reads
-    // (the oscillator moves on for the deep lanes).
-    void toHistory(int activeBits, const Step& step, bool inStep, Reflection& r);
-    template <bool everyLane>
-    void depthDelays(Mask4 deep, PackedThree& left, PackedThree& right);
-    template <bool everyLane>
-    void mixReflections(int activeBits, Mask4 deep, Float4 depth, Reflection& r, Float4& outL,
-                        Float4& outR);
-    // back for a block in which every band lane runs deep at every sample and both history
-    // lines are inStep: each half for the whole block in turn.
-    void backBlock(const Step* steps, Float4* outL, Float4* outR, int frames);
-    // reflect<true> for each sample of such a block, inStep, with each of the left history's
-    // packed reads and the right one's in the halves of one 256-bit register (wideLanes).
-    __attribute__((target("avx2"))) void reflectBlockWide(const Step* steps, Reflection* r,
-                                                          int frames);
 };

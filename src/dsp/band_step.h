@@ -1,0 +1,15 @@
+#pragma once
+
+#include "float4.h"
+
+// The longest piece the band lanes take at once.
+inline constexpr int bandPieceFrames = 64;
+
+// One sample of the three band lanes between the stages: what the later stages and the
+// exciter need of the earlier ones.
+struct BandStep {
+    Float4 mid, side, width, depth, spread, gravity;
+    Float4 exciteGain, drive;   // for the lanes in excitingBits
+    Float4 diffuse, up, down;   // the diffuser chains and the voices, when given beforehand
+    int excitingBits;
+};
