@@ -13,6 +13,7 @@
 #include "harmonic_exciter_lanes.h"
 #include "lane_lines.h"
 #include "modulated_allpass_lanes.h"
+#include "recovery_stage.h"
 #include "wide_lanes.h"
 
 // The three band processors as lanes 0, 1, 2 of one vector computation (lane 3 idles), each
@@ -35,18 +36,9 @@ struct BandLanes {
     ModulatedAllpassLanes chainB[4];
     DetuneVoicesLanes voices;
 
-    Float4 statLR{};
-    Float4 statLL{};
-    Float4 statRR{};
-    Float4 statCoeff = splat(1.0f);
-    Float4 envelope{};
-    Float4 attackCoeff = splat(1.0f);
-    Float4 releaseCoeff = splat(1.0f);
-
-    BiquadLanes rotateLow;
-    BiquadLanes rotateHigh;
     ModulatedAllpassLanes widthLine;
     HarmonicExciterLanes exciter;
+    RecoveryStage recovery;
     DepthStage depth;
 
     // The longest block processBlock takes.
@@ -55,11 +47,7 @@ struct BandLanes {
                   maxBlockFrames <= ModulatedAllpassLanes::maxRunFrames &&
                   maxBlockFrames <= DetuneVoicesLanes::maxRunFrames);
 
-    // The parameter path's targets, as one sample (or one block) reads them.
-    struct Targets {
-        Float4 width, depth, spread, gravity, phaseRecovery;
-        int activeBits;   // bit b: band b is not muted
-    };
+    using Targets = BandTargets;
     // The smoothed values, as the audio thread carries them from sample to sample.
     struct Glide {
         Float4 width, depth, spread, gravity;
@@ -91,8 +79,6 @@ private:
     // The parts run one after the other for a whole block, so that the long chains inside
     // one sample (divide and square root of phase recovery, the diffuser chains, the
     // exciter's exp, log1p and divide) overlap with those of the next samples.
-    // Steps 2 to 5.
-    void front(const Targets& t, Float4 inL, Float4 inR, Step& step);
     // Steps 6 and 7 without the exciter.
     void spread(int activeBits, Step& step);
     // Step 6 for a piece, with the chains and voices section by section where the plan has
@@ -101,32 +87,6 @@ private:
     void excite(Step& step);
     // The exciter for a piece, its three passes over the whole piece.
     void excitePiece(Step* steps, int frames);
-    // The same steps, everyLane when every band lane runs the whole step: then the lane
-    // masks fall away and lane 3 idles along.
-    template <bool everyLane>
-    void frontLanes(const Targets& t, Float4 inL, Float4 inR, Step& step);
-    static bool everyLaneRecovers(const Targets& t) {
-        return t.activeBits == allBandBits &&
-               (laneBits(t.phaseRecovery > bandVoicing.recoveryOnAbove) & allBandBits) ==
-                   allBandBits;
-    }
-    // frontLanes in parts. Steps 2 to 4, false when every lane is muted; then of step 5 the
-    // statistics, the target they give and the envelope's move towards it.
-    template <bool everyLane>
-    bool mixFront(const Targets& t, Float4 inL, Float4 inR, Step& step, Float4& left, Float4& right,
-                  Float4& rotated);
-    struct Statistics {
-        Float4 lr, ll, rr;
-    };
-    template <bool everyLane>
-    Statistics updateStatistics(Mask4 recovering, Float4 left, Float4 right);
-    static Float4 recoveryTarget(Float4 p, const Statistics& stats);
-    template <bool everyLane>
-    void recover(Mask4 recovering, Float4 target, Float4 rotated, Step& step);
-    // front for a block in which everyLaneRecovers, each part over the whole block in turn:
-    // the square root and divides of one sample then overlap with those of the next.
-    void frontBlock(const Targets& t, const Float4* inL, const Float4* inR, Step* steps,
-                    int frames);
     // diffused: step.diffuse, up and down hold the chains' and voices' output already.
     template <bool everyLane, bool diffused = false>
     void spreadLanes(int activeBits, Mask4 spreading, int spreadBits, Step& step);

@@ -5,6 +5,12 @@
 // The longest piece the band lanes take at once.
 inline constexpr int bandPieceFrames = 64;
 
+// The parameter path's targets, as one sample (or one piece) reads them.
+struct BandTargets {
+    Float4 width, depth, spread, gravity, phaseRecovery;
+    int activeBits;   // bit b: band b is not muted
+};
+
 // One sample of the three band lanes between the stages: what the later stages and the
 // exciter need of the earlier ones.
 struct BandStep {
