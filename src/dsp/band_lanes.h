@@ -2,24 +2,23 @@
 
 #include <array>
 
-#include "band_constants.h"
 #include "band_plan.h"
 #include "band_processor.h"
 #include "band_step.h"
-#include "biquad_lanes.h"
 #include "depth_stage.h"
-#include "detune_voices_lanes.h"
 #include "float4.h"
-#include "harmonic_exciter_lanes.h"
-#include "lane_lines.h"
-#include "modulated_allpass_lanes.h"
 #include "recovery_stage.h"
+#include "spread_stage.h"
 #include "wide_lanes.h"
+#include "widen_stage.h"
 
 // The three band processors as lanes 0, 1, 2 of one vector computation (lane 3 idles), each
-// lane computing exactly what BandProcessor::process computes for its band. A stage runs
-// when any lane needs it, for those lanes only; the others keep their state, as the scalar
-// code skips the stage for them. The targets and smoothed values stay in the three
+// lane computing exactly what BandProcessor::process computes for its band. Each stage of
+// the path is its own type with its step (one sample) and its run (a piece, by the plan):
+// recovery (steps 2 to 5), spread (6), widen (7) and depth (8 to 11); this type glides the
+// smoothed values (step 1), plans the piece and runs the stages in turn. A stage runs when
+// any lane needs it, for those lanes only; the others keep their state, as the scalar code
+// skips the stage for them. The targets and smoothed values stay in the three
 // BandProcessors, where the parameter path and snap() find them; everything else lives
 // here, copied from the BandProcessors (copyFrom) after each set-up or clear.
 struct BandLanes {
@@ -31,18 +30,17 @@ struct BandLanes {
     bool wideLanes = wideLanesAvailable();
 
     Float4 smoothing = splat(1.0f);
-    Float4 exciteAmount{};
-    ModulatedAllpassLanes chainA[4];
-    ModulatedAllpassLanes chainB[4];
-    DetuneVoicesLanes voices;
 
-    ModulatedAllpassLanes widthLine;
-    HarmonicExciterLanes exciter;
     RecoveryStage recovery;
+    SpreadStage spread;
+    WidenStage widen;
     DepthStage depth;
 
     // The longest block processBlock takes.
     static constexpr int maxBlockFrames = bandPieceFrames;
+    // The stages run one after the other over a whole piece, so that the long chains inside
+    // one sample (divide and square root of phase recovery, the diffuser chains, the
+    // exciter's exp, log1p and divide) overlap with those of the next samples.
     static_assert(maxBlockFrames <= HarmonicExciterLanes::maxBlockFrames &&
                   maxBlockFrames <= ModulatedAllpassLanes::maxRunFrames &&
                   maxBlockFrames <= DetuneVoicesLanes::maxRunFrames);
@@ -76,21 +74,4 @@ private:
     // smoothed values (step n of the piece) add.
     BandPlan startPlan(const Targets& t) const;
     static void planSample(BandPlan& plan, const Step& step, int n);
-    // The parts run one after the other for a whole block, so that the long chains inside
-    // one sample (divide and square root of phase recovery, the diffuser chains, the
-    // exciter's exp, log1p and divide) overlap with those of the next samples.
-    // Steps 6 and 7 without the exciter.
-    void spread(int activeBits, Step& step);
-    // Step 6 for a piece, with the chains and voices section by section where the plan has
-    // the same bands spreading throughout.
-    void spreadPiece(const BandPlan& plan, Step* steps, int frames);
-    void excite(Step& step);
-    // The exciter for a piece, its three passes over the whole piece.
-    void excitePiece(Step* steps, int frames);
-    // diffused: step.diffuse, up and down hold the chains' and voices' output already.
-    template <bool everyLane, bool diffused = false>
-    void spreadLanes(int activeBits, Mask4 spreading, int spreadBits, Step& step);
-    // The diffuser chains and the voices for a block in which the lanes of spreadBits (not
-    // 0) spread at every sample, section by section, into steps[n].diffuse, up and down.
-    void diffuseBlock(int activeBits, int spreadBits, Step* steps, int frames);
 };
