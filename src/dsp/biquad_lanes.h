@@ -54,17 +54,10 @@ struct BiquadLanes {
         z2 = select(active, b2 * x - a2 * y, z2);
         return y;
     }
-    // process(splat(x[k])) for k = first, first + stride, ... below end, into y in turn; the
-    // number of samples. The states stay in registers for the run.
-    int processEvery(const float* x, int first, int end, int stride, Float4* y) {
-        BiquadLanes run = *this;
-        int count = 0;
-        for (int k = first; k < end; k += stride) {
-            y[count++] = run.process(splat(x[k]));
-        }
-        z1 = run.z1;
-        z2 = run.z2;
-        return count;
+    // The states of a copy that ran on (the coefficients are the same).
+    void takeStates(const BiquadLanes& from) {
+        z1 = from.z1;
+        z2 = from.z2;
     }
     void clear() { z1 = z2 = Float4{}; }
 };

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int groupCount = meterBandCount / meterBandsPerSample;
-// The samples of one quad that processBlock filters into its buffers at a time.
-constexpr int pieceSamples = 32;
 // Per sample on the audio thread, the output peaks and the band levels hold with these
 // decays; the editor's timer takes levels and peaks down further at each step.
 constexpr float peakHold = 0.999f;
@@ -148,20 +146,21 @@ void MeterAnalysis::processBlock(const float* inL, const float* inR, const float
                   inputLevel[b + 3].load()};
         Float4 out{outputLevel[b].load(), outputLevel[b + 1].load(), outputLevel[b + 2].load(),
                    outputLevel[b + 3].load()};
-        // Each bank's section over the quad's samples into a buffer, a piece at a time, then
-        // the levels over the buffers.
-        for (int start = firstSample; start < frames; start += pieceSamples * groupCount) {
-            const int end = std::min(frames, start + pieceSamples * groupCount);
-            Float4 filtered[4][pieceSamples];
-            const int count =
-                analyzerLanes[0][q].processEvery(inL, start, end, groupCount, filtered[0]);
-            analyzerLanes[1][q].processEvery(inR, start, end, groupCount, filtered[1]);
-            analyzerLanes[2][q].processEvery(outL, start, end, groupCount, filtered[2]);
-            analyzerLanes[3][q].processEvery(outR, start, end, groupCount, filtered[3]);
-            for (int n = 0; n < count; ++n) {
-                in = maxOf(in * levelHold, (abs(filtered[0][n]) + abs(filtered[1][n])) * 0.5f);
-                out = maxOf(out * levelHold, (abs(filtered[2][n]) + abs(filtered[3][n])) * 0.5f);
-            }
+        // The quad's four sections run as copies the compiler keeps in registers for the
+        // block (filtering into buffers instead costs about 40 instructions a sample more),
+        // and hand their states back at its end.
+        BiquadLanes banks[4] = {analyzerLanes[0][q], analyzerLanes[1][q], analyzerLanes[2][q],
+                                analyzerLanes[3][q]};
+        for (int k = firstSample; k < frames; k += groupCount) {
+            const Float4 vL = banks[0].process(splat(inL[k]));
+            const Float4 vR = banks[1].process(splat(inR[k]));
+            const Float4 wL = banks[2].process(splat(outL[k]));
+            const Float4 wR = banks[3].process(splat(outR[k]));
+            in = maxOf(in * levelHold, (abs(vL) + abs(vR)) * 0.5f);
+            out = maxOf(out * levelHold, (abs(wL) + abs(wR)) * 0.5f);
+        }
+        for (int bank = 0; bank < 4; ++bank) {
+            analyzerLanes[bank][q].takeStates(banks[bank]);
         }
         for (int k = 0; k < 4; ++k) {
             inputLevel[b + k] = in[k];
