@@ -77,6 +77,8 @@ inline __attribute__((always_inline)) void BandLanes::planSample(BandPlan& plan,
         const int bits = laneBits(maskOfBits(plan.activeBits) & (step.spread > v.activeAbove));
         plan.spreadBits = n == 0 || bits == plan.spreadBits ? bits : -1;
     }
+    plan.anyWidens =
+        plan.anyWidens || anyLane(maskOfBits(plan.activeBits) & (step.width > v.wideningAbove));
     plan.everyDeep =
         plan.everyDeep && (laneBits(step.depth > v.activeAbove) & allBandBits) == allBandBits;
 }
@@ -111,7 +113,7 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
     }
     recovery.run(plan, t, inL, inR, steps, frames);
     spread.run(plan, steps, frames, wideLanes);
-    widen.run(plan.activeBits, steps, frames, wideLanes);
+    widen.run(plan, steps, frames, wideLanes);
     depth.run(plan, steps, outL, outR, frames, wideLanes);
     // A value that no longer holds what the block started from was snapped meanwhile; the
     // snap stands.

@@ -9,4 +9,5 @@ struct BandPlan {
     int spreadBits = -1;          // the bands spreading at every sample; -1: that changes
     bool historyInStep = false;   // both history lines are in step
     bool everyDeep = false;       // every band runs deep at every sample, histories in step
+    bool anyWidens = false;       // some band is above 100 % width at some sample
 };

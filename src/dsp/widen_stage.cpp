@@ -44,11 +44,13 @@ void WidenStage::step(int activeBits, BandStep& s) {
     excite(s);
 }
 
-void WidenStage::run(int activeBits, BandStep* steps, int frames, bool wideLanes) {
-    if (activeBits != 0) {
-        for (int n = 0; n < frames; ++n) {
-            widen(activeBits, steps[n]);
-        }
+void WidenStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes) {
+    // Where no band widens, nothing changes and nothing excites.
+    if (!plan.anyWidens) {
+        return;
+    }
+    for (int n = 0; n < frames; ++n) {
+        widen(plan.activeBits, steps[n]);
     }
     excitePiece(steps, frames, wideLanes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "band_plan.h"
 #include "band_processor.h"
 #include "band_step.h"
 #include "float4.h"
@@ -18,8 +19,9 @@ struct WidenStage {
     void copyLane(int b, const BandProcessor& band);
     // One sample of the bands in activeBits.
     void step(int activeBits, BandStep& s);
-    // Each sample of a piece, then the exciter in its three passes over the whole piece.
-    void run(int activeBits, BandStep* steps, int frames, bool wideLanes);
+    // Each sample of a piece, then the exciter in its three passes over the whole piece;
+    // nothing where the plan has no band widening.
+    void run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes);
 
 private:
     // The width line, and what the exciter is to do, into the step.
