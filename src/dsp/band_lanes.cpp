@@ -3,52 +3,11 @@
 #include <bit>
 #include <cstdint>
 
-#include "allpass_pair_wide.h"
 #include "band_constants.h"
-#include "lane_lines_wide.h"
-#include "setup_math.h"
 
 namespace {
 
-// a where the mask is set, else b; every lane is set when everyLane.
-template <bool everyLane, typename Lanes>
-Lanes where(Mask4 m, Lanes a, Lanes b) {
-    if constexpr (everyLane) {
-        return a;
-    } else {
-        return select(m, a, b);
-    }
-}
-
-// OnePole::process on the lanes in `active`.
-template <bool everyLane = false>
-Float4 onePole(BandLanes::OnePoleLanes& f, Mask4 active, Float4 x) {
-    const Float4 state = f.state + (x - f.state) * f.coefficient;
-    f.state = where<everyLane>(active, state, f.state);
-    return state;
-}
-
-// The depth reads, twelve per history line, packed as packThree packs them: packed lane j
-// reads tap leftTap[j] (rightTap[j]) of band tapBand[j]. Some taps read at tap delay minus
-// the modulation, the others plus; the packed form adds the negated modulation, which is
-// the same IEEE operation, so the delays keep their bits.
-constexpr int leftTap[12] = {0, 0, 0, 2, 2, 2, 5, 5, 5, 7, 7, 7};
-constexpr int rightTap[12] = {4, 4, 4, 6, 6, 6, 1, 1, 1, 3, 3, 3};
-constexpr int tapBand[12] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
-constexpr std::int32_t minus = std::bit_cast<std::int32_t>(0x80000000u);
-// Sign bits for the modulation of each packed read: taps 2 and 7 on the left and 4 and 1 on
-// the right subtract it.
-constexpr Mask4 leftSigns[3] = {{0, 0, 0, minus}, {minus, minus, 0, 0}, {0, minus, minus, minus}};
-constexpr Mask4 rightSigns[3] = {{minus, minus, minus, 0}, {0, 0, minus, minus}, {minus, 0, 0, 0}};
-
-Float4 flipped(Float4 x, Mask4 signs) {
-    return std::bit_cast<Float4>(std::bit_cast<Mask4>(x) ^ signs);
-}
-
-void copyOnePole(BandLanes::OnePoleLanes& to, int lane, const OnePole& from) {
-    to.coefficient[lane] = from.coefficient;
-    to.state[lane] = from.state;
-}
+constexpr const SharedVoicing& v = bandVoicing;
 
 }   // namespace
 
@@ -56,51 +15,12 @@ void BandLanes::copyFrom(const Bands& bands) {
     for (int b = 0; b < 3; ++b) {
         const BandProcessor& band = bands[b];
         smoothing[b] = band.smoothing;
-        exciteAmount[b] = band.exciteAmount;
-        airDamping[b] = bandConstants(band.bandIndex).airDamping;
 
-        historyLeft.load(b, band.historyLeft.data(), band.historyIndex);
-        historyRight.load(b, band.historyRight.data(), band.historyIndex);
-        historyIndex[b] = band.historyIndex;
-        for (int i = 0; i < 8; ++i) {
-            tapDelay[i][b] = band.tapDelay[i];
-        }
-        for (int j = 0; j < 12; ++j) {
-            if (tapBand[j] == b) {
-                leftTaps[j / 4][j % 4] = band.tapDelay[leftTap[j]];
-                rightTaps[j / 4][j % 4] = band.tapDelay[rightTap[j]];
-            }
-        }
-        tapModDepth[b] = band.tapModDepth;
-        depthK[b] = band.depthLfo.k;
-        depthS[b] = band.depthLfo.s;
-        depthC[b] = band.depthLfo.c;
+        depth.copyLane(b, band);
+        spread.copyLane(b, band);
 
-        copyOnePole(earlyLeft, b, band.earlyLeft);
-        copyOnePole(earlyRight, b, band.earlyRight);
-        copyOnePole(crossToLeft, b, band.crossToLeft);
-        copyOnePole(crossToRight, b, band.crossToRight);
-        copyOnePole(airLeft, b, band.airLeft);
-        copyOnePole(airRight, b, band.airRight);
-
-        for (int i = 0; i < 4; ++i) {
-            chainA[i].copyLane(b, band.chainA[i]);
-            chainB[i].copyLane(b, band.chainB[i]);
-        }
-        voices.copyLane(b, band.voices);
-
-        statLR[b] = band.statLR;
-        statLL[b] = band.statLL;
-        statRR[b] = band.statRR;
-        statCoeff[b] = band.statCoeff;
-        envelope[b] = band.envelope;
-        attackCoeff[b] = band.attackCoeff;
-        releaseCoeff[b] = band.releaseCoeff;
-
-        rotateLow.copyLane(b, band.rotateLow);
-        rotateHigh.copyLane(b, band.rotateHigh);
-        widthLine.copyLane(b, band.widthLine);
-        exciter.copyLane(b, band.exciter);
+        recovery.copyLane(b, band);
+        widen.copyLane(b, band);
     }
 }
 
@@ -128,20 +48,56 @@ inline __attribute__((always_inline)) BandLanes::Glide BandLanes::readGlide(cons
             Float4{bands[0].gravityNow, bands[1].gravityNow, bands[2].gravityNow, 0.0f}};
 }
 
+inline __attribute__((always_inline)) void BandLanes::glide(const Targets& t, Glide& g,
+                                                            Step& step) const {
+    g.width += (t.width - g.width) * smoothing;
+    g.depth += (t.depth - g.depth) * smoothing;
+    g.spread += (t.spread - g.spread) * smoothing;
+    g.gravity += (t.gravity - g.gravity) * smoothing;
+    step.width = g.width;
+    step.depth = g.depth;
+    step.spread = g.spread;
+    step.gravity = g.gravity;
+    step.excitingBits = 0;
+}
+
+BandPlan BandLanes::startPlan(const Targets& t) const {
+    BandPlan plan;
+    plan.activeBits = t.activeBits;
+    // Phase recovery is on or off for the whole piece, as the targets are.
+    plan.everyRecovers = RecoveryStage::everyBandRecovers(t);
+    plan.historyInStep = depth.historyInStep();
+    plan.everyDeep = t.activeBits == allBandBits && plan.historyInStep;
+    return plan;
+}
+
+inline __attribute__((always_inline)) void BandLanes::planSample(BandPlan& plan, const Step& step,
+                                                                 int n) {
+    if (plan.activeBits != 0) {
+        const int bits = laneBits(maskOfBits(plan.activeBits) & (step.spread > v.activeAbove));
+        plan.spreadBits = n == 0 || bits == plan.spreadBits ? bits : -1;
+    }
+    plan.anyWidens =
+        plan.anyWidens || anyLane(maskOfBits(plan.activeBits) & (step.width > v.wideningAbove));
+    plan.everyDeep =
+        plan.everyDeep && (laneBits(step.depth > v.activeAbove) & allBandBits) == allBandBits;
+}
+
 void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR) {
     const Targets t = readTargets(bands);
     Glide g = readGlide(bands);
     Step step;
-    front(t, g, inL, inR, step);
+    glide(t, g, step);
+    recovery.step(t, inL, inR, step);
     for (int b = 0; b < 3; ++b) {
         bands[b].widthNow = g.width[b];
         bands[b].depthNow = g.depth[b];
         bands[b].spreadNow = g.spread[b];
         bands[b].gravityNow = g.gravity[b];
     }
-    spread(t.activeBits, step);
-    excite(step);
-    back(t.activeBits, step, outL, outR);
+    spread.step(t.activeBits, step);
+    widen.step(t.activeBits, step);
+    depth.step(t.activeBits, step, outL, outR);
 }
 
 void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR, Float4* outL,
@@ -150,78 +106,15 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
     const Glide start = readGlide(bands);
     Glide g = start;
     Step steps[maxBlockFrames];
-    if (everyLaneRecovers(t)) {
-        frontBlock(t, g, inL, inR, steps, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            frontLanes<false>(t, g, inL[n], inR[n], steps[n]);
-        }
-    }
-    // With the same lanes spreading throughout, the chains and voices run section by section.
-    int spreadBits = -1;
-    if (t.activeBits != 0 && frames > 0) {
-        const Mask4 active = maskOfBits(t.activeBits);
-        spreadBits = laneBits(active & (steps[0].spread > 5e-4f));
-        for (int n = 1; n < frames; ++n) {
-            if (laneBits(active & (steps[n].spread > 5e-4f)) != spreadBits) {
-                spreadBits = -1;
-                break;
-            }
-        }
-    }
-    if (spreadBits > 0) {
-        diffuseBlock(t.activeBits, spreadBits, steps, frames);
-        const Mask4 spreading = maskOfBits(spreadBits);
-        if (spreadBits == 7) {
-            for (int n = 0; n < frames; ++n) {
-                spreadLanes<true, true>(7, spreading, 7, steps[n]);
-            }
-        } else {
-            for (int n = 0; n < frames; ++n) {
-                spreadLanes<false, true>(t.activeBits, spreading, spreadBits, steps[n]);
-            }
-        }
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            spread(t.activeBits, steps[n]);
-        }
-    }
-    // Left unset where nothing excites: the exciter reads only where excitingBits is set.
-    int excitingBits[maxBlockFrames];
-    Float4 side[maxBlockFrames];
-    Float4 drive[maxBlockFrames];
-    Float4 harmonics[maxBlockFrames];
-    int anyExciting = 0;
+    BandPlan plan = startPlan(t);
     for (int n = 0; n < frames; ++n) {
-        excitingBits[n] = steps[n].excitingBits;
-        anyExciting |= excitingBits[n];
-        if (excitingBits[n] != 0) {
-            side[n] = steps[n].side;
-            drive[n] = steps[n].drive;
-        }
+        glide(t, g, steps[n]);
+        planSample(plan, steps[n], n);
     }
-    if (anyExciting != 0) {
-        exciter.processBlock(excitingBits, side, drive, harmonics, frames, wideLanes);
-        for (int n = 0; n < frames; ++n) {
-            Step& step = steps[n];
-            if (step.excitingBits != 0) {
-                const Mask4 exciting = maskOfBits(step.excitingBits);
-                step.side = select(exciting, step.side + step.exciteGain * harmonics[n], step.side);
-            }
-        }
-    }
-    const bool historyInStep = historyLeft.inStep() && historyRight.inStep();
-    bool everyDeep = t.activeBits == 7 && historyInStep;
-    for (int n = 0; n < frames && everyDeep; ++n) {
-        everyDeep = (laneBits(steps[n].depth > 5e-4f) & 7) == 7;
-    }
-    if (everyDeep) {
-        backBlock(steps, outL, outR, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            back(t.activeBits, steps[n], outL[n], outR[n], historyInStep);
-        }
-    }
+    recovery.run(plan, t, inL, inR, steps, frames);
+    spread.run(plan, steps, frames, wideLanes);
+    widen.run(plan, steps, frames, wideLanes);
+    depth.run(plan, steps, outL, outR, frames, wideLanes);
     // A value that no longer holds what the block started from was snapped meanwhile; the
     // snap stands.
     auto keep = [](SharedFloat& now, float from, float to) {
@@ -235,422 +128,4 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
         keep(bands[b].spreadNow, start.spread[b], g.spread[b]);
         keep(bands[b].gravityNow, start.gravity[b], g.gravity[b]);
     }
-}
-
-inline __attribute__((always_inline)) void BandLanes::front(const Targets& t, Glide& g, Float4 inL,
-                                                            Float4 inR, Step& step) {
-    // Phase recovery is on or off for the whole block, as the targets are.
-    if (everyLaneRecovers(t)) {
-        frontLanes<true>(t, g, inL, inR, step);
-    } else {
-        frontLanes<false>(t, g, inL, inR, step);
-    }
-}
-
-template <bool everyLane>
-inline __attribute__((always_inline)) void BandLanes::frontLanes(const Targets& t, Glide& g,
-                                                                 Float4 inL, Float4 inR,
-                                                                 Step& step) {
-    Float4 left{};
-    Float4 right{};
-    Float4 rotated{};
-    if (!mixFront<everyLane>(t, g, inL, inR, step, left, right, rotated)) {
-        return;
-    }
-    // 5. Phase recovery.
-    const Mask4 active = maskOfBits(t.activeBits);
-    const Float4 p = t.phaseRecovery;
-    const Mask4 recovering = active & (p > 0.001f);
-    if constexpr (!everyLane) {
-        envelope = select(active & ~recovering, envelope * 0.99f, envelope);
-    }
-    if (everyLane || anyLane(recovering)) {
-        const Statistics stats = updateStatistics<everyLane>(recovering, left, right);
-        recover<everyLane>(recovering, recoveryTarget(p, stats), rotated, step);
-    }
-}
-
-template <bool everyLane>
-inline __attribute__((always_inline)) bool BandLanes::mixFront(const Targets& t, Glide& g,
-                                                               Float4 inL, Float4 inR, Step& step,
-                                                               Float4& left, Float4& right,
-                                                               Float4& rotated) {
-    // The steps and their numbers follow BandProcessor::process.
-    // 1. Smoothing.
-    g.width += (t.width - g.width) * smoothing;
-    g.depth += (t.depth - g.depth) * smoothing;
-    g.spread += (t.spread - g.spread) * smoothing;
-    g.gravity += (t.gravity - g.gravity) * smoothing;
-    const Float4 gravityValue = g.gravity;
-    step.width = g.width;
-    step.depth = g.depth;
-    step.spread = g.spread;
-    step.excitingBits = 0;
-
-    // 2. Muted lanes are silent and frozen.
-    const int activeBits = t.activeBits;
-    if (activeBits == 0) {
-        return false;
-    }
-    const Mask4 active = maskOfBits(activeBits);
-    // 3. Gravity.
-    const Float4 one = splat(1.0f);
-    const Mask4 leansLeft = gravityValue < 0.0f;
-    const Mask4 leansRight = gravityValue > 0.0f;
-    const Float4 gainL = select(leansLeft, 1.0f - 0.15f * gravityValue,
-                                select(leansRight, 1.0f - 0.85f * gravityValue, one));
-    const Float4 gainR = select(leansLeft, 1.0f + 0.85f * gravityValue,
-                                select(leansRight, 1.0f + 0.15f * gravityValue, one));
-    left = gainL * inL;
-    right = gainR * inR;
-
-    // 4. Mid/side and the rotated side.
-    step.side = (left - right) * invSqrt2;
-    step.mid = (left + right) * invSqrt2;
-    if constexpr (everyLane) {
-        rotated = rotateHigh.process(rotateLow.process(step.side));
-    } else {
-        rotated = rotateHigh.processWhere(active, rotateLow.processWhere(active, step.side));
-    }
-    return true;
-}
-
-template <bool everyLane>
-inline __attribute__((always_inline)) BandLanes::Statistics BandLanes::updateStatistics(
-    Mask4 recovering, Float4 left, Float4 right) {
-    const Float4 lr = statLR + (left * right - statLR) * statCoeff;
-    const Float4 ll = statLL + (left * left - statLL) * statCoeff;
-    const Float4 rr = statRR + (right * right - statRR) * statCoeff;
-    statLR = where<everyLane>(recovering, lr, statLR);
-    statLL = where<everyLane>(recovering, ll, statLL);
-    statRR = where<everyLane>(recovering, rr, statRR);
-    return {lr, ll, rr};
-}
-
-inline __attribute__((always_inline)) Float4 BandLanes::recoveryTarget(Float4 p,
-                                                                       const Statistics& stats) {
-    const Float4 one = splat(1.0f);
-    const Float4 corr =
-        select(stats.ll + stats.rr > 1e-8f,
-               limited(stats.lr / (sqrt(stats.ll * stats.rr) + 1e-9f), splat(-1.0f), one), one);
-    const Float4 need = limited((0.05f - corr) / 1.05f, Float4{}, one);
-    return p * need;
-}
-
-template <bool everyLane>
-inline __attribute__((always_inline)) void BandLanes::recover(Mask4 recovering, Float4 target,
-                                                              Float4 rotated, Step& step) {
-    const Float4 moved =
-        envelope + (target - envelope) * select(target > envelope, attackCoeff, releaseCoeff);
-    envelope = where<everyLane>(recovering, moved, envelope);
-    const Mask4 applied = recovering & (envelope > 5e-4f);
-    if (anyLane(applied)) {
-        const Float4 e = 0.86f * envelope;
-        step.mid = select(applied, step.mid + 0.96f * e * rotated, step.mid);
-        step.side = select(applied, step.side * sqrt(maxOf(1.0f - e * e, Float4{})), step.side);
-    }
-}
-
-void BandLanes::frontBlock(const Targets& t, Glide& g, const Float4* inL, const Float4* inR,
-                           Step* steps, int frames) {
-    const Mask4 recovering = maskOfBits(7) & (t.phaseRecovery > 0.001f);
-    Float4 rotated[maxBlockFrames];
-    Statistics stats[maxBlockFrames];
-    for (int n = 0; n < frames; ++n) {
-        Float4 left{};
-        Float4 right{};
-        mixFront<true>(t, g, inL[n], inR[n], steps[n], left, right, rotated[n]);
-        stats[n] = updateStatistics<true>(recovering, left, right);
-    }
-    Float4 target[maxBlockFrames];
-    for (int n = 0; n < frames; ++n) {
-        target[n] = recoveryTarget(t.phaseRecovery, stats[n]);
-    }
-    for (int n = 0; n < frames; ++n) {
-        recover<true>(recovering, target[n], rotated[n], steps[n]);
-    }
-}
-
-inline __attribute__((always_inline)) void BandLanes::spread(int activeBits, Step& step) {
-    if (activeBits == 0) {
-        return;
-    }
-    const Mask4 spreading = maskOfBits(activeBits) & (step.spread > 5e-4f);
-    const int spreadBits = laneBits(spreading);
-    if (spreadBits == 7) {
-        spreadLanes<true>(activeBits, spreading, spreadBits, step);
-    } else {
-        spreadLanes<false>(activeBits, spreading, spreadBits, step);
-    }
-}
-
-void BandLanes::diffuseBlock(int activeBits, int spreadBits, Step* steps, int frames) {
-    Float4 mid[maxBlockFrames];
-    Float4 a[maxBlockFrames];
-    Float4 b[maxBlockFrames];
-    for (int n = 0; n < frames; ++n) {
-        mid[n] = steps[n].mid;
-        a[n] = mid[n];
-        b[n] = mid[n];
-    }
-    // Two sections of each chain at a time: the places of all four, then each section's
-    // reads and writes in chain order.
-    using Place = ModulatedAllpassLanes::Lines::Place;
-    Place places[4][ModulatedAllpassLanes::maxRunFrames];
-    for (int i = 0; i < 4; i += 2) {
-        ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
-                                                    &chainB[i + 1]};
-        ModulatedAllpassLanes::placeRuns(sections, places, frames, spreadBits);
-        for (int j = 0; j < 2; ++j) {
-            ModulatedAllpassLanes& sectionA = chainA[i + j];
-            ModulatedAllpassLanes& sectionB = chainB[i + j];
-            if (wideLanes) {
-                readRunPair(sectionA, sectionB, places[2 * j], places[2 * j + 1], a, b, frames,
-                            spreadBits);
-            } else {
-                sectionA.readRun(places[2 * j], a, frames, spreadBits);
-                sectionB.readRun(places[2 * j + 1], b, frames, spreadBits);
-            }
-        }
-    }
-    for (int n = 0; n < frames; ++n) {
-        steps[n].diffuse = (a[n] - b[n]) * 0.5f;
-    }
-    // The voices' line takes the mid signal too, from every running lane; a and b take the
-    // voices.
-    if (activeBits == 7) {
-        voices.processRun(mid, a, b, frames, spreadBits, wideLanes);
-    } else {
-        const Mask4 active = maskOfBits(activeBits);
-        const Mask4 spreading = maskOfBits(spreadBits);
-        for (int n = 0; n < frames; ++n) {
-            voices.process(active, activeBits, spreading, spreadBits, mid[n], a[n], b[n]);
-        }
-    }
-    for (int n = 0; n < frames; ++n) {
-        steps[n].up = a[n];
-        steps[n].down = b[n];
-    }
-}
-
-template <bool everyLane, bool diffused>
-inline __attribute__((always_inline)) void BandLanes::spreadLanes(int activeBits, Mask4 spreading,
-                                                                  int spreadBits, Step& step) {
-    const Mask4 active = maskOfBits(activeBits);
-    const Float4 one = splat(1.0f);
-    const Float4 widthValue = step.width;
-    const Float4 spreadValue = step.spread;
-    Float4 mid = step.mid;
-    Float4 side = step.side;
-
-    // 6. Mono spread; the voices' line is written by every running lane.
-    Float4 up{};
-    Float4 down{};
-    if (spreadBits != 0) {
-        Float4 diffuse{};
-        if constexpr (diffused) {
-            diffuse = step.diffuse;
-            up = step.up;
-            down = step.down;
-        } else {
-            Float4 a = mid;
-            Float4 b = mid;
-#pragma GCC unroll 4
-            for (int i = 0; i < 4; ++i) {
-                a = chainA[i].process(spreading, spreadBits, a);
-                b = chainB[i].process(spreading, spreadBits, b);
-            }
-            diffuse = (a - b) * 0.5f;
-            voices.process(active, activeBits, spreading, spreadBits, mid, up, down);
-        }
-        const Float4 s = spreadValue;
-        side = where<everyLane>(
-            spreading, side + ((up - down) * 0.5f * (0.56f * s) + 0.74f * s * diffuse), side);
-        mid = where<everyLane>(spreading,
-                               (down + up) * 0.5f * (0.16f * s) + (1.0f - 0.08f * s) * mid, mid);
-    } else {
-        voices.process(active, activeBits, spreading, 0, mid, up, down);
-    }
-
-    // 7. Above 100 % width.
-    const Mask4 widening = active & (widthValue > 1.001f);
-    const int wideningBits = laneBits(widening);
-    if (wideningBits != 0) {
-        const Float4 e = minOf(widthValue - 1.0f, one);
-        const Float4 wider = widthLine.process(widening, wideningBits, side) * (0.16f * e) +
-                             (1.0f - 0.16f * e) * side;
-        side = wideningBits == 7 ? wider : select(widening, wider, side);
-        step.excitingBits = laneBits(widening & (exciteAmount > 0.0f));
-        step.exciteGain = e * exciteAmount;
-        step.drive = 0.95f * e + 1.35f;
-    }
-    step.mid = mid;
-    step.side = side;
-}
-
-inline __attribute__((always_inline)) void BandLanes::excite(Step& step) {
-    if (step.excitingBits != 0) {
-        const Mask4 exciting = maskOfBits(step.excitingBits);
-        const Float4 harmonics =
-            exciter.process(exciting, step.excitingBits, step.side, step.drive);
-        step.side = select(exciting, step.side + step.exciteGain * harmonics, step.side);
-    }
-}
-
-inline __attribute__((always_inline)) void BandLanes::back(int activeBits, const Step& step,
-                                                           Float4& outL, Float4& outR,
-                                                           bool inStep) {
-    if (activeBits == 0) {
-        outL = outR = Float4{};
-        return;
-    }
-    const Mask4 deep = maskOfBits(activeBits) & (step.depth > 5e-4f);
-    if (laneBits(deep) == 7) {
-        backLanes<true>(activeBits, deep, step, outL, outR, inStep);
-    } else {
-        backLanes<false>(activeBits, deep, step, outL, outR, inStep);
-    }
-}
-
-template <bool everyLane>
-inline __attribute__((always_inline)) void BandLanes::backLanes(int activeBits, Mask4 deep,
-                                                                const Step& step, Float4& outL,
-                                                                Float4& outR, bool inStep) {
-    Reflection r{};   // its reflections are set and read only where a lane runs deep
-    reflect<everyLane>(activeBits, deep, step, inStep, r);
-    mixReflections<everyLane>(activeBits, deep, step.depth, r, outL, outR);
-}
-
-void BandLanes::backBlock(const Step* steps, Float4* outL, Float4* outR, int frames) {
-    const Mask4 every = maskOfBits(7);
-    Reflection r[maxBlockFrames];
-    if (wideLanes) {
-        reflectBlockWide(steps, r, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            reflect<true>(7, every, steps[n], true, r[n]);
-        }
-    }
-    for (int n = 0; n < frames; ++n) {
-        mixReflections<true>(7, every, steps[n].depth, r[n], outL[n], outR[n]);
-    }
-}
-
-template <bool everyLane>
-inline __attribute__((always_inline)) void BandLanes::reflect(int activeBits, Mask4 deep,
-                                                              const Step& step, bool inStep,
-                                                              Reflection& r) {
-    toHistory(activeBits, step, inStep, r);
-    // 10. Depth: the reflections.
-    if (everyLane || anyLane(deep)) {
-        PackedThree leftDelay{};
-        PackedThree rightDelay{};
-        depthDelays<everyLane>(deep, leftDelay, rightDelay);
-        const PackedIndex w = packedLanes(historyIndex);
-        // Taps 0, 2, 5, 7 on the left and 4, 6, 1, 3 on the right.
-        Float4 tap[8];
-        unpackThree(historyLeft.readCubic(w, leftDelay), tap[0], tap[2], tap[5], tap[7]);
-        unpackThree(historyRight.readCubic(w, rightDelay), tap[4], tap[6], tap[1], tap[3]);
-        r.earlyL = 0.44f * tap[0] - 0.27f * tap[2];
-        r.earlyR = 0.44f * tap[4] + 0.27f * tap[6];
-        r.crossR = -0.34f * tap[5] - 0.21f * tap[7];
-        r.crossL = 0.34f * tap[1] + 0.21f * tap[3];
-    }
-    const Mask4 active = maskOfBits(activeBits);
-    historyIndex = where<everyLane>(
-        active, (historyIndex + 1) & (BandProcessor::historyCapacity - 1), historyIndex);
-}
-
-inline __attribute__((always_inline)) void BandLanes::toHistory(int activeBits, const Step& step,
-                                                                bool inStep, Reflection& r) {
-    // 8, 9. Width, left/right, history.
-    const Float4 side = step.side * step.width;
-    r.left = (step.mid + side) * invSqrt2;
-    r.right = (step.mid - side) * invSqrt2;
-    // The depth reads start behind this sample.
-    if (inStep && activeBits == 7) {
-        historyLeft.pushAll(r.left);
-        historyRight.pushAll(r.right);
-    } else {
-        historyLeft.push(activeBits, r.left);
-        historyRight.push(activeBits, r.right);
-    }
-}
-
-template <bool everyLane>
-inline __attribute__((always_inline)) void BandLanes::depthDelays(Mask4 deep, PackedThree& left,
-                                                                  PackedThree& right) {
-    const Float4 s = depthS + depthK * depthC;
-    const Float4 c = depthC - depthK * s;
-    depthS = where<everyLane>(deep, s, depthS);
-    depthC = where<everyLane>(deep, c, depthC);
-    const Float4 m = s * tapModDepth;
-    const PackedThree mod = packedLanes(m);
-    for (int j = 0; j < 3; ++j) {
-        left.v[j] = leftTaps[j] + flipped(mod.v[j], leftSigns[j]);
-        right.v[j] = rightTaps[j] + flipped(mod.v[j], rightSigns[j]);
-    }
-}
-
-__attribute__((target("avx2"))) void BandLanes::reflectBlockWide(const Step* steps, Reflection* r,
-                                                                 int frames) {
-    const Mask4 every = maskOfBits(7);
-    // The taps' weights for the left reads (low halves) and the right ones (high halves):
-    // earlyL = 0.44 tap0 - 0.27 tap2 beside earlyR = 0.44 tap4 + 0.27 tap6, crossR =
-    // -0.34 tap5 - 0.21 tap7 beside crossL = 0.34 tap1 + 0.21 tap3. A subtraction is the
-    // addition of the negated product, bit for bit.
-    const __m256 early1 = _mm256_set1_ps(0.44f);
-    const __m256 early2 = wide::joined(splat(-0.27f), splat(0.27f));
-    const __m256 cross1 = wide::joined(splat(-0.34f), splat(0.34f));
-    const __m256 cross2 = wide::joined(splat(-0.21f), splat(0.21f));
-    for (int n = 0; n < frames; ++n) {
-        toHistory(7, steps[n], true, r[n]);
-        PackedThree leftDelay{};
-        PackedThree rightDelay{};
-        depthDelays<true>(every, leftDelay, rightDelay);
-        const PackedIndex w = packedLanes(historyIndex);
-        __m256 packed[3];
-        wide::readCubicPair(historyLeft, historyRight, w, w, leftDelay, rightDelay, packed);
-        // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
-        __m256 a{}, b{}, c{}, d{};
-        wide::unpackThree(packed, a, b, c, d);
-        const __m256 early = early1 * a + early2 * b;
-        const __m256 cross = cross1 * c + cross2 * d;
-        r[n].earlyL = wide::lowHalf(early);
-        r[n].earlyR = wide::highHalf(early);
-        r[n].crossR = wide::lowHalf(cross);
-        r[n].crossL = wide::highHalf(cross);
-        historyIndex = (historyIndex + 1) & (BandProcessor::historyCapacity - 1);
-    }
-}
-
-template <bool everyLane>
-inline __attribute__((always_inline)) void BandLanes::mixReflections(int activeBits, Mask4 deep,
-                                                                     Float4 depth, Reflection& r,
-                                                                     Float4& outL, Float4& outR) {
-    const Mask4 active = maskOfBits(activeBits);
-    Float4 left = r.left;
-    Float4 right = r.right;
-    const Float4 d = depth;
-    if (everyLane || anyLane(deep)) {
-        const Float4 crossL = onePole<everyLane>(crossToLeft, deep, r.crossL);
-        const Float4 earlyL = onePole<everyLane>(earlyLeft, deep, r.earlyL);
-        const Float4 crossR = onePole<everyLane>(crossToRight, deep, r.crossR);
-        const Float4 earlyR = onePole<everyLane>(earlyRight, deep, r.earlyR);
-
-        const Mask4 airy = deep & (airDamping > 0.0f);
-        if (anyLane(airy)) {
-            const Float4 k = d * airDamping;
-            left = select(airy, (1.0f - k) * left + k * onePole(airLeft, airy, left), left);
-            right = select(airy, (1.0f - k) * right + k * onePole(airRight, airy, right), right);
-        }
-        left =
-            where<everyLane>(deep, (1.0f - 0.18f * d) * left + 0.44f * d * (earlyL + crossL), left);
-        right = where<everyLane>(deep, (1.0f - 0.18f * d) * right + 0.44f * d * (earlyR + crossR),
-                                 right);
-    }
-
-    // 11. (Lane 3 of the outputs is not read.)
-    outL = where<everyLane>(active, left, Float4{});
-    outR = where<everyLane>(active, right, Float4{});
 }

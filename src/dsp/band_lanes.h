@@ -2,19 +2,23 @@
 
 #include <array>
 
+#include "band_plan.h"
 #include "band_processor.h"
-#include "biquad_lanes.h"
-#include "detune_voices_lanes.h"
+#include "band_step.h"
+#include "depth_stage.h"
 #include "float4.h"
-#include "harmonic_exciter_lanes.h"
-#include "lane_lines.h"
-#include "modulated_allpass_lanes.h"
+#include "recovery_stage.h"
+#include "spread_stage.h"
 #include "wide_lanes.h"
+#include "widen_stage.h"
 
 // The three band processors as lanes 0, 1, 2 of one vector computation (lane 3 idles), each
-// lane computing exactly what BandProcessor::process computes for its band. A stage runs
-// when any lane needs it, for those lanes only; the others keep their state, as the scalar
-// code skips the stage for them. The targets and smoothed values stay in the three
+// lane computing exactly what BandProcessor::process computes for its band. Each stage of
+// the path is its own type with its step (one sample) and its run (a piece, by the plan):
+// recovery (steps 2 to 5), spread (6), widen (7) and depth (8 to 11); this type glides the
+// smoothed values (step 1), plans the piece and runs the stages in turn. A stage runs when
+// any lane needs it, for those lanes only; the others keep their state, as the scalar code
+// skips the stage for them. The targets and smoothed values stay in the three
 // BandProcessors, where the parameter path and snap() find them; everything else lives
 // here, copied from the BandProcessors (copyFrom) after each set-up or clear.
 struct BandLanes {
@@ -26,67 +30,27 @@ struct BandLanes {
     bool wideLanes = wideLanesAvailable();
 
     Float4 smoothing = splat(1.0f);
-    Float4 exciteAmount{};
-    Float4 airDamping{};   // per unit of depth; 0 = the air filters do not run
 
-    LaneLines<BandProcessor::historyCapacity> historyLeft;
-    LaneLines<BandProcessor::historyCapacity> historyRight;
-    Int4 historyIndex{};
-    Float4 tapDelay[8] = {};
-    // The same tap delays packed four to a vector for the depth reads: leftTaps for the
-    // taps the left history serves (0, 2, 5, 7), rightTaps for the right one (4, 6, 1, 3),
-    // each tap for bands 0, 1, 2 in turn.
-    Float4 leftTaps[3] = {};
-    Float4 rightTaps[3] = {};
-    Float4 tapModDepth{};
-    Float4 depthK{};   // the depth oscillator, as QuadratureLfo
-    Float4 depthS{};
-    Float4 depthC = splat(1.0f);
-
-    struct OnePoleLanes {
-        Float4 coefficient = splat(1.0f);
-        Float4 state{};
-    };
-    OnePoleLanes earlyLeft, earlyRight, crossToLeft, crossToRight, airLeft, airRight;
-
-    ModulatedAllpassLanes chainA[4];
-    ModulatedAllpassLanes chainB[4];
-    DetuneVoicesLanes voices;
-
-    Float4 statLR{};
-    Float4 statLL{};
-    Float4 statRR{};
-    Float4 statCoeff = splat(1.0f);
-    Float4 envelope{};
-    Float4 attackCoeff = splat(1.0f);
-    Float4 releaseCoeff = splat(1.0f);
-
-    BiquadLanes rotateLow;
-    BiquadLanes rotateHigh;
-    ModulatedAllpassLanes widthLine;
-    HarmonicExciterLanes exciter;
+    RecoveryStage recovery;
+    SpreadStage spread;
+    WidenStage widen;
+    DepthStage depth;
 
     // The longest block processBlock takes.
-    static constexpr int maxBlockFrames = HarmonicExciterLanes::maxBlockFrames;
-    static_assert(maxBlockFrames <= ModulatedAllpassLanes::maxRunFrames &&
+    static constexpr int maxBlockFrames = bandPieceFrames;
+    // The stages run one after the other over a whole piece, so that the long chains inside
+    // one sample (divide and square root of phase recovery, the diffuser chains, the
+    // exciter's exp, log1p and divide) overlap with those of the next samples.
+    static_assert(maxBlockFrames <= HarmonicExciterLanes::maxBlockFrames &&
+                  maxBlockFrames <= ModulatedAllpassLanes::maxRunFrames &&
                   maxBlockFrames <= DetuneVoicesLanes::maxRunFrames);
 
-    // The parameter path's targets, as one sample (or one block) reads them.
-    struct Targets {
-        Float4 width, depth, spread, gravity, phaseRecovery;
-        int activeBits;   // bit b: band b is not muted
-    };
+    using Targets = BandTargets;
     // The smoothed values, as the audio thread carries them from sample to sample.
     struct Glide {
         Float4 width, depth, spread, gravity;
     };
-    // One sample between the parts of the path: what the exciter and the rest need.
-    struct Step {
-        Float4 mid, side, width, depth, spread;
-        Float4 exciteGain, drive;   // for the lanes in excitingBits
-        Float4 diffuse, up, down;   // the diffuser chains and the voices, when given beforehand
-        int excitingBits;
-    };
+    using Step = BandStep;
 
     // Every setting and state of the three bands (under the audio handshake only).
     void copyFrom(const Bands& bands);
@@ -104,70 +68,10 @@ struct BandLanes {
 private:
     static Targets readTargets(const Bands& bands);
     static Glide readGlide(const Bands& bands);
-    // The parts run one after the other for a whole block, so that the long chains inside
-    // one sample (divide and square root of phase recovery, the diffuser chains, the
-    // exciter's exp, log1p and divide) overlap with those of the next samples.
-    // Steps 1 to 5.
-    void front(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step);
-    // Steps 6 and 7 without the exciter.
-    void spread(int activeBits, Step& step);
-    void excite(Step& step);
-    // Steps 8 to 11.
-    // inStep: both history lines are inStep.
-    void back(int activeBits, const Step& step, Float4& outL, Float4& outR, bool inStep = false);
-    // The same steps, everyLane when every band lane runs the whole step: then the lane
-    // masks fall away and lane 3 idles along.
-    template <bool everyLane>
-    void frontLanes(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step);
-    static bool everyLaneRecovers(const Targets& t) {
-        return t.activeBits == 7 && (laneBits(t.phaseRecovery > 0.001f) & 7) == 7;
-    }
-    // frontLanes in parts. Steps 1 to 4, false when every lane is muted; then of step 5 the
-    // statistics, the target they give and the envelope's move towards it.
-    template <bool everyLane>
-    bool mixFront(const Targets& t, Glide& g, Float4 inL, Float4 inR, Step& step, Float4& left,
-                  Float4& right, Float4& rotated);
-    struct Statistics {
-        Float4 lr, ll, rr;
-    };
-    template <bool everyLane>
-    Statistics updateStatistics(Mask4 recovering, Float4 left, Float4 right);
-    static Float4 recoveryTarget(Float4 p, const Statistics& stats);
-    template <bool everyLane>
-    void recover(Mask4 recovering, Float4 target, Float4 rotated, Step& step);
-    // front for a block in which everyLaneRecovers, each part over the whole block in turn:
-    // the square root and divides of one sample then overlap with those of the next.
-    void frontBlock(const Targets& t, Glide& g, const Float4* inL, const Float4* inR, Step* steps,
-                    int frames);
-    // diffused: step.diffuse, up and down hold the chains' and voices' output already.
-    template <bool everyLane, bool diffused = false>
-    void spreadLanes(int activeBits, Mask4 spreading, int spreadBits, Step& step);
-    // The diffuser chains and the voices for a block in which the lanes of spreadBits (not
-    // 0) spread at every sample, section by section, into steps[n].diffuse, up and down.
-    void diffuseBlock(int activeBits, int spreadBits, Step* steps, int frames);
-    template <bool everyLane>
-    void backLanes(int activeBits, Mask4 deep, const Step& step, Float4& outL, Float4& outR,
-                   bool inStep);
-    // backLanes in two halves: the history and its reads, and what the reflections' filters
-    // and the mix make of them. The halves share one sample's values in a Reflection.
-    struct Reflection {
-        Float4 left, right, earlyL, earlyR, crossL, crossR;
-    };
-    template <bool everyLane>
-    void reflect(int activeBits, Mask4 deep, const Step& step, bool inStep, Reflection& r);
-    // Its parts: the sample into the history lines, and the delays of the packed depth reads
-    // (the oscillator moves on for the deep lanes).
-    void toHistory(int activeBits, const Step& step, bool inStep, Reflection& r);
-    template <bool everyLane>
-    void depthDelays(Mask4 deep, PackedThree& left, PackedThree& right);
-    template <bool everyLane>
-    void mixReflections(int activeBits, Mask4 deep, Float4 depth, Reflection& r, Float4& outL,
-                        Float4& outR);
-    // back for a block in which every band lane runs deep at every sample and both history
-    // lines are inStep: each half for the whole block in turn.
-    void backBlock(const Step* steps, Float4* outL, Float4* outR, int frames);
-    // reflect<true> for each sample of such a block, inStep, with each of the left history's
-    // packed reads and the right one's in the halves of one 256-bit register (wideLanes).
-    __attribute__((target("avx2"))) void reflectBlockWide(const Step* steps, Reflection* r,
-                                                          int frames);
+    // Step 1: the smoothed values move on, into the sample's step.
+    void glide(const Targets& t, Glide& g, Step& step) const;
+    // The plan of a piece: what the targets and the state decide, then what each sample's
+    // smoothed values (step n of the piece) add.
+    BandPlan startPlan(const Targets& t) const;
+    static void planSample(BandPlan& plan, const Step& step, int n);
 };

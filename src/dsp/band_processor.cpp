@@ -8,8 +8,7 @@
 #include "setup_math.h"
 
 namespace {
-// Q of the phase-rotation all-passes, as written (a hair below 1/sqrt(2)).
-constexpr float rotateQ = 0.7071f;
+constexpr const SharedVoicing& v = bandVoicing;
 constexpr int historyMask = BandProcessor::historyCapacity - 1;
 }  // namespace
 
@@ -17,13 +16,12 @@ void BandProcessor::setup(float rate, float centre, int index) {
     const float r = guardSampleRate(rate);
     bandIndex = index;
     sampleRate = r;
-    centreHz = centre;
     const BandConstants& k = bandConstants(index);
 
-    smoothing = smoothingCoefficient(r, 0.004f);
-    statCoeff = smoothingCoefficient(r, 0.025f);
-    attackCoeff = smoothingCoefficient(r, 0.015f);
-    releaseCoeff = smoothingCoefficient(r, 0.09f);
+    smoothing = smoothingCoefficient(r, v.smoothingSeconds);
+    statCoeff = smoothingCoefficient(r, v.statisticsSeconds);
+    attackCoeff = smoothingCoefficient(r, v.recoveryAttackSeconds);
+    releaseCoeff = smoothingCoefficient(r, v.recoveryReleaseSeconds);
 
     const float spreadDepth = r * k.spreadDepthPerRate;
     for (int i = 0; i < 4; ++i) {
@@ -31,7 +29,7 @@ void BandProcessor::setup(float rate, float centre, int index) {
         chainA[i].setup(r, k.chainADelayMs[i], spreadDepth, k.chainARateHz[i], k.spreadLineGain,
                         k.chainAPhaseStep * step);
         chainB[i].setup(r, k.chainBDelayMs[i], spreadDepth, k.chainBRateHz[i], k.spreadLineGain,
-                        1.57f + k.chainBPhaseStep * step);
+                        v.chainBPhaseStart + k.chainBPhaseStep * step);
     }
 
     voices.setup(r, k.detuneCents, k.detuneUpMs, k.detuneDownMs, k.detuneWindowMs);
@@ -42,19 +40,20 @@ void BandProcessor::setup(float rate, float centre, int index) {
     for (int i = 0; i < 8; ++i) {
         tapDelay[i] = k.tapSpacing * reflectionTapMs[i] * 0.001f * r;
     }
-    tapModDepth = r * 4.5e-5f;
+    tapModDepth = r * v.tapModDepthPerRate;
     const float indexValue = static_cast<float>(index);
-    depthLfo.setup(0.31f + 0.09f * indexValue, r, 0.5f * indexValue);
+    depthLfo.setup(v.depthLfoHz + v.depthLfoHzPerBand * indexValue, r,
+                   v.depthLfoPhasePerBand * indexValue);
 
-    earlyLeft.setup(5800.0f, r);
-    earlyRight.setup(5800.0f, r);
-    crossToLeft.setup(2200.0f, r);
-    crossToRight.setup(2200.0f, r);
-    airLeft.setup(9500.0f, r);
-    airRight.setup(9500.0f, r);
+    earlyLeft.setup(v.earlyHz, r);
+    earlyRight.setup(v.earlyHz, r);
+    crossToLeft.setup(v.crossHz, r);
+    crossToRight.setup(v.crossHz, r);
+    airLeft.setup(v.airHz, r);
+    airRight.setup(v.airHz, r);
 
-    designAllPass(rotateLow, 0.72f * centre, rotateQ, r);
-    designAllPass(rotateHigh, 1.48f * centre, rotateQ, r);
+    designAllPass(rotateLow, v.rotateLowRatio * centre, v.rotateQ, r);
+    designAllPass(rotateHigh, v.rotateHighRatio * centre, v.rotateQ, r);
     exciter.setup(r);
 
     clear();
@@ -115,11 +114,11 @@ void BandProcessor::process(float inL, float inR, float& outL, float& outR) {
     float gainL = 1.0f;
     float gainR = 1.0f;
     if (gravityValue < 0.0f) {
-        gainL = 1.0f - 0.15f * gravityValue;
-        gainR = 1.0f + 0.85f * gravityValue;
+        gainL = 1.0f - v.nearSideRise * gravityValue;
+        gainR = 1.0f + v.farSideDrop * gravityValue;
     } else if (gravityValue > 0.0f) {
-        gainL = 1.0f - 0.85f * gravityValue;
-        gainR = 1.0f + 0.15f * gravityValue;
+        gainL = 1.0f - v.farSideDrop * gravityValue;
+        gainR = 1.0f + v.nearSideRise * gravityValue;
     }
     float left = gainL * inL;
     float right = gainR * inR;
@@ -132,29 +131,29 @@ void BandProcessor::process(float inL, float inR, float& outL, float& outR) {
     // 5. Phase recovery: when the band's correlation falls below +0.05, trade side energy
     // for the rotated side folded into the mid, fully at -1.
     const float p = phaseRecovery.load();
-    if (p > 0.001f) {
+    if (p > v.recoveryOnAbove) {
         statLR += (left * right - statLR) * statCoeff;
         statLL += (left * left - statLL) * statCoeff;
         statRR += (right * right - statRR) * statCoeff;
         float corr = 1.0f;
-        if (statLL + statRR > 1e-8f) {
-            corr = limited(statLR / (std::sqrt(statLL * statRR) + 1e-9f), -1.0f, 1.0f);
+        if (statLL + statRR > v.statisticsFloor) {
+            corr = limited(statLR / (std::sqrt(statLL * statRR) + v.correlationGuard), -1.0f, 1.0f);
         }
-        const float need = limited((0.05f - corr) / 1.05f, 0.0f, 1.0f);
+        const float need = limited((v.correlationBelow - corr) / v.correlationSpan, 0.0f, 1.0f);
         const float target = p * need;
         envelope += (target - envelope) * (target > envelope ? attackCoeff : releaseCoeff);
-        if (envelope > 5e-4f) {
-            const float e = 0.86f * envelope;
-            mid += 0.96f * e * rotated;
+        if (envelope > v.activeAbove) {
+            const float e = v.recoveryReach * envelope;
+            mid += v.recoveryMidGain * e * rotated;
             side = side * std::sqrt(std::max(1.0f - e * e, 0.0f));
         }
     } else {
-        envelope = envelope * 0.99f;
+        envelope = envelope * v.envelopeDecay;
     }
 
     // 6. Mono spread: a decorrelated side grown from the mid through two diffuser chains
     // and the detuned voices. While off, only the voices' line keeps being written.
-    if (spreadValue > 5e-4f) {
+    if (spreadValue > v.activeAbove) {
         float a = mid;
         float b = mid;
         for (int i = 0; i < 4; ++i) {
@@ -162,19 +161,22 @@ void BandProcessor::process(float inL, float inR, float& outL, float& outR) {
             b = chainB[i].process(b);
         }
         const float diffuse = (a - b) * 0.5f;
-        const DetuneVoices::Pair v = voices.process(mid);
-        side += (v.up - v.down) * 0.5f * (0.56f * spreadValue) + 0.74f * spreadValue * diffuse;
-        mid = (v.down + v.up) * 0.5f * (0.16f * spreadValue) + (1.0f - 0.08f * spreadValue) * mid;
+        const DetuneVoices::Pair voiced = voices.process(mid);
+        side += (voiced.up - voiced.down) * 0.5f * (v.spreadSideVoices * spreadValue) +
+                v.spreadSideDiffuse * spreadValue * diffuse;
+        mid = (voiced.down + voiced.up) * 0.5f * (v.spreadMidVoices * spreadValue) +
+              (1.0f - v.spreadMidDryLoss * spreadValue) * mid;
     } else {
         voices.write(mid);
     }
 
     // 7. Above 100 % width: extra diffusion and, for the mid and high bands, harmonics.
-    if (widthValue > 1.001f) {
+    if (widthValue > v.wideningAbove) {
         const float e = std::min(widthValue - 1.0f, 1.0f);
-        side = widthLine.process(side) * (0.16f * e) + (1.0f - 0.16f * e) * side;
+        side = widthLine.process(side) * (v.widthLineMix * e) + (1.0f - v.widthLineMix * e) * side;
         if (exciteAmount > 0.0f) {
-            side += e * exciteAmount * exciter.process(side, 0.95f * e + 1.35f);
+            side += e * exciteAmount *
+                    exciter.process(side, v.exciteDriveSlope * e + v.exciteDriveBase);
         }
     }
 
@@ -186,19 +188,19 @@ void BandProcessor::process(float inL, float inR, float& outL, float& outR) {
     historyRight[historyIndex] = right;
 
     // 10. Depth: short modulated early reflections, partly crossed to the other channel.
-    if (depthValue > 5e-4f) {
+    if (depthValue > v.activeAbove) {
         const float m = depthLfo.step() * tapModDepth;
         const float* hl = historyLeft.data();
         const float* hr = historyRight.data();
         const int w = historyIndex;
-        float earlyL = 0.44f * readCubic(hl, historyMask, w, tapDelay[0] + m) -
-                       0.27f * readCubic(hl, historyMask, w, tapDelay[2] - m);
-        float earlyR = 0.44f * readCubic(hr, historyMask, w, tapDelay[4] - m) +
-                       0.27f * readCubic(hr, historyMask, w, tapDelay[6] + m);
-        float crossR = -0.34f * readCubic(hl, historyMask, w, tapDelay[5] + m) -
-                       0.21f * readCubic(hl, historyMask, w, tapDelay[7] - m);
-        float crossL = 0.34f * readCubic(hr, historyMask, w, tapDelay[1] - m) +
-                       0.21f * readCubic(hr, historyMask, w, tapDelay[3] + m);
+        float earlyL = v.earlyFirstTap * readCubic(hl, historyMask, w, tapDelay[0] + m) -
+                       v.earlySecondTap * readCubic(hl, historyMask, w, tapDelay[2] - m);
+        float earlyR = v.earlyFirstTap * readCubic(hr, historyMask, w, tapDelay[4] - m) +
+                       v.earlySecondTap * readCubic(hr, historyMask, w, tapDelay[6] + m);
+        float crossR = -v.crossFirstTap * readCubic(hl, historyMask, w, tapDelay[5] + m) -
+                       v.crossSecondTap * readCubic(hl, historyMask, w, tapDelay[7] - m);
+        float crossL = v.crossFirstTap * readCubic(hr, historyMask, w, tapDelay[1] - m) +
+                       v.crossSecondTap * readCubic(hr, historyMask, w, tapDelay[3] + m);
         crossL = crossToLeft.process(crossL);
         earlyL = earlyLeft.process(earlyL);
         crossR = crossToRight.process(crossR);
@@ -210,8 +212,10 @@ void BandProcessor::process(float inL, float inR, float& outL, float& outR) {
             left = (1.0f - k) * left + k * airLeft.process(left);
             right = (1.0f - k) * right + k * airRight.process(right);
         }
-        left = (1.0f - 0.18f * depthValue) * left + 0.44f * depthValue * (earlyL + crossL);
-        right = (1.0f - 0.18f * depthValue) * right + 0.44f * depthValue * (earlyR + crossR);
+        left = (1.0f - v.depthDryLoss * depthValue) * left +
+               v.depthWetGain * depthValue * (earlyL + crossL);
+        right = (1.0f - v.depthDryLoss * depthValue) * right +
+                v.depthWetGain * depthValue * (earlyR + crossR);
     }
 
     historyIndex = (historyIndex + 1) & historyMask;

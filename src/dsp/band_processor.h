@@ -34,7 +34,6 @@ struct BandProcessor {
     float smoothing = 1.0f;   // 4 ms one-pole
 
     int bandIndex = 0;
-    float centreHz = 120.0f;
     float exciteAmount = 0.0f;
 
     std::array<float, historyCapacity> historyLeft{};   // the band's output before depth

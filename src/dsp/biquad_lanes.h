@@ -54,5 +54,10 @@ struct BiquadLanes {
         z2 = select(active, b2 * x - a2 * y, z2);
         return y;
     }
+    // The states of a copy that ran on (the coefficients are the same).
+    void takeStates(const BiquadLanes& from) {
+        z1 = from.z1;
+        z2 = from.z2;
+    }
     void clear() { z1 = z2 = Float4{}; }
 };

@@ -29,7 +29,7 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x,
         lines.pushAll(x[n]);
         lines.pushAll(x[n + 1]);
         __m256 taps[3];
-        wide::readCubicPairAt(lines, lines, voiced[n].places, voiced[n + 1].places, taps);
+        wide::readCubicAt(lines, lines, voiced[n].places, voiced[n + 1].places, taps);
         __m256 upFirst{}, upSecond{}, downFirst{}, downSecond{};
         wide::unpackThree(taps, upFirst, upSecond, downFirst, downSecond);
         const __m256 g = wide::joined(voiced[n].g, voiced[n + 1].g);

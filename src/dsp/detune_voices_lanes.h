@@ -26,13 +26,13 @@ struct DetuneVoicesLanes {
     void process(Mask4 written, int writtenBits, Mask4 voiced, int voicedBits, Float4 x, Float4& up,
                  Float4& down);
     // process for each of `frames` samples with every band lane written and the lanes of
-    // voicedBits (not 0) voiced, the state held in registers for the run. wide: two samples
-    // at a time in 256-bit registers (see wide_lanes.h).
+    // voicedBits (not 0) voiced, the state held in registers for the run. wideLanes: two
+    // samples at a time in 256-bit registers (see wide_lanes.h).
     void processRun(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits,
-                    bool wide) {
+                    bool wideLanes) {
         if (!lines.inStep()) {
             run<false>(x, up, down, frames, voicedBits);
-        } else if (wide) {
+        } else if (wideLanes) {
             runWide(x, up, down, frames, voicedBits);
         } else {
             run<true>(x, up, down, frames, voicedBits);
@@ -96,11 +96,11 @@ inline void DetuneVoicesLanes::process(Mask4 written, int writtenBits, Mask4 voi
         up = voicesAt(writeIndex, pu, pd, down);
 
         // With every band lane voiced, lane 3 idles along.
-        phaseUp = voicedBits == 7 ? pu : select(voiced, pu, phaseUp);
-        phaseDown = voicedBits == 7 ? pd : select(voiced, pd, phaseDown);
+        phaseUp = voicedBits == allBandBits ? pu : select(voiced, pu, phaseUp);
+        phaseDown = voicedBits == allBandBits ? pd : select(voiced, pd, phaseDown);
     }
     const Int4 next = (writeIndex + 1) & mask;
-    writeIndex = writtenBits == 7 ? next : select(written, next, writeIndex);
+    writeIndex = writtenBits == allBandBits ? next : select(written, next, writeIndex);
 }
 
 inline __attribute__((always_inline)) DetuneVoicesLanes::Lines::PackedPlace
@@ -144,8 +144,8 @@ inline __attribute__((always_inline)) void DetuneVoicesLanes::advancePhases(
     pd = select(pd >= 1.0f, pd - 1.0f, pd);
     // With every band lane voiced, lane 3 idles along.
     const Mask4 voiced = maskOfBits(voicedBits);
-    keptUp = voicedBits == 7 ? pu : select(voiced, pu, keptUp);
-    keptDown = voicedBits == 7 ? pd : select(voiced, pd, keptDown);
+    keptUp = voicedBits == allBandBits ? pu : select(voiced, pu, keptUp);
+    keptDown = voicedBits == allBandBits ? pd : select(voiced, pd, keptDown);
 }
 
 inline __attribute__((always_inline)) void DetuneVoicesLanes::findVoices(Voiced* voiced, int frames,
@@ -175,7 +175,7 @@ void DetuneVoicesLanes::run(const Float4* x, Float4* up, Float4* down, int frame
         if constexpr (inStep) {
             lines.pushAll(x[n]);
         } else {
-            lines.push(7, x[n]);
+            lines.push(allBandBits, x[n]);
         }
         up[n] = mixVoices(lines.readCubicAt(voiced[n].places), voiced[n].g, voiced[n].h, down[n]);
     }

@@ -21,9 +21,22 @@ inline Float4 select(Mask4 m, Float4 a, Float4 b) {
 }
 inline Int4 select(Mask4 m, Int4 a, Int4 b) { return (a & m) | (b & ~m); }
 
+// select(m, a, b), where every lane is known to be set when everyLane.
+template <bool everyLane, typename Lanes>
+inline Lanes where(Mask4 m, Lanes a, Lanes b) {
+    if constexpr (everyLane) {
+        return a;
+    } else {
+        return select(m, a, b);
+    }
+}
+
 // Bit i set when lane i is set.
 inline int laneBits(Mask4 m) { return _mm_movemask_ps(std::bit_cast<__m128>(m)); }
 inline bool anyLane(Mask4 m) { return laneBits(m) != 0; }
+
+// The lane bits of the three bands when they run as lanes 0, 1 and 2 (lane 3 idles).
+inline constexpr int allBandBits = 0b0111;
 
 // A mask from lane bits, the inverse of laneBits.
 inline Mask4 maskOfBits(int bits) {

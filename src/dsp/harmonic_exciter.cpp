@@ -31,14 +31,14 @@ void HarmonicExciter::clear() {
 float HarmonicExciter::process(float x, float drive) {
     const float a = highPass.process(x);
     float u = a * drive;
-    if (u < -4.0f) {
-        u = -4.0f;
-    } else if (u > 4.0f) {
-        u = 4.0f;
+    if (u < -exciterDriveLimit) {
+        u = -exciterDriveLimit;
+    } else if (u > exciterDriveLimit) {
+        u = exciterDriveLimit;
     }
     const float fu = exciterCurveIntegral(u);
     float y = 0.0f;
-    if (std::fabs(u - prevInput) > 1e-5f) {
+    if (std::fabs(u - prevInput) > exciterStillBelow) {
         y = (fu - prevIntegral) / (u - prevInput);
     } else {
         y = exciterCurve((u + prevInput) * 0.5f);

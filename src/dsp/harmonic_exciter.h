@@ -22,5 +22,9 @@ constexpr float exciterCurveBias = 0.36f;
 constexpr float exciterTanhOfBias = 0.345214039f;   // tanh(0.36)
 constexpr float exciterLn2 = 0.693147182f;
 constexpr float exciterMakeUp = 1.13529634f;   // scales the shaped signal back
+constexpr float exciterDriveLimit = 4.0f;      // the drive value is held within +-4
+// Closer than this to the last drive value, the curve itself at the midpoint stands in for
+// the antiderivative's difference quotient.
+constexpr float exciterStillBelow = 1e-5f;
 float exciterCurve(float u);
 float exciterCurveIntegral(float u);

@@ -28,27 +28,27 @@ Float4 curveIntegral(Float4 u, int activeBits) {
 
 Float4 HarmonicExciterLanes::process(Mask4 active, int activeBits, Float4 x, Float4 drive) {
     const Float4 a = highPass.processWhere(active, x);
-    const Float4 u = limited(a * drive, splat(-4.0f), splat(4.0f));
+    const Float4 u = limited(a * drive, splat(-exciterDriveLimit), splat(exciterDriveLimit));
     return finish(active, activeBits, a, u, curveIntegral(u, activeBits), drive);
 }
 
 void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, const Float4* drive,
-                                        Float4* out, int frames, bool wide) {
+                                        Float4* out, int frames, bool wideLanes) {
     Float4 a[maxBlockFrames];
     Float4 u[maxBlockFrames] = {};   // where a sample runs no lane, read by no curve
     Float4 fu[maxBlockFrames];
     for (int n = 0; n < frames; ++n) {
         if (activeBits[n] != 0) {
             a[n] = highPass.processWhere(maskOfBits(activeBits[n]), x[n]);
-            u[n] = limited(a[n] * drive[n], splat(-4.0f), splat(4.0f));
+            u[n] = limited(a[n] * drive[n], splat(-exciterDriveLimit), splat(exciterDriveLimit));
         }
     }
-    bool middleLanes = wide;
+    bool middleLanes = wideLanes;
     for (int n = 0; n < frames && middleLanes; ++n) {
         middleLanes = activeBits[n] == 6;
     }
     if (middleLanes) {
-        curvesOfMiddleLanes(u, fu, frames);
+        curvesOfMiddleLanesWide(u, fu, frames);
     } else {
         // The exponentials of the block first, then the logarithms: one sample's whole chain
         // is longer than the out-of-order window holds twice, each half is not.
@@ -74,7 +74,7 @@ Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Floa
                                     Float4 drive) {
     // The curve itself, for the lanes whose input stood still, stays scalar, as it runs rarely.
     Float4 y = (fu - prevIntegral) / (u - prevInput);
-    const int stillBits = activeBits & ~laneBits(abs(u - prevInput) > 1e-5f);
+    const int stillBits = activeBits & ~laneBits(abs(u - prevInput) > exciterStillBelow);
     for (int k = 0; k < 3; ++k) {
         if ((stillBits >> k & 1) != 0) {
             y[k] = exciterCurve((u[k] + prevInput[k]) * 0.5f);
@@ -89,9 +89,9 @@ Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Floa
     return dc;
 }
 
-__attribute__((target("avx2"))) void HarmonicExciterLanes::curvesOfMiddleLanes(const Float4* u,
-                                                                               Float4* fu,
-                                                                               int frames) {
+__attribute__((target("avx2"))) void HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u,
+                                                                                   Float4* fu,
+                                                                                   int frames) {
     // Lanes 1 and 2 of samples n and n + 1 side by side: the same float steps lane by lane as
     // curveExp and curveFromExp, the exponentials first, then the logarithms.
     Float4 packed[maxBlockFrames / 2];

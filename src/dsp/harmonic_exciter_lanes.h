@@ -21,15 +21,15 @@ struct HarmonicExciterLanes {
     // (high-pass, curve, difference quotient and DC blocker) so that the long chain of exp,
     // log1p and divides of one sample overlaps with those of the next.
     static constexpr int maxBlockFrames = 64;
-    // wide: where every sample runs lanes 1 and 2 (the bands that excite), two samples' curves
+    // wideLanes: where every sample runs lanes 1 and 2 (the bands that excite), two samples' curves
     // at a time in 256-bit registers (see wide_lanes.h).
     void processBlock(const int* activeBits, const Float4* x, const Float4* drive, Float4* out,
-                      int frames, bool wide = false);
+                      int frames, bool wideLanes = false);
 
 private:
     // The curve's antiderivative for lanes 1 and 2 of each sample (lanes 0 and 3 give 0).
-    __attribute__((target("avx2"))) void curvesOfMiddleLanes(const Float4* u, Float4* fu,
-                                                             int frames);
+    __attribute__((target("avx2"))) void curvesOfMiddleLanesWide(const Float4* u, Float4* fu,
+                                                                 int frames);
     // The steps of process after the curve's antiderivative.
     Float4 finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu, Float4 drive);
 };

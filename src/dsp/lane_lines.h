@@ -87,7 +87,7 @@ struct LaneLines {
     // The lanes set in laneMask (bit k for lane k) write their x at their slot, and their
     // slot moves on; the owner moves its index on for the same lanes.
     void push(int laneMask, Float4 x) {
-        if (laneMask == 7) {
+        if (laneMask == allBandBits) {
             write(0, slot[0], x[0]);
             write(1, slot[1], x[1]);
             write(2, slot[2], x[2]);

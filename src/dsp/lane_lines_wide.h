@@ -28,9 +28,11 @@ namespace wide {
 // The packed read j of lines a at slots sa[0..3] and of lines b at slots sb[0..3], with the
 // fractions t: LaneLines::readCubicAcross in each half.
 template <int Capacity, int j>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 cubicAcrossPair(
-    const LaneLines<Capacity>& a, const LaneLines<Capacity>& b, const std::int32_t* sa,
-    const std::int32_t* sb, __m256 t) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 cubicAcross(const LaneLines<Capacity>& a,
+                                                                      const LaneLines<Capacity>& b,
+                                                                      const std::int32_t* sa,
+                                                                      const std::int32_t* sb,
+                                                                      __m256 t) {
     // The line of packed lane k of packed vector j, as LaneLines::readCubic has them.
     constexpr int lineOf[3][4] = {{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}};
     __m256 row[4];
@@ -55,7 +57,7 @@ template <int Capacity, int j>
 
 // LaneLines::readCubic of packed reads, for lines a at (wa, da) and lines b at (wb, db).
 template <int Capacity>
-[[gnu::target("avx2"), gnu::always_inline]] inline void readCubicPair(
+[[gnu::target("avx2"), gnu::always_inline]] inline void readCubic(
     const LaneLines<Capacity>& a, const LaneLines<Capacity>& b, const PackedIndex& wa,
     const PackedIndex& wb, const PackedThree& da, const PackedThree& db, __m256 (&out)[3]) {
     constexpr int mask = LaneLines<Capacity>::mask;
@@ -73,26 +75,26 @@ template <int Capacity>
             _mm256_set1_epi32(mask));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot[j]), first);
     }
-    out[0] = cubicAcrossPair<Capacity, 0>(a, b, slot[0], slot[0] + 4, t[0]);
-    out[1] = cubicAcrossPair<Capacity, 1>(a, b, slot[1], slot[1] + 4, t[1]);
-    out[2] = cubicAcrossPair<Capacity, 2>(a, b, slot[2], slot[2] + 4, t[2]);
+    out[0] = cubicAcross<Capacity, 0>(a, b, slot[0], slot[0] + 4, t[0]);
+    out[1] = cubicAcross<Capacity, 1>(a, b, slot[1], slot[1] + 4, t[1]);
+    out[2] = cubicAcross<Capacity, 2>(a, b, slot[2], slot[2] + 4, t[2]);
 }
 
 // LaneLines::readCubicAt of packed places, pa on lines a and pb on lines b.
 template <int Capacity>
-[[gnu::target("avx2"), gnu::always_inline]] inline void readCubicPairAt(
+[[gnu::target("avx2"), gnu::always_inline]] inline void readCubicAt(
     const LaneLines<Capacity>& a, const LaneLines<Capacity>& b,
     const typename LaneLines<Capacity>::PackedPlace& pa,
     const typename LaneLines<Capacity>::PackedPlace& pb, __m256 (&out)[3]) {
     const auto slots = [](const typename LaneLines<Capacity>::Place& p) {
         return reinterpret_cast<const std::int32_t*>(&p.first);
     };
-    out[0] = cubicAcrossPair<Capacity, 0>(a, b, slots(pa.v[0]), slots(pb.v[0]),
-                                          joined(pa.v[0].t, pb.v[0].t));
-    out[1] = cubicAcrossPair<Capacity, 1>(a, b, slots(pa.v[1]), slots(pb.v[1]),
-                                          joined(pa.v[1].t, pb.v[1].t));
-    out[2] = cubicAcrossPair<Capacity, 2>(a, b, slots(pa.v[2]), slots(pb.v[2]),
-                                          joined(pa.v[2].t, pb.v[2].t));
+    out[0] = cubicAcross<Capacity, 0>(a, b, slots(pa.v[0]), slots(pb.v[0]),
+                                      joined(pa.v[0].t, pb.v[0].t));
+    out[1] = cubicAcross<Capacity, 1>(a, b, slots(pa.v[1]), slots(pb.v[1]),
+                                      joined(pa.v[1].t, pb.v[1].t));
+    out[2] = cubicAcross<Capacity, 2>(a, b, slots(pa.v[2]), slots(pb.v[2]),
+                                      joined(pa.v[2].t, pb.v[2].t));
 }
 
 // unpackThree in each half.

@@ -33,8 +33,8 @@ struct ModulatedAllpassLanes {
 
     // Only the lanes in `active` (mask and the same lanes as bits) move on.
     Float4 process(Mask4 active, int activeBits, Float4 x) {
-        return activeBits == 7 ? step<true>(active, activeBits, x)
-                               : step<false>(active, activeBits, x);
+        return activeBits == allBandBits ? step<true>(active, activeBits, x)
+                                         : step<false>(active, activeBits, x);
     }
 
     // With every band lane running, the state is taken as computed (lane 3 idles along).
@@ -61,8 +61,8 @@ struct ModulatedAllpassLanes {
     template <int N>
     static void placeRuns(ModulatedAllpassLanes* const (&sections)[N],
                           Lines::Place (*places)[maxRunFrames], int frames, int runBits) {
-        if (runBits == 7) {
-            placeRunsOf<N, true>(sections, places, frames, maskOfBits(7));
+        if (runBits == allBandBits) {
+            placeRunsOf<N, true>(sections, places, frames, maskOfBits(allBandBits));
         } else {
             placeRunsOf<N, false>(sections, places, frames, maskOfBits(runBits));
         }
@@ -70,7 +70,7 @@ struct ModulatedAllpassLanes {
     void readRun(const Lines::Place* places, Float4* x, int frames, int runBits) {
         // The lanes have written in step since they were last cleared unless a band was muted
         // or stood still.
-        if (runBits == 7 && lines.inStep()) {
+        if (runBits == allBandBits && lines.inStep()) {
             run<true>(places, x, frames, runBits);
         } else {
             run<false>(places, x, frames, runBits);

@@ -1,75 +1,16 @@
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <cstdint>
+#include "meter_analysis.h"
+#include "spatial_field.h"
 
-#include "biquad.h"
-#include "biquad_lanes.h"
-#include "field_particle.h"
-#include "relaxed.h"
-
-constexpr int meterBandCount = 32;
-constexpr int meterBandsPerSample = 8;   // one group of eight bands is analysed per sample
-constexpr int fieldParticleCount = 240;
-constexpr int fieldRowCount = 40;
-constexpr int correlationWindowSamples = 256;
-
-static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
-
-// Watches the engine's input and output on the audio thread and publishes what the editor
-// shows: output phase correlation, output peaks, and the particles of the spatial field,
-// which follow a 32-band analysis of input and output. process, decaySilentBlock and
-// resetForSilence run on the audio thread; animate runs on the editor's thread, which
-// also reads correlation, peaks and particles. Everything both threads touch is a relaxed
-// shared value; the window sums, counters and filter states belong to the audio thread.
-struct SpatialMeter {
-    std::array<float, meterBandCount> bandFrequencyHz{};     // written by setup only
-    std::array<SharedFloat, meterBandCount> inputLevel{};    // peak-hold with decay
-    std::array<SharedFloat, meterBandCount> outputLevel{};
-    std::array<FieldParticle, fieldParticleCount> particles{};
-    // Advanced by both threads and never reset, so each re-seed gives a new arrangement; a
-    // lost update between the threads only changes which numbers are drawn.
-    Relaxed<std::uint32_t> seed = 123456789u;
-    SharedFloat correlation = 1.0f;   // -1..+1, smoothed over 256-sample windows
-    SharedFloat peakLeft = 0.0f;      // linear output peaks
-    SharedFloat peakRight = 0.0f;
-    float sumLR = 0.0f;               // sums of the current correlation window
-    float sumLL = 0.0f;
-    float sumRR = 0.0f;
-    std::int32_t windowCount = 0;
-    std::int32_t analyzerCounter = 0;   // selects the band group analysed by each sample
-    // Banks: 0 input left, 1 input right, 2 output left, 3 output right.
-    std::array<std::array<Biquad, meterBandCount>, 4> analyzers{};
-    // The same 128 sections for processLanes and processBlock: analyzerLanes[bank][q] holds
-    // bands 4q..4q+3 of one bank as the lanes of one vector section, so four bands of a
-    // bank filter one input sample together and their levels update together.
-    static constexpr int bandQuads = meterBandCount / 4;
-    std::array<std::array<BiquadLanes, bandQuads>, 4> analyzerLanes{};
-
+// What the editor shows of the engine: the audio thread's analysis and the particle field
+// that follows it, two separate parts under one name. process, processLanes, processBlock,
+// decaySilentBlock and resetForSilence run on the audio thread; animate runs on the
+// editor's thread, which also reads correlation, peaks, levels and particles.
+struct SpatialMeter : MeterAnalysis, SpatialField {
     void setup(float sampleRate);
-    // The plain form, on `analyzers`.
-    void process(float inL, float inR, float outL, float outR);
-    // The same readings bit for bit, on `analyzerLanes`; the engine's path. A meter keeps
-    // to one of the two, since each advances only its own sections.
-    void processLanes(float inL, float inR, float outL, float outR);
-    // processLanes for each sample of a block, bit for bit, on the same sections: a meter
-    // may take turns between the two. Stage by stage over the block, with the peaks and the
-    // levels held by the audio thread for its length; an animate() that lands meanwhile may
-    // lose one decay step, which the display does not show.
-    void processBlock(const float* inL, const float* inR, const float* outL, const float* outR,
-                      int frames);
-    void decaySilentBlock();
+    // The analysis back to silence and the particles scattered afresh.
     void resetForSilence();
+    // The editor's timer: the readings decay, then the particles move over the levels.
     void animate();
-
-    // One step of the particle generator: a value in [-1, 1).
-    float randomDraw();
-
-private:
-    // Correlation window and peaks, then the group of bands this sample analyses.
-    int followOutput(float outL, float outR);
-    void followWindow(float outL, float outR);
-    // One sample of the four banks' sections of band quad q, and the levels of its bands.
-    void analyseQuad(int q, float inL, float inR, float outL, float outR);
 };

@@ -211,6 +211,54 @@ std::string firstDifference(const SpatialEngine& a, const SpatialEngine& b) {
     return "";
 }
 
+// The first stage of the band path whose state differs between the fast engine's lanes and
+// the reference engine's band processors (lane b against band b), or "" when none: after a
+// sample differs, this names the stage the difference started in (or passed through).
+std::string firstStageDifference(const SpatialEngine& fast, const SpatialEngine& reference) {
+    const BandLanes& lanes = fast.bandLanes;
+    for (int b = 0; b < 3; ++b) {
+        const BandProcessor& band = reference.bands[b];
+        const std::string of = " of band " + std::to_string(b);
+        const RecoveryStage& r = lanes.recovery;
+        if (!sameBits(r.statLR[b], band.statLR) || !sameBits(r.statLL[b], band.statLL) ||
+            !sameBits(r.statRR[b], band.statRR) || !sameBits(r.envelope[b], band.envelope) ||
+            !sameBits(r.rotateLow.z1[b], band.rotateLow.z1) ||
+            !sameBits(r.rotateHigh.z1[b], band.rotateHigh.z1)) {
+            return "recovery stage" + of;
+        }
+        const SpreadStage& sp = lanes.spread;
+        for (int i = 0; i < 4; ++i) {
+            if (!sameBits(sp.chainA[i].s[b], band.chainA[i].lfo.s) ||
+                !sameBits(sp.chainB[i].s[b], band.chainB[i].lfo.s)) {
+                return "spread stage (diffuser section " + std::to_string(i) + ")" + of;
+            }
+        }
+        if (!sameBits(sp.voices.phaseUp[b], band.voices.phaseUp) ||
+            !sameBits(sp.voices.phaseDown[b], band.voices.phaseDown) ||
+            sp.voices.writeIndex[b] != band.voices.writeIndex) {
+            return "spread stage (voices)" + of;
+        }
+        const WidenStage& w = lanes.widen;
+        if (!sameBits(w.widthLine.s[b], band.widthLine.lfo.s) ||
+            !sameBits(w.exciter.prevInput[b], band.exciter.prevInput) ||
+            !sameBits(w.exciter.prevOutput[b], band.exciter.prevOutput) ||
+            !sameBits(w.exciter.dcState[b], band.exciter.dcState)) {
+            return "widen stage" + of;
+        }
+        const DepthStage& d = lanes.depth;
+        if (d.historyIndex[b] != band.historyIndex || !sameBits(d.depthS[b], band.depthLfo.s) ||
+            !sameBits(d.earlyLeft.state[b], band.earlyLeft.state) ||
+            !sameBits(d.earlyRight.state[b], band.earlyRight.state) ||
+            !sameBits(d.crossToLeft.state[b], band.crossToLeft.state) ||
+            !sameBits(d.crossToRight.state[b], band.crossToRight.state) ||
+            !sameBits(d.airLeft.state[b], band.airLeft.state) ||
+            !sameBits(d.airRight.state[b], band.airRight.state)) {
+            return "depth stage" + of;
+        }
+    }
+    return "";
+}
+
 struct Case {
     const char* name;
     EngineSettings start;
@@ -253,11 +301,13 @@ TEST(VectorPaths, EngineMatchesTheScalarReferenceBitForBit) {
                 reference->processSampleReference(left, right, refL, refR);
                 ASSERT_TRUE(sameBits(fastL, refL) && sameBits(fastR, refR))
                     << "sample " << i << ": " << fastL << " " << fastR << " against " << refL << " "
-                    << refR;
+                    << refR
+                    << "; first differing stage: " << firstStageDifference(*fast, *reference);
                 if (i % 1024 == 0) {
                     fast->meter.animate();
                     reference->meter.animate();
                     ASSERT_EQ(firstDifference(*fast, *reference), "") << "sample " << i;
+                    ASSERT_EQ(firstStageDifference(*fast, *reference), "") << "sample " << i;
                 }
             }
             ASSERT_TRUE(std::isfinite(fast->meter.correlation));
@@ -342,11 +392,14 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                     for (int i = 0; i < length; ++i) {
                         ASSERT_TRUE(sameBits(left[i], refL[i]) && sameBits(right[i], refR[i]))
                             << "sample " << start + i << ": " << left[i] << " " << right[i]
-                            << " against " << refL[i] << " " << refR[i];
+                            << " against " << refL[i] << " " << refR[i]
+                            << "; first differing stage: "
+                            << firstStageDifference(*block, *reference);
                         ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i]))
                             << "sample " << start + i;
                     }
                     start += length;
+                    ASSERT_EQ(firstStageDifference(*block, *reference), "") << "sample " << start;
                     if (k % 5 == 0) {
                         block->meter.animate();
                         reference->meter.animate();

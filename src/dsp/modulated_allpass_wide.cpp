@@ -1,4 +1,4 @@
-#include "allpass_pair_wide.h"
+#include "modulated_allpass_wide.h"
 
 #include <immintrin.h>
 #include <cstdint>
@@ -11,7 +11,7 @@ using Place = ModulatedAllpassLanes::Lines::Place;
 
 // ModulatedAllpassLanes::run for two sections; inStep as there.
 template <bool inStep>
-[[gnu::target("avx2"), gnu::always_inline]] inline void runPair(
+[[gnu::target("avx2"), gnu::always_inline]] inline void runBoth(
     ModulatedAllpassLanes& a, ModulatedAllpassLanes& b, const Place* placesA, const Place* placesB,
     Float4* xa, Float4* xb, int frames, int runBits) {
     using Lines = ModulatedAllpassLanes::Lines;
@@ -63,12 +63,13 @@ template <bool inStep>
 
 }   // namespace
 
-__attribute__((target("avx2"))) void readRunPair(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
-                                                 const Place* placesA, const Place* placesB,
-                                                 Float4* xa, Float4* xb, int frames, int runBits) {
-    if (runBits == 7 && a.lines.inStep() && b.lines.inStep()) {
-        runPair<true>(a, b, placesA, placesB, xa, xb, frames, runBits);
+__attribute__((target("avx2"))) void readRunsWide(ModulatedAllpassLanes& a,
+                                                  ModulatedAllpassLanes& b, const Place* placesA,
+                                                  const Place* placesB, Float4* xa, Float4* xb,
+                                                  int frames, int runBits) {
+    if (runBits == allBandBits && a.lines.inStep() && b.lines.inStep()) {
+        runBoth<true>(a, b, placesA, placesB, xa, xb, frames, runBits);
     } else {
-        runPair<false>(a, b, placesA, placesB, xa, xb, frames, runBits);
+        runBoth<false>(a, b, placesA, placesB, xa, xb, frames, runBits);
     }
 }

@@ -1,0 +1,247 @@
+#include "depth_stage.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "band_constants.h"
+#include "lane_lines_wide.h"
+
+namespace {
+
+constexpr const SharedVoicing& v = bandVoicing;
+
+// OnePole::process on the lanes in `active`.
+template <bool everyLane = false>
+Float4 onePole(DepthStage::OnePoleLanes& f, Mask4 active, Float4 x) {
+    const Float4 state = f.state + (x - f.state) * f.coefficient;
+    f.state = where<everyLane>(active, state, f.state);
+    return state;
+}
+
+// The depth reads, twelve per history line, packed as packThree packs them: packed lane j
+// reads tap leftTap[j] (rightTap[j]) of band tapBand[j]. Some taps read at tap delay minus
+// the modulation, the others plus; the packed form adds the negated modulation, which is
+// the same IEEE operation, so the delays keep their bits.
+constexpr int leftTap[12] = {0, 0, 0, 2, 2, 2, 5, 5, 5, 7, 7, 7};
+constexpr int rightTap[12] = {4, 4, 4, 6, 6, 6, 1, 1, 1, 3, 3, 3};
+constexpr int tapBand[12] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+constexpr std::int32_t minus = std::bit_cast<std::int32_t>(0x80000000u);
+// Sign bits for the modulation of each packed read: taps 2 and 7 on the left and 4 and 1 on
+// the right subtract it.
+constexpr Mask4 leftSigns[3] = {{0, 0, 0, minus}, {minus, minus, 0, 0}, {0, minus, minus, minus}};
+constexpr Mask4 rightSigns[3] = {{minus, minus, minus, 0}, {0, 0, minus, minus}, {minus, 0, 0, 0}};
+
+Float4 flipped(Float4 x, Mask4 signs) {
+    return std::bit_cast<Float4>(std::bit_cast<Mask4>(x) ^ signs);
+}
+
+void copyOnePole(DepthStage::OnePoleLanes& to, int lane, const OnePole& from) {
+    to.coefficient[lane] = from.coefficient;
+    to.state[lane] = from.state;
+}
+
+}   // namespace
+
+void DepthStage::copyLane(int b, const BandProcessor& band) {
+    airDamping[b] = bandConstants(band.bandIndex).airDamping;
+    historyLeft.load(b, band.historyLeft.data(), band.historyIndex);
+    historyRight.load(b, band.historyRight.data(), band.historyIndex);
+    historyIndex[b] = band.historyIndex;
+    for (int i = 0; i < 8; ++i) {
+        tapDelay[i][b] = band.tapDelay[i];
+    }
+    for (int j = 0; j < 12; ++j) {
+        if (tapBand[j] == b) {
+            leftTaps[j / 4][j % 4] = band.tapDelay[leftTap[j]];
+            rightTaps[j / 4][j % 4] = band.tapDelay[rightTap[j]];
+        }
+    }
+    tapModDepth[b] = band.tapModDepth;
+    depthK[b] = band.depthLfo.k;
+    depthS[b] = band.depthLfo.s;
+    depthC[b] = band.depthLfo.c;
+
+    copyOnePole(earlyLeft, b, band.earlyLeft);
+    copyOnePole(earlyRight, b, band.earlyRight);
+    copyOnePole(crossToLeft, b, band.crossToLeft);
+    copyOnePole(crossToRight, b, band.crossToRight);
+    copyOnePole(airLeft, b, band.airLeft);
+    copyOnePole(airRight, b, band.airRight);
+}
+
+void DepthStage::step(int activeBits, const BandStep& s, Float4& outL, Float4& outR) {
+    back(activeBits, s, outL, outR);
+}
+
+void DepthStage::run(const BandPlan& plan, const BandStep* steps, Float4* outL, Float4* outR,
+                     int frames, bool wideLanes) {
+    if (plan.everyDeep) {
+        backBlock(steps, outL, outR, frames, wideLanes);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            back(plan.activeBits, steps[n], outL[n], outR[n], plan.historyInStep);
+        }
+    }
+}
+
+inline __attribute__((always_inline)) void DepthStage::back(int activeBits, const BandStep& step,
+                                                            Float4& outL, Float4& outR,
+                                                            bool inStep) {
+    if (activeBits == 0) {
+        outL = outR = Float4{};
+        return;
+    }
+    const Mask4 deep = maskOfBits(activeBits) & (step.depth > v.activeAbove);
+    if (laneBits(deep) == allBandBits) {
+        backLanes<true>(activeBits, deep, step, outL, outR, inStep);
+    } else {
+        backLanes<false>(activeBits, deep, step, outL, outR, inStep);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void DepthStage::backLanes(int activeBits, Mask4 deep,
+                                                                 const BandStep& step, Float4& outL,
+                                                                 Float4& outR, bool inStep) {
+    Reflection r{};   // its reflections are set and read only where a lane runs deep
+    reflect<everyLane>(activeBits, deep, step, inStep, r);
+    mixReflections<everyLane>(activeBits, deep, step.depth, r, outL, outR);
+}
+
+void DepthStage::backBlock(const BandStep* steps, Float4* outL, Float4* outR, int frames,
+                           bool wideLanes) {
+    const Mask4 every = maskOfBits(allBandBits);
+    Reflection r[bandPieceFrames];
+    if (wideLanes) {
+        reflectBlockWide(steps, r, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            reflect<true>(allBandBits, every, steps[n], true, r[n]);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        mixReflections<true>(allBandBits, every, steps[n].depth, r[n], outL[n], outR[n]);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void DepthStage::reflect(int activeBits, Mask4 deep,
+                                                               const BandStep& step, bool inStep,
+                                                               Reflection& r) {
+    toHistory(activeBits, step, inStep, r);
+    // 10. Depth: the reflections.
+    if (everyLane || anyLane(deep)) {
+        PackedThree leftDelay{};
+        PackedThree rightDelay{};
+        depthDelays<everyLane>(deep, leftDelay, rightDelay);
+        const PackedIndex w = packedLanes(historyIndex);
+        // Taps 0, 2, 5, 7 on the left and 4, 6, 1, 3 on the right.
+        Float4 tap[8];
+        unpackThree(historyLeft.readCubic(w, leftDelay), tap[0], tap[2], tap[5], tap[7]);
+        unpackThree(historyRight.readCubic(w, rightDelay), tap[4], tap[6], tap[1], tap[3]);
+        r.earlyL = v.earlyFirstTap * tap[0] - v.earlySecondTap * tap[2];
+        r.earlyR = v.earlyFirstTap * tap[4] + v.earlySecondTap * tap[6];
+        r.crossR = -v.crossFirstTap * tap[5] - v.crossSecondTap * tap[7];
+        r.crossL = v.crossFirstTap * tap[1] + v.crossSecondTap * tap[3];
+    }
+    const Mask4 active = maskOfBits(activeBits);
+    historyIndex = where<everyLane>(
+        active, (historyIndex + 1) & (BandProcessor::historyCapacity - 1), historyIndex);
+}
+
+inline __attribute__((always_inline)) void DepthStage::toHistory(int activeBits,
+                                                                 const BandStep& step, bool inStep,
+                                                                 Reflection& r) {
+    // 8, 9. Width, left/right, history.
+    const Float4 side = step.side * step.width;
+    r.left = (step.mid + side) * invSqrt2;
+    r.right = (step.mid - side) * invSqrt2;
+    // The depth reads start behind this sample.
+    if (inStep && activeBits == allBandBits) {
+        historyLeft.pushAll(r.left);
+        historyRight.pushAll(r.right);
+    } else {
+        historyLeft.push(activeBits, r.left);
+        historyRight.push(activeBits, r.right);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void DepthStage::depthDelays(Mask4 deep, PackedThree& left,
+                                                                   PackedThree& right) {
+    const Float4 s = depthS + depthK * depthC;
+    const Float4 c = depthC - depthK * s;
+    depthS = where<everyLane>(deep, s, depthS);
+    depthC = where<everyLane>(deep, c, depthC);
+    const Float4 m = s * tapModDepth;
+    const PackedThree mod = packedLanes(m);
+    for (int j = 0; j < 3; ++j) {
+        left.v[j] = leftTaps[j] + flipped(mod.v[j], leftSigns[j]);
+        right.v[j] = rightTaps[j] + flipped(mod.v[j], rightSigns[j]);
+    }
+}
+
+__attribute__((target("avx2"))) void DepthStage::reflectBlockWide(const BandStep* steps,
+                                                                  Reflection* r, int frames) {
+    const Mask4 every = maskOfBits(allBandBits);
+    // The taps' weights for the left reads (low halves) and the right ones (high halves):
+    // earlyL = 0.44 tap0 - 0.27 tap2 beside earlyR = 0.44 tap4 + 0.27 tap6, crossR =
+    // -0.34 tap5 - 0.21 tap7 beside crossL = 0.34 tap1 + 0.21 tap3. A subtraction is the
+    // addition of the negated product, bit for bit.
+    const __m256 early1 = _mm256_set1_ps(v.earlyFirstTap);
+    const __m256 early2 = wide::joined(splat(-v.earlySecondTap), splat(v.earlySecondTap));
+    const __m256 cross1 = wide::joined(splat(-v.crossFirstTap), splat(v.crossFirstTap));
+    const __m256 cross2 = wide::joined(splat(-v.crossSecondTap), splat(v.crossSecondTap));
+    for (int n = 0; n < frames; ++n) {
+        toHistory(allBandBits, steps[n], true, r[n]);
+        PackedThree leftDelay{};
+        PackedThree rightDelay{};
+        depthDelays<true>(every, leftDelay, rightDelay);
+        const PackedIndex w = packedLanes(historyIndex);
+        __m256 packed[3];
+        wide::readCubic(historyLeft, historyRight, w, w, leftDelay, rightDelay, packed);
+        // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
+        __m256 a{}, b{}, c{}, d{};
+        wide::unpackThree(packed, a, b, c, d);
+        const __m256 early = early1 * a + early2 * b;
+        const __m256 cross = cross1 * c + cross2 * d;
+        r[n].earlyL = wide::lowHalf(early);
+        r[n].earlyR = wide::highHalf(early);
+        r[n].crossR = wide::lowHalf(cross);
+        r[n].crossL = wide::highHalf(cross);
+        historyIndex = (historyIndex + 1) & (BandProcessor::historyCapacity - 1);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void DepthStage::mixReflections(int activeBits, Mask4 deep,
+                                                                      Float4 depth, Reflection& r,
+                                                                      Float4& outL, Float4& outR) {
+    const Mask4 active = maskOfBits(activeBits);
+    Float4 left = r.left;
+    Float4 right = r.right;
+    const Float4 d = depth;
+    if (everyLane || anyLane(deep)) {
+        const Float4 crossL = onePole<everyLane>(crossToLeft, deep, r.crossL);
+        const Float4 earlyL = onePole<everyLane>(earlyLeft, deep, r.earlyL);
+        const Float4 crossR = onePole<everyLane>(crossToRight, deep, r.crossR);
+        const Float4 earlyR = onePole<everyLane>(earlyRight, deep, r.earlyR);
+
+        const Mask4 airy = deep & (airDamping > 0.0f);
+        if (anyLane(airy)) {
+            const Float4 k = d * airDamping;
+            left = select(airy, (1.0f - k) * left + k * onePole(airLeft, airy, left), left);
+            right = select(airy, (1.0f - k) * right + k * onePole(airRight, airy, right), right);
+        }
+        left = where<everyLane>(
+            deep, (1.0f - v.depthDryLoss * d) * left + v.depthWetGain * d * (earlyL + crossL),
+            left);
+        right = where<everyLane>(
+            deep, (1.0f - v.depthDryLoss * d) * right + v.depthWetGain * d * (earlyR + crossR),
+            right);
+    }
+
+    // 11. (Lane 3 of the outputs is not read.)
+    outL = where<everyLane>(active, left, Float4{});
+    outR = where<everyLane>(active, right, Float4{});
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "band_plan.h"
+#include "band_processor.h"
+#include "band_step.h"
+#include "float4.h"
+#include "lane_lines.h"
+
+// Steps 8 to 11 of the three band lanes: width, back to left/right, the history lines and
+// the depth reflections with their filters and mix, lane b computing what
+// BandProcessor::process computes for band b.
+struct DepthStage {
+    Float4 airDamping{};   // per unit of depth; 0 = the air filters do not run
+
+    LaneLines<BandProcessor::historyCapacity> historyLeft;
+    LaneLines<BandProcessor::historyCapacity> historyRight;
+    Int4 historyIndex{};
+    Float4 tapDelay[8] = {};
+    // The same tap delays packed four to a vector for the depth reads: leftTaps for the
+    // taps the left history serves (0, 2, 5, 7), rightTaps for the right one (4, 6, 1, 3),
+    // each tap for bands 0, 1, 2 in turn.
+    Float4 leftTaps[3] = {};
+    Float4 rightTaps[3] = {};
+    Float4 tapModDepth{};
+    Float4 depthK{};   // the depth oscillator, as QuadratureLfo
+    Float4 depthS{};
+    Float4 depthC = splat(1.0f);
+
+    struct OnePoleLanes {
+        Float4 coefficient = splat(1.0f);
+        Float4 state{};
+    };
+    OnePoleLanes earlyLeft, earlyRight, crossToLeft, crossToRight, airLeft, airRight;
+
+    // Band b's settings and state, from its processor.
+    void copyLane(int b, const BandProcessor& band);
+    bool historyInStep() const { return historyLeft.inStep() && historyRight.inStep(); }
+    // One sample.
+    void step(int activeBits, const BandStep& s, Float4& outL, Float4& outR);
+    // Each sample of a piece, the whole piece per half where the plan has every band deep.
+    void run(const BandPlan& plan, const BandStep* steps, Float4* outL, Float4* outR, int frames,
+             bool wideLanes);
+
+private:
+    // Steps 8 to 11.
+    // inStep: both history lines are inStep.
+    void back(int activeBits, const BandStep& step, Float4& outL, Float4& outR,
+              bool inStep = false);
+    template <bool everyLane>
+    void backLanes(int activeBits, Mask4 deep, const BandStep& step, Float4& outL, Float4& outR,
+                   bool inStep);
+    // backLanes in two halves: the history and its reads, and what the reflections' filters
+    // and the mix make of them. The halves share one sample's values in a Reflection.
+    struct Reflection {
+        Float4 left, right, earlyL, earlyR, crossL, crossR;
+    };
+    template <bool everyLane>
+    void reflect(int activeBits, Mask4 deep, const BandStep& step, bool inStep, Reflection& r);
+    // Its parts: the sample into the history lines, and the delays of the packed depth reads
+    // (the oscillator moves on for the deep lanes).
+    void toHistory(int activeBits, const BandStep& step, bool inStep, Reflection& r);
+    template <bool everyLane>
+    void depthDelays(Mask4 deep, PackedThree& left, PackedThree& right);
+    template <bool everyLane>
+    void mixReflections(int activeBits, Mask4 deep, Float4 depth, Reflection& r, Float4& outL,
+                        Float4& outR);
+    // back for a block in which every band lane runs deep at every sample and both history
+    // lines are inStep: each half for the whole block in turn.
+    void backBlock(const BandStep* steps, Float4* outL, Float4* outR, int frames, bool wideLanes);
+    // reflect<true> for each sample of such a block, inStep, with each of the left history's
+    // packed reads and the right one's in the halves of one 256-bit register (wideLanes).
+    __attribute__((target("avx2"))) void reflectBlockWide(const BandStep* steps, Reflection* r,
+                                                          int frames);
+};

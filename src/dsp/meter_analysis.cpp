@@ -1,0 +1,210 @@
+#include "meter_analysis.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "setup_math.h"
+
+namespace {
+
+constexpr int groupCount = meterBandCount / meterBandsPerSample;
+// Per sample on the audio thread, the output peaks and the band levels hold with these
+// decays; the editor's timer takes levels and peaks down further at each step.
+constexpr float peakHold = 0.999f;
+constexpr float levelHold = 0.96f;
+constexpr float levelFallPerTick = 0.88f;
+constexpr float peakFallPerTick = 0.92f;
+
+}   // namespace
+
+void MeterAnalysis::setup(float sampleRate) {
+    // 32 centres spaced geometrically from 30 Hz to 18 kHz.
+    const float logLow = setupLog10(30.0f);
+    const float logHigh = setupLog10(18000.0f);
+    for (int i = 0; i < meterBandCount; ++i) {
+        const float exponent = logLow + (static_cast<float>(i) / 31.0f) * (logHigh - logLow);
+        bandFrequencyHz[i] = setupPow(10.0f, exponent);
+    }
+    // Every bank is designed for the full rate, although each band's sections advance only
+    // on every fourth sample (see process).
+    for (auto& bank : analyzers) {
+        for (int i = 0; i < meterBandCount; ++i) {
+            designBandPass(bank[i], bandFrequencyHz[i], sampleRate);
+        }
+    }
+    for (int bank = 0; bank < 4; ++bank) {
+        for (int q = 0; q < bandQuads; ++q) {
+            const auto& sections = analyzers[bank];
+            analyzerLanes[bank][q].copyCoefficients(sections[4 * q], sections[4 * q + 1],
+                                                    sections[4 * q + 2], sections[4 * q + 3]);
+        }
+    }
+    clearReadings();
+}
+
+inline __attribute__((always_inline)) void MeterAnalysis::followWindow(float outL, float outR) {
+    windowCount += 1;
+    sumRR += outR * outR;
+    sumLR += outL * outR;
+    sumLL += outL * outL;
+    if (windowCount >= correlationWindowSamples) {
+        float c = sumLR / (std::sqrt(sumRR * sumLL) + 1e-9f);
+        c = c < 1.0f ? c : 1.0f;   // an overflowing window (inf / inf = NaN) reads as 1
+        c = c > -1.0f ? c : -1.0f;
+        const float previous = correlation.load();
+        correlation = previous + (c - previous) * 0.25f;
+        sumLR = sumLL = sumRR = 0.0f;
+        windowCount = 0;
+    }
+}
+
+int MeterAnalysis::followOutput(float outL, float outR) {
+    followWindow(outL, outR);
+    peakLeft = std::max(peakLeft.load() * peakHold, std::fabs(outL));
+    peakRight = std::max(peakRight.load() * peakHold, std::fabs(outR));
+
+    // The counter wraps instead of overflowing (undefined for a signed type) after about
+    // twelve hours at 48 kHz; 2^32 is a multiple of four, so the groups keep their turn.
+    analyzerCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(analyzerCounter) + 1u);
+    return analyzerCounter & (groupCount - 1);
+}
+
+void MeterAnalysis::process(float inL, float inR, float outL, float outR) {
+    const int first = meterBandsPerSample * followOutput(outL, outR);
+    auto& inLeft = analyzers[0];
+    auto& inRight = analyzers[1];
+    auto& outLeft = analyzers[2];
+    auto& outRight = analyzers[3];
+    for (int b = first; b < first + meterBandsPerSample; ++b) {
+        const float vL = inLeft[b].process(inL);
+        const float vR = inRight[b].process(inR);
+        const float wL = outLeft[b].process(outL);
+        const float wR = outRight[b].process(outR);
+        inputLevel[b] =
+            std::max(inputLevel[b].load() * levelHold, (std::fabs(vL) + std::fabs(vR)) * 0.5f);
+        outputLevel[b] =
+            std::max(outputLevel[b].load() * levelHold, (std::fabs(wL) + std::fabs(wR)) * 0.5f);
+    }
+}
+
+inline __attribute__((always_inline)) void MeterAnalysis::analyseQuad(int q, float inL, float inR,
+                                                                      float outL, float outR) {
+    const Float4 vL = analyzerLanes[0][q].process(splat(inL));
+    const Float4 vR = analyzerLanes[1][q].process(splat(inR));
+    const Float4 wL = analyzerLanes[2][q].process(splat(outL));
+    const Float4 wR = analyzerLanes[3][q].process(splat(outR));
+    const Float4 inNow = (abs(vL) + abs(vR)) * 0.5f;
+    const Float4 outNow = (abs(wL) + abs(wR)) * 0.5f;
+    const int b = 4 * q;
+    const Float4 inHeld{inputLevel[b].load(), inputLevel[b + 1].load(), inputLevel[b + 2].load(),
+                        inputLevel[b + 3].load()};
+    const Float4 outHeld{outputLevel[b].load(), outputLevel[b + 1].load(),
+                         outputLevel[b + 2].load(), outputLevel[b + 3].load()};
+    const Float4 in = maxOf(inHeld * levelHold, inNow);
+    const Float4 out = maxOf(outHeld * levelHold, outNow);
+    for (int k = 0; k < 4; ++k) {
+        inputLevel[b + k] = in[k];
+        outputLevel[b + k] = out[k];
+    }
+}
+
+void MeterAnalysis::processLanes(float inL, float inR, float outL, float outR) {
+    const int firstQuad = meterBandsPerSample / 4 * followOutput(outL, outR);
+    for (int q = firstQuad; q < firstQuad + meterBandsPerSample / 4; ++q) {
+        analyseQuad(q, inL, inR, outL, outR);
+    }
+}
+
+void MeterAnalysis::processBlock(const float* inL, const float* inR, const float* outL,
+                                 const float* outR, int frames) {
+    if (frames <= 0) {
+        return;
+    }
+    float left = peakLeft.load();
+    float right = peakRight.load();
+    for (int k = 0; k < frames; ++k) {
+        followWindow(outL[k], outR[k]);
+        left = std::max(left * peakHold, std::fabs(outL[k]));
+        right = std::max(right * peakHold, std::fabs(outR[k]));
+    }
+    peakLeft = left;
+    peakRight = right;
+    const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
+    analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
+
+    // Sample k analyses group (counterBefore + k + 1) & 3. Each quad runs its own samples in
+    // order, which is all its sections and levels see of the sample-by-sample order.
+    for (int q = 0; q < bandQuads; ++q) {
+        const std::uint32_t group = static_cast<std::uint32_t>(q / (meterBandsPerSample / 4));
+        const int firstSample = static_cast<int>((group - counterBefore - 1u) & (groupCount - 1));
+        if (firstSample >= frames) {
+            continue;
+        }
+        const int b = 4 * q;
+        Float4 in{inputLevel[b].load(), inputLevel[b + 1].load(), inputLevel[b + 2].load(),
+                  inputLevel[b + 3].load()};
+        Float4 out{outputLevel[b].load(), outputLevel[b + 1].load(), outputLevel[b + 2].load(),
+                   outputLevel[b + 3].load()};
+        // The quad's four sections run as copies the compiler keeps in registers for the
+        // block (filtering into buffers instead costs about 40 instructions a sample more),
+        // and hand their states back at its end.
+        BiquadLanes banks[4] = {analyzerLanes[0][q], analyzerLanes[1][q], analyzerLanes[2][q],
+                                analyzerLanes[3][q]};
+        for (int k = firstSample; k < frames; k += groupCount) {
+            const Float4 vL = banks[0].process(splat(inL[k]));
+            const Float4 vR = banks[1].process(splat(inR[k]));
+            const Float4 wL = banks[2].process(splat(outL[k]));
+            const Float4 wR = banks[3].process(splat(outR[k]));
+            in = maxOf(in * levelHold, (abs(vL) + abs(vR)) * 0.5f);
+            out = maxOf(out * levelHold, (abs(wL) + abs(wR)) * 0.5f);
+        }
+        for (int bank = 0; bank < 4; ++bank) {
+            analyzerLanes[bank][q].takeStates(banks[bank]);
+        }
+        for (int k = 0; k < 4; ++k) {
+            inputLevel[b + k] = in[k];
+            outputLevel[b + k] = out[k];
+        }
+    }
+}
+
+void MeterAnalysis::decaySilentBlock() {
+    // Below 2e-4 (about -74 dB) a peak is dropped, so the meters come to rest at zero.
+    for (SharedFloat* peak : {&peakLeft, &peakRight}) {
+        const float decayed = peak->load() * 0.9f;
+        *peak = decayed < 2e-4f ? 0.0f : decayed;
+    }
+}
+
+void MeterAnalysis::clearReadings() {
+    for (int b = 0; b < meterBandCount; ++b) {
+        inputLevel[b] = 0.0f;
+        outputLevel[b] = 0.0f;
+    }
+    for (auto& bank : analyzers) {
+        for (Biquad& section : bank) {
+            section.clear();
+        }
+    }
+    for (auto& bank : analyzerLanes) {
+        for (BiquadLanes& quad : bank) {
+            quad.clear();
+        }
+    }
+    correlation = 1.0f;
+    peakLeft = 0.0f;
+    peakRight = 0.0f;
+    sumLR = sumLL = sumRR = 0.0f;
+    windowCount = 0;
+    analyzerCounter = 0;
+}
+
+void MeterAnalysis::decayReadings() {
+    for (int b = 0; b < meterBandCount; ++b) {
+        inputLevel[b] = inputLevel[b].load() * levelFallPerTick;
+        outputLevel[b] = outputLevel[b].load() * levelFallPerTick;
+    }
+    peakLeft = peakLeft.load() * peakFallPerTick;
+    peakRight = peakRight.load() * peakFallPerTick;
+}

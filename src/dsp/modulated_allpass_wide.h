@@ -1,0 +1,13 @@
+#pragma once
+
+#include "modulated_allpass_lanes.h"
+#include "wide_lanes.h"
+
+// ModulatedAllpassLanes::readRun for two sections at once, one in each half of a 256-bit
+// register, where wideLanesAvailable(): the same IEEE operations in the same order, so the
+// same bits, in about half the instructions.
+__attribute__((target("avx2"))) void readRunsWide(
+    ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
+    const ModulatedAllpassLanes::Lines::Place* placesA,
+    const ModulatedAllpassLanes::Lines::Place* placesB, Float4* xa, Float4* xb, int frames,
+    int runBits);

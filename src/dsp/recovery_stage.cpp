@@ -1,0 +1,157 @@
+#include "recovery_stage.h"
+
+#include "band_constants.h"
+
+namespace {
+
+constexpr const SharedVoicing& v = bandVoicing;
+
+}   // namespace
+
+void RecoveryStage::copyLane(int b, const BandProcessor& band) {
+    statLR[b] = band.statLR;
+    statLL[b] = band.statLL;
+    statRR[b] = band.statRR;
+    statCoeff[b] = band.statCoeff;
+    envelope[b] = band.envelope;
+    attackCoeff[b] = band.attackCoeff;
+    releaseCoeff[b] = band.releaseCoeff;
+    rotateLow.copyLane(b, band.rotateLow);
+    rotateHigh.copyLane(b, band.rotateHigh);
+}
+
+void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4* inL,
+                        const Float4* inR, BandStep* steps, int frames) {
+    if (plan.everyRecovers) {
+        runRecovering(t, inL, inR, steps, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            stepLanes<false>(t, inL[n], inR[n], steps[n]);
+        }
+    }
+}
+
+void RecoveryStage::step(const BandTargets& t, Float4 inL, Float4 inR, BandStep& s) {
+    // Phase recovery is on or off for the whole piece, as the targets are.
+    if (everyBandRecovers(t)) {
+        stepLanes<true>(t, inL, inR, s);
+    } else {
+        stepLanes<false>(t, inL, inR, s);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void RecoveryStage::stepLanes(const BandTargets& t,
+                                                                    Float4 inL, Float4 inR,
+                                                                    BandStep& step) {
+    Float4 left{};
+    Float4 right{};
+    Float4 rotated{};
+    if (!mixSides<everyLane>(t, inL, inR, step, left, right, rotated)) {
+        return;
+    }
+    // 5. Phase recovery.
+    const Mask4 active = maskOfBits(t.activeBits);
+    const Float4 p = t.phaseRecovery;
+    const Mask4 recovering = active & (p > v.recoveryOnAbove);
+    if constexpr (!everyLane) {
+        envelope = select(active & ~recovering, envelope * v.envelopeDecay, envelope);
+    }
+    if (everyLane || anyLane(recovering)) {
+        const Statistics stats = updateStatistics<everyLane>(recovering, left, right);
+        recover<everyLane>(recovering, recoveryTarget(p, stats), rotated, step);
+    }
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) bool RecoveryStage::mixSides(const BandTargets& t, Float4 inL,
+                                                                   Float4 inR, BandStep& step,
+                                                                   Float4& left, Float4& right,
+                                                                   Float4& rotated) {
+    // The steps and their numbers follow BandProcessor::process; step 1 (glide) has run.
+    const Float4 gravityValue = step.gravity;
+
+    // 2. Muted lanes are silent and frozen.
+    const int activeBits = t.activeBits;
+    if (activeBits == 0) {
+        return false;
+    }
+    const Mask4 active = maskOfBits(activeBits);
+    // 3. Gravity.
+    const Float4 one = splat(1.0f);
+    const Mask4 leansLeft = gravityValue < 0.0f;
+    const Mask4 leansRight = gravityValue > 0.0f;
+    const Float4 gainL = select(leansLeft, 1.0f - v.nearSideRise * gravityValue,
+                                select(leansRight, 1.0f - v.farSideDrop * gravityValue, one));
+    const Float4 gainR = select(leansLeft, 1.0f + v.farSideDrop * gravityValue,
+                                select(leansRight, 1.0f + v.nearSideRise * gravityValue, one));
+    left = gainL * inL;
+    right = gainR * inR;
+
+    // 4. Mid/side and the rotated side.
+    step.side = (left - right) * invSqrt2;
+    step.mid = (left + right) * invSqrt2;
+    if constexpr (everyLane) {
+        rotated = rotateHigh.process(rotateLow.process(step.side));
+    } else {
+        rotated = rotateHigh.processWhere(active, rotateLow.processWhere(active, step.side));
+    }
+    return true;
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) RecoveryStage::Statistics RecoveryStage::updateStatistics(
+    Mask4 recovering, Float4 left, Float4 right) {
+    const Float4 lr = statLR + (left * right - statLR) * statCoeff;
+    const Float4 ll = statLL + (left * left - statLL) * statCoeff;
+    const Float4 rr = statRR + (right * right - statRR) * statCoeff;
+    statLR = where<everyLane>(recovering, lr, statLR);
+    statLL = where<everyLane>(recovering, ll, statLL);
+    statRR = where<everyLane>(recovering, rr, statRR);
+    return {lr, ll, rr};
+}
+
+inline __attribute__((always_inline)) Float4 RecoveryStage::recoveryTarget(
+    Float4 p, const Statistics& stats) {
+    const Float4 one = splat(1.0f);
+    const Float4 corr = select(
+        stats.ll + stats.rr > v.statisticsFloor,
+        limited(stats.lr / (sqrt(stats.ll * stats.rr) + v.correlationGuard), splat(-1.0f), one),
+        one);
+    const Float4 need = limited((v.correlationBelow - corr) / v.correlationSpan, Float4{}, one);
+    return p * need;
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void RecoveryStage::recover(Mask4 recovering, Float4 target,
+                                                                  Float4 rotated, BandStep& step) {
+    const Float4 moved =
+        envelope + (target - envelope) * select(target > envelope, attackCoeff, releaseCoeff);
+    envelope = where<everyLane>(recovering, moved, envelope);
+    const Mask4 applied = recovering & (envelope > v.activeAbove);
+    if (anyLane(applied)) {
+        const Float4 e = v.recoveryReach * envelope;
+        step.mid = select(applied, step.mid + v.recoveryMidGain * e * rotated, step.mid);
+        step.side = select(applied, step.side * sqrt(maxOf(1.0f - e * e, Float4{})), step.side);
+    }
+}
+
+void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR,
+                                  BandStep* steps, int frames) {
+    const Mask4 recovering = maskOfBits(allBandBits) & (t.phaseRecovery > v.recoveryOnAbove);
+    Float4 rotated[bandPieceFrames];
+    Statistics stats[bandPieceFrames];
+    for (int n = 0; n < frames; ++n) {
+        Float4 left{};
+        Float4 right{};
+        mixSides<true>(t, inL[n], inR[n], steps[n], left, right, rotated[n]);
+        stats[n] = updateStatistics<true>(recovering, left, right);
+    }
+    Float4 target[bandPieceFrames];
+    for (int n = 0; n < frames; ++n) {
+        target[n] = recoveryTarget(t.phaseRecovery, stats[n]);
+    }
+    for (int n = 0; n < frames; ++n) {
+        recover<true>(recovering, target[n], rotated[n], steps[n]);
+    }
+}

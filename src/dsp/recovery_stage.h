@@ -1,0 +1,60 @@
+#pragma once
+
+#include "band_constants.h"
+#include "band_plan.h"
+#include "band_processor.h"
+#include "band_step.h"
+#include "biquad_lanes.h"
+#include "float4.h"
+
+// Steps 2 to 5 of the three band lanes: mute, gravity, mid/side with the phase-turned side,
+// and phase recovery, lane b computing what BandProcessor::process computes for band b.
+struct RecoveryStage {
+    Float4 statLR{};
+    Float4 statLL{};
+    Float4 statRR{};
+    Float4 statCoeff = splat(1.0f);
+    Float4 envelope{};
+    Float4 attackCoeff = splat(1.0f);
+    Float4 releaseCoeff = splat(1.0f);
+
+    BiquadLanes rotateLow;
+    BiquadLanes rotateHigh;
+
+    // Band b's settings and state, from its processor.
+    void copyLane(int b, const BandProcessor& band);
+    // Whether every band runs phase recovery under these targets (for the whole piece).
+    static bool everyBandRecovers(const BandTargets& t) {
+        return t.activeBits == allBandBits &&
+               (laneBits(t.phaseRecovery > bandVoicing.recoveryOnAbove) & allBandBits) ==
+                   allBandBits;
+    }
+    // One sample whose step holds its smoothed values.
+    void step(const BandTargets& t, Float4 inL, Float4 inR, BandStep& s);
+    // Each sample of a piece, each part over the whole piece where every band recovers.
+    void run(const BandPlan& plan, const BandTargets& t, const Float4* inL, const Float4* inR,
+             BandStep* steps, int frames);
+
+private:
+    // step, everyLane when every band lane runs the whole step: then the lane
+    // masks fall away and lane 3 idles along.
+    template <bool everyLane>
+    void stepLanes(const BandTargets& t, Float4 inL, Float4 inR, BandStep& step);
+    // stepLanes in parts. Steps 2 to 4, false when every lane is muted; then of step 5 the
+    // statistics, the target they give and the envelope's move towards it.
+    template <bool everyLane>
+    bool mixSides(const BandTargets& t, Float4 inL, Float4 inR, BandStep& step, Float4& left,
+                  Float4& right, Float4& rotated);
+    struct Statistics {
+        Float4 lr, ll, rr;
+    };
+    template <bool everyLane>
+    Statistics updateStatistics(Mask4 recovering, Float4 left, Float4 right);
+    static Float4 recoveryTarget(Float4 p, const Statistics& stats);
+    template <bool everyLane>
+    void recover(Mask4 recovering, Float4 target, Float4 rotated, BandStep& step);
+    // run for a piece in which everyBandRecovers, each part over the whole piece in turn:
+    // the square root and divides of one sample then overlap with those of the next.
+    void runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,
+                       int frames);
+};

@@ -1,0 +1,146 @@
+#include "spread_stage.h"
+
+#include "band_constants.h"
+#include "modulated_allpass_wide.h"
+
+namespace {
+
+constexpr const SharedVoicing& v = bandVoicing;
+
+}   // namespace
+
+void SpreadStage::copyLane(int b, const BandProcessor& band) {
+    for (int i = 0; i < 4; ++i) {
+        chainA[i].copyLane(b, band.chainA[i]);
+        chainB[i].copyLane(b, band.chainB[i]);
+    }
+    voices.copyLane(b, band.voices);
+}
+
+void SpreadStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes) {
+    if (plan.spreadBits > 0) {
+        diffuseBlock(plan.activeBits, plan.spreadBits, steps, frames, wideLanes);
+        const Mask4 spreading = maskOfBits(plan.spreadBits);
+        if (plan.spreadBits == allBandBits) {
+            for (int n = 0; n < frames; ++n) {
+                stepLanes<true, true>(allBandBits, spreading, allBandBits, steps[n]);
+            }
+        } else {
+            for (int n = 0; n < frames; ++n) {
+                stepLanes<false, true>(plan.activeBits, spreading, plan.spreadBits, steps[n]);
+            }
+        }
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            step(plan.activeBits, steps[n]);
+        }
+    }
+}
+
+void SpreadStage::step(int activeBits, BandStep& step) {
+    if (activeBits == 0) {
+        return;
+    }
+    const Mask4 spreading = maskOfBits(activeBits) & (step.spread > v.activeAbove);
+    const int spreadBits = laneBits(spreading);
+    if (spreadBits == allBandBits) {
+        stepLanes<true>(activeBits, spreading, spreadBits, step);
+    } else {
+        stepLanes<false>(activeBits, spreading, spreadBits, step);
+    }
+}
+
+void SpreadStage::diffuseBlock(int activeBits, int spreadBits, BandStep* steps, int frames,
+                               bool wideLanes) {
+    Float4 mid[bandPieceFrames];
+    Float4 a[bandPieceFrames];
+    Float4 b[bandPieceFrames];
+    for (int n = 0; n < frames; ++n) {
+        mid[n] = steps[n].mid;
+        a[n] = mid[n];
+        b[n] = mid[n];
+    }
+    // Two sections of each chain at a time: the places of all four, then each section's
+    // reads and writes in chain order.
+    using Place = ModulatedAllpassLanes::Lines::Place;
+    Place places[4][ModulatedAllpassLanes::maxRunFrames];
+    for (int i = 0; i < 4; i += 2) {
+        ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
+                                                    &chainB[i + 1]};
+        ModulatedAllpassLanes::placeRuns(sections, places, frames, spreadBits);
+        for (int j = 0; j < 2; ++j) {
+            ModulatedAllpassLanes& sectionA = chainA[i + j];
+            ModulatedAllpassLanes& sectionB = chainB[i + j];
+            if (wideLanes) {
+                readRunsWide(sectionA, sectionB, places[2 * j], places[2 * j + 1], a, b, frames,
+                             spreadBits);
+            } else {
+                sectionA.readRun(places[2 * j], a, frames, spreadBits);
+                sectionB.readRun(places[2 * j + 1], b, frames, spreadBits);
+            }
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        steps[n].diffuse = (a[n] - b[n]) * 0.5f;
+    }
+    // The voices' line takes the mid signal too, from every running lane; a and b take the
+    // voices.
+    if (activeBits == allBandBits) {
+        voices.processRun(mid, a, b, frames, spreadBits, wideLanes);
+    } else {
+        const Mask4 active = maskOfBits(activeBits);
+        const Mask4 spreading = maskOfBits(spreadBits);
+        for (int n = 0; n < frames; ++n) {
+            voices.process(active, activeBits, spreading, spreadBits, mid[n], a[n], b[n]);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        steps[n].up = a[n];
+        steps[n].down = b[n];
+    }
+}
+
+template <bool everyLane, bool diffused>
+inline __attribute__((always_inline)) void SpreadStage::stepLanes(int activeBits, Mask4 spreading,
+                                                                  int spreadBits, BandStep& step) {
+    const Mask4 active = maskOfBits(activeBits);
+    const Float4 spreadValue = step.spread;
+    Float4 mid = step.mid;
+    Float4 side = step.side;
+
+    // 6. Mono spread; the voices' line is written by every running lane.
+    Float4 up{};
+    Float4 down{};
+    if (spreadBits != 0) {
+        Float4 diffuse{};
+        if constexpr (diffused) {
+            diffuse = step.diffuse;
+            up = step.up;
+            down = step.down;
+        } else {
+            Float4 a = mid;
+            Float4 b = mid;
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                a = chainA[i].process(spreading, spreadBits, a);
+                b = chainB[i].process(spreading, spreadBits, b);
+            }
+            diffuse = (a - b) * 0.5f;
+            voices.process(active, activeBits, spreading, spreadBits, mid, up, down);
+        }
+        const Float4 s = spreadValue;
+        side = where<everyLane>(spreading,
+                                side + ((up - down) * 0.5f * (v.spreadSideVoices * s) +
+                                        v.spreadSideDiffuse * s * diffuse),
+                                side);
+        mid = where<everyLane>(
+            spreading,
+            (down + up) * 0.5f * (v.spreadMidVoices * s) + (1.0f - v.spreadMidDryLoss * s) * mid,
+            mid);
+    } else {
+        voices.process(active, activeBits, spreading, 0, mid, up, down);
+    }
+
+    step.mid = mid;
+    step.side = side;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "band_plan.h"
+#include "band_processor.h"
+#include "band_step.h"
+#include "detune_voices_lanes.h"
+#include "float4.h"
+#include "modulated_allpass_lanes.h"
+
+// Step 6 of the three band lanes: mono spread, a decorrelated side grown from the mid
+// through two diffuser chains and the detuned voices, lane b computing what
+// BandProcessor::process computes for band b.
+struct SpreadStage {
+    ModulatedAllpassLanes chainA[4];
+    ModulatedAllpassLanes chainB[4];
+    DetuneVoicesLanes voices;
+
+    // Band b's settings and state, from its processor.
+    void copyLane(int b, const BandProcessor& band);
+    // One sample of the bands in activeBits.
+    void step(int activeBits, BandStep& s);
+    // Each sample of a piece, the chains and voices section by section over the whole piece
+    // where the plan has the same bands spreading throughout.
+    void run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes);
+
+private:
+    // diffused: step.diffuse, up and down hold the chains' and voices' output already.
+    template <bool everyLane, bool diffused = false>
+    void stepLanes(int activeBits, Mask4 spreading, int spreadBits, BandStep& step);
+    // The diffuser chains and the voices for a block in which the lanes of spreadBits (not
+    // 0) spread at every sample, section by section, into steps[n].diffuse, up and down.
+    void diffuseBlock(int activeBits, int spreadBits, BandStep* steps, int frames, bool wideLanes);
+};

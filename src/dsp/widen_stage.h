@@ -1,0 +1,31 @@
+#pragma once
+
+#include "band_plan.h"
+#include "band_processor.h"
+#include "band_step.h"
+#include "float4.h"
+#include "harmonic_exciter_lanes.h"
+#include "modulated_allpass_lanes.h"
+
+// Step 7 of the three band lanes: above 100 % width, extra diffusion through the width line
+// and, for the mid and high bands, harmonics, lane b computing what BandProcessor::process
+// computes for band b.
+struct WidenStage {
+    Float4 exciteAmount{};
+    ModulatedAllpassLanes widthLine;
+    HarmonicExciterLanes exciter;
+
+    // Band b's settings and state, from its processor.
+    void copyLane(int b, const BandProcessor& band);
+    // One sample of the bands in activeBits.
+    void step(int activeBits, BandStep& s);
+    // Each sample of a piece, then the exciter in its three passes over the whole piece;
+    // nothing where the plan has no band widening.
+    void run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes);
+
+private:
+    // The width line, and what the exciter is to do, into the step.
+    void widen(int activeBits, BandStep& step);
+    void excite(BandStep& step);
+    void excitePiece(BandStep* steps, int frames, bool wideLanes);
+};
