@@ -300,4 +300,321 @@ TEST(EditorGestures, TypedTextIgnoresTheHostsLocale) {
     EXPECT_NEAR(g.e.fx.get(4), 0.0625f, 1e-6f) << (comma ? "under a comma locale" : "no comma locale here");
 }
 
+
+bool repaintPending(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != 0; }
+
+std::set<int> heardIndexes(const Played& run) {
+    std::set<int> heard;
+    for (const auto& [index, value] : run.lastNotice) {
+        heard.insert(index);
+    }
+    return heard;
+}
+
+std::set<int> allParameters() {
+    std::set<int> all;
+    for (int i = 0; i < 29; ++i) {
+        all.insert(i);
+    }
+    return all;
+}
+
+// The top bar's buttons and the header's power dot: what each changes, what the host hears
+// and whether the session file is written.
+TEST(EditorTopBar, BypassSlotsCopyLinkAndProgramArrows) {
+    Gestures g;
+    OpenEditor& e = g.e;
+    Played run = g.play(click(289, 25));   // BYP / ACTIVE
+    EXPECT_EQ(e.fx.get(27), 1.0f);
+    EXPECT_EQ(heardIndexes(run), std::set<int>{27});
+    EXPECT_FALSE(g.vaultWritten()) << "bypass does not save";
+    run = g.play(click(1016, 25));   // the power dot
+    EXPECT_EQ(e.fx.get(27), 0.0f);
+    EXPECT_EQ(heardIndexes(run), std::set<int>{27});
+
+    // COPY makes B what A is; each slot then keeps its own settings.
+    e.fx.set(4, 0.2f);
+    run = g.play(click(396, 25));
+    EXPECT_TRUE(run.lastNotice.empty());
+    EXPECT_FALSE(g.vaultWritten()) << "COPY does not save";
+    run = g.play(click(357, 25));   // B
+    EXPECT_EQ(e.fx.get(28), 1.0f);
+    EXPECT_NEAR(e.fx.get(4), 0.2f, 1e-6f) << "B holds the copy of A";
+    EXPECT_EQ(run.lastNotice.count(28), 1u);
+    EXPECT_FALSE(g.vaultWritten()) << "A/B does not save";
+    e.fx.set(4, 0.8f);
+    g.play(click(333, 25));   // A
+    EXPECT_EQ(e.fx.get(28), 0.0f);
+    EXPECT_NEAR(e.fx.get(4), 0.2f, 1e-6f);
+    g.play(click(357, 25));
+    EXPECT_NEAR(e.fx.get(4), 0.8f, 1e-6f) << "B kept its own change";
+
+    g.play(click(705, 25));
+    EXPECT_EQ(e.probe().linkWidths, 1);
+    g.play(click(705, 25));
+    EXPECT_EQ(e.probe().linkWidths, 0);
+
+    // The program arrows wrap round the 32 programs and tell the host every value.
+    ASSERT_EQ(e.fx.dispatch(vst2::effGetProgram), 0);
+    run = g.play(click(437, 25));
+    EXPECT_EQ(e.fx.dispatch(vst2::effGetProgram), 31);
+    EXPECT_EQ(heardIndexes(run), allParameters());
+    for (const auto& [index, value] : run.lastNotice) {
+        EXPECT_EQ(value, e.fx.get(index)) << index;
+    }
+    EXPECT_NEAR(e.fx.get(2), (295.0f - 20.0f) / 280.0f, 1e-6f) << "program 31's sub frequency";
+    EXPECT_TRUE(g.vaultWritten());
+    run = g.play(click(653, 25));
+    EXPECT_EQ(e.fx.dispatch(vst2::effGetProgram), 0);
+    EXPECT_EQ(heardIndexes(run), allParameters());
+    EXPECT_TRUE(g.vaultWritten());
+}
+
+// RECOVER puts back what the session file holds without telling the host; with no file it
+// changes nothing and does not repaint. FEEDBACK and the update badge change nothing yet.
+TEST(EditorTopBar, RecoverFeedbackAndBadge) {
+    Gestures g;
+    OpenEditor& e = g.e;
+    std::filesystem::remove(g.profile.vaultFile());
+    UpdateWindow(e.editor);
+    Played run = g.play(click(779, 25));
+    EXPECT_TRUE(run.lastNotice.empty());
+    EXPECT_FALSE(repaintPending(e.editor)) << "a RECOVER without a session file";
+
+    e.fx.set(12, 0.4f);
+    g.play(doubleClick(1000, 500));   // saves the session with M_Depth 0.4 and Master 0.5
+    ASSERT_TRUE(g.vaultWritten());
+    e.fx.set(12, 0.9f);
+    e.fx.set(26, 0.1f);
+    UpdateWindow(e.editor);
+    testhost::automateCalls().clear();
+    SendMessageW(e.editor, WM_LBUTTONDOWN, MK_LBUTTON, at(779, 25));
+    EXPECT_NEAR(e.fx.get(12), 0.4f, 1e-6f);
+    EXPECT_NEAR(e.fx.get(26), 0.5f, 1e-6f);
+    EXPECT_TRUE(testhost::automateCalls().empty()) << "the restore does not tell the host";
+    EXPECT_TRUE(repaintPending(e.editor));
+
+    const float before = e.fx.get(12);
+    for (const int x : {856, 934}) {   // FEEDBACK, update badge
+        run = g.play(click(x, 25));
+        EXPECT_TRUE(run.lastNotice.empty()) << x;
+        EXPECT_FALSE(g.vaultWritten()) << x;
+        EXPECT_EQ(e.fx.get(12), before) << x;
+    }
+}
+
+// Band and sub-bass switches toggle, tell the host and save; a second click turns them back.
+TEST(EditorTopBar, SwitchesToggleAndSave) {
+    Gestures g;
+    struct Case {
+        int x, y, index;
+    };
+    const Case cases[] = {{100, 620, 3},  {320, 190, 21}, {320, 316, 14}, {320, 442, 7},
+                          {36, 200, 23},  {62, 200, 24},  {36, 326, 16},  {62, 452, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const float before = g.e.fx.get(c.index);
+        Played run = g.play(click(c.x, c.y));
+        EXPECT_EQ(g.e.fx.get(c.index), before >= 0.5f ? 0.0f : 1.0f);
+        EXPECT_EQ(heardIndexes(run), std::set<int>{c.index});
+        EXPECT_TRUE(g.vaultWritten());
+        g.play(click(c.x, c.y));
+        EXPECT_EQ(g.e.fx.get(c.index), before >= 0.5f ? 1.0f : 0.0f);
+    }
+}
+
+// Drives the popup menu the way a user does with the keyboard, from a watcher thread that
+// waits for the menu window to show: Down `downs` times then Enter, or Escape.
+class MenuDriver {
+public:
+    MenuDriver(int downs, bool cancel) : worker_([=, this] { drive(downs, cancel); }) {}
+    ~MenuDriver() { finish(); }
+    void finish() {
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+    }
+    bool sawMenu() const { return sawMenu_; }
+
+private:
+    void drive(int downs, bool cancel) {
+        for (int wait = 0; wait < 500; ++wait) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu != nullptr && IsWindowVisible(menu)) {
+                sawMenu_ = true;
+                if (cancel) {
+                    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                } else {
+                    for (int i = 0; i < downs; ++i) {
+                        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+                    }
+                    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+                }
+                return;
+            }
+            Sleep(10);
+        }
+    }
+    bool sawMenu_ = false;
+    std::thread worker_;
+};
+
+int menuProgramAfter(Gestures& g, int downs, bool cancel, Played& run) {
+    MenuDriver driver(downs, cancel);
+    run = g.play(click(545, 25));   // returns when the menu closes
+    driver.finish();
+    EXPECT_TRUE(driver.sawMenu());
+    return static_cast<int>(g.e.fx.dispatch(vst2::effGetProgram));
+}
+
+TEST(EditorPresetMenu, ChoosingAProgramAndCancelling) {
+    Gestures g;
+    Played run;
+    const int chosen = menuProgramAfter(g, 3, false, run);
+    EXPECT_EQ(chosen, 2) << "the first Down selects the first row, two more the third";
+    EXPECT_EQ(heardIndexes(run), allParameters()) << "the host hears every new value";
+    EXPECT_TRUE(g.vaultWritten());
+
+    UpdateWindow(g.e.editor);
+    const int again = menuProgramAfter(g, 0, true, run);
+    EXPECT_EQ(again, chosen) << "a cancelled menu changes nothing";
+    EXPECT_TRUE(run.lastNotice.empty());
+    EXPECT_FALSE(g.vaultWritten());
+    EXPECT_FALSE(repaintPending(g.e.editor));
+}
+
+// A frame class of the test's own; windows of it are made and destroyed by each test.
+HWND makeWindow(HWND parent, int width, int height) {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VzTestHideFrame";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+    const DWORD style = parent == nullptr ? WS_OVERLAPPEDWINDOW | WS_VISIBLE : WS_CHILD | WS_VISIBLE;
+    return CreateWindowExW(0, L"VzTestHideFrame", L"frame", style, 0, 0, width, height, parent, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+// The hide dot hides the plug-in's own frame when the frame is little more than the editor;
+// in a host that docks the editor in a large window it hides only what holds the editor.
+TEST(EditorHide, HidesASnugFrameOrOnlyTheDockedParent) {
+    testhost::ProfileFolder profile;
+    {
+        testhost::Effect fx(Hooks::get().entry);
+        HWND frame = makeWindow(nullptr, 1080 + 16, 680 + 39);
+        ASSERT_EQ(fx.dispatch(vst2::effEditOpen, 0, 0, frame), 1);
+        HWND editor = FindWindowExW(frame, nullptr, L"VevovuZezarodUI", nullptr);
+        SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(1056, 25));
+        EXPECT_FALSE(IsWindowVisible(frame)) << "the snug frame is hidden";
+        fx.dispatch(vst2::effEditClose);
+        DestroyWindow(frame);
+    }
+    {
+        testhost::Effect fx(Hooks::get().entry);
+        HWND frame = makeWindow(nullptr, 1600, 1000);
+        HWND dock = makeWindow(frame, 1200, 800);
+        ASSERT_EQ(fx.dispatch(vst2::effEditOpen, 0, 0, dock), 1);
+        HWND editor = FindWindowExW(dock, nullptr, L"VevovuZezarodUI", nullptr);
+        testhost::automateCalls().clear();
+        SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(1056, 25));
+        EXPECT_FALSE(IsWindowVisible(dock)) << "the editor's parent is hidden";
+        EXPECT_TRUE(IsWindowVisible(frame)) << "the host's large window stays";
+        EXPECT_TRUE(testhost::automateCalls().empty());
+        fx.dispatch(vst2::effEditClose);
+        DestroyWindow(frame);
+    }
+}
+
+// With the shield tripped by a real fault in the audio block: the controls around the
+// banner still work, a click on the banner beside its button does nothing, and RESET
+// ENGINE makes the engine process audio again.
+TEST(EditorShieldBanner, ResetEngineRestoresProcessingAndTheControlsStillWork) {
+    Gestures g;
+    OpenEditor& e = g.e;
+    const int frames = 256;
+    std::vector<float> inL = testhost::sine(440.0, 48000.0, frames), inR = testhost::sine(660.0, 48000.0, frames, 0.3);
+    std::vector<float> outL(frames), outR(frames);
+    auto passedThrough = [&] {
+        std::fill(outL.begin(), outL.end(), 7.0f);
+        std::fill(outR.begin(), outR.end(), 7.0f);
+        e.fx.processStereo(inL, inR, outL, outR);
+        return outL == inL && outR == inR;
+    };
+    e.fx.set(12, 0.0f);
+    ASSERT_FALSE(passedThrough()) << "the engine changes the signal";
+    Hooks::get().arm(static_cast<int>(FaultSite::processBlock), static_cast<int>(FaultKind::cppException));
+    passedThrough();
+    ASSERT_EQ(Hooks::get().tripped(e.fx.effect), 1);
+    EXPECT_TRUE(passedThrough());
+
+    Played run = g.play({down(225, 315), move(225, 235), up()});   // MID depth, beside the banner
+    EXPECT_NEAR(e.fx.get(12), 0.5f, 1e-6f);
+    EXPECT_TRUE(g.vaultWritten());
+    run = g.play({wheel(865, 316, 120)});   // MID gravity, right of the banner
+    EXPECT_EQ(heardIndexes(run), std::set<int>{15});
+    run = g.play(click(600, 300));   // on the banner, off its button
+    EXPECT_EQ(Hooks::get().tripped(e.fx.effect), 1);
+    EXPECT_TRUE(passedThrough());
+
+    run = g.play(click(540, 350));   // RESET ENGINE
+    EXPECT_EQ(Hooks::get().tripped(e.fx.effect), 0);
+    EXPECT_TRUE(run.lastNotice.empty());
+    EXPECT_FALSE(passedThrough()) << "processing again";
+    run = g.play(click(540, 350));   // no banner now: the spatial display, far from both lines
+    EXPECT_TRUE(run.lastNotice.empty());
+    EXPECT_EQ(e.probe().dragTarget, -1);
+}
+
+// A wheel turn away from every control reaches the host's window; over a control it does not.
+LRESULT CALLBACK countingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int wheelsAtHost = 0;
+LRESULT CALLBACK countingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEWHEEL) {
+        ++wheelsAtHost;
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(EditorWheel, AwayFromTheControlsTheHostGetsTheWheel) {
+    Gestures g;
+    SetWindowLongPtrW(g.e.host.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countingFrameProc));
+    wheelsAtHost = 0;
+    Played run = g.play({wheel(700, 600, 120)});
+    EXPECT_EQ(wheelsAtHost, 1);
+    EXPECT_TRUE(run.lastNotice.empty());
+    EXPECT_FALSE(g.vaultWritten());
+    run = g.play({wheel(322, 626, -120)});
+    EXPECT_EQ(wheelsAtHost, 1);
+    EXPECT_EQ(heardIndexes(run), std::set<int>{25});
+    SetWindowLongPtrW(g.e.host.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcW));
+}
+
+// Hover flags follow the pointer and repaint only when one changes; a key the entry does
+// not use goes on to the default procedure.
+TEST(EditorHover, FlagsChangeOnlyWithoutADragAndRepaintOnlyOnAChange) {
+    Gestures g;
+    OpenEditor& e = g.e;
+    UpdateWindow(e.editor);
+    SendMessageW(e.editor, WM_MOUSEMOVE, 0, at(1036, 25));
+    EXPECT_EQ(e.probe().headerButtonHover, 1);
+    EXPECT_TRUE(repaintPending(e.editor));
+    UpdateWindow(e.editor);
+    SendMessageW(e.editor, WM_MOUSEMOVE, 0, at(1038, 27));
+    EXPECT_FALSE(repaintPending(e.editor)) << "still over the same button";
+    SendMessageW(e.editor, WM_MOUSEMOVE, 0, at(322, 626));
+    EXPECT_EQ(e.probe().headerButtonHover, -1);
+    EXPECT_EQ(e.probe().knobHover, 25);
+    SendMessageW(e.editor, WM_LBUTTONDOWN, MK_LBUTTON, at(225, 315));
+    SendMessageW(e.editor, WM_MOUSEMOVE, MK_LBUTTON, at(228, 626));
+    EXPECT_EQ(e.probe().knobHover, 25) << "no hover while dragging";
+    SendMessageW(e.editor, WM_LBUTTONUP, 0, at(228, 626));
+    SendMessageW(e.editor, WM_MOUSEMOVE, 0, at(228, 626));
+    EXPECT_EQ(e.probe().knobHover, 2);
+}
+
 }  // namespace
