@@ -104,7 +104,9 @@ std::uint64_t editorClockMs() { return GetTickCount64() + clockShiftMs(); }
 
 LRESULT handleEditorInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, WidenerPlugin* plugin) {
     if (plugin == nullptr) {
-        return message == WM_MOUSEWHEEL || message == WM_KEYDOWN ? DefWindowProcW(window, message, wParam, lParam) : 0;
+        return message == WM_MOUSEWHEEL || message == WM_KEYDOWN || message == WM_CAPTURECHANGED
+                   ? DefWindowProcW(window, message, wParam, lParam)
+                   : 0;
     }
     EditorState& editor = plugin->editor;
     WindowActions actions(window, *plugin);
@@ -120,6 +122,14 @@ LRESULT handleEditorInput(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         }
         case WM_LBUTTONUP: onPointerUp(editor, actions); return 0;
+        case WM_CAPTURECHANGED:
+            // Another window took the pointer in mid-drag (a host dialogue, a task switch):
+            // the button-up will not come here, so the drag ends now, as a button-up ends it,
+            // rather than going on with the pointer hovering.
+            if (reinterpret_cast<HWND>(lParam) != window) {
+                onPointerUp(editor, actions);
+            }
+            return 0;
         case WM_LBUTTONDBLCLK: {
             const DesignPoint p = pointerOf(lParam, editor.scale);
             onDoubleClick(editor, actions, p.x, p.y);

@@ -205,7 +205,8 @@ LRESULT handleEditorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_LBUTTONUP:
         case WM_LBUTTONDBLCLK:
         case WM_MOUSEWHEEL:
-        case WM_KEYDOWN: return handleEditorInput(window, message, wParam, lParam, plugin);
+        case WM_KEYDOWN:
+        case WM_CAPTURECHANGED: return handleEditorInput(window, message, wParam, lParam, plugin);
         default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }

@@ -617,4 +617,21 @@ TEST(EditorHover, FlagsChangeOnlyWithoutADragAndRepaintOnlyOnAChange) {
     EXPECT_EQ(e.probe().knobHover, 2);
 }
 
+// A drag whose capture another window takes ends there, as a button-up would end it: the
+// session is saved and hovering afterwards moves nothing.
+TEST(EditorGestures, LosingTheCaptureEndsTheDrag) {
+    Gestures g;
+    g.e.fx.set(12, 0.0f);
+    g.play({down(225, 315), move(225, 235)});
+    ASSERT_EQ(g.e.probe().dragTarget, 5);
+    ASSERT_EQ(GetCapture(), g.e.editor);
+    SetCapture(g.e.host.window);
+    EXPECT_EQ(g.e.probe().dragTarget, -1);
+    EXPECT_TRUE(g.vaultWritten());
+    ReleaseCapture();
+    const Played run = g.play({move(225, 200)});
+    EXPECT_TRUE(run.lastNotice.empty());
+    EXPECT_NEAR(g.e.fx.get(12), 0.5f, 1e-6f);
+}
+
 }  // namespace
