@@ -483,29 +483,13 @@ TEST(EditorPresetMenu, ChoosingAProgramAndCancelling) {
     EXPECT_FALSE(repaintPending(g.e.editor));
 }
 
-// A frame class of the test's own; windows of it are made and destroyed by each test.
-HWND makeWindow(HWND parent, int width, int height) {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VzTestHideFrame";
-        return RegisterClassExW(&wc) != 0;
-    }();
-    (void)registered;
-    const DWORD style = parent == nullptr ? WS_OVERLAPPEDWINDOW | WS_VISIBLE : WS_CHILD | WS_VISIBLE;
-    return CreateWindowExW(0, L"VzTestHideFrame", L"frame", style, 0, 0, width, height, parent, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
-}
-
 // The hide dot hides the plug-in's own frame when the frame is little more than the editor;
 // in a host that docks the editor in a large window it hides only what holds the editor.
 TEST(EditorHide, HidesASnugFrameOrOnlyTheDockedParent) {
     testhost::ProfileFolder profile;
     {
         testhost::Effect fx(Hooks::get().entry);
-        HWND frame = makeWindow(nullptr, 1080 + 16, 680 + 39);
+        HWND frame = editortest::makeFrameWindow(nullptr, 1080 + 16, 680 + 39);
         ASSERT_EQ(fx.dispatch(vst2::effEditOpen, 0, 0, frame), 1);
         HWND editor = FindWindowExW(frame, nullptr, L"VevovuZezarodUI", nullptr);
         SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(1056, 25));
@@ -515,8 +499,8 @@ TEST(EditorHide, HidesASnugFrameOrOnlyTheDockedParent) {
     }
     {
         testhost::Effect fx(Hooks::get().entry);
-        HWND frame = makeWindow(nullptr, 1600, 1000);
-        HWND dock = makeWindow(frame, 1200, 800);
+        HWND frame = editortest::makeFrameWindow(nullptr, 1600, 1000);
+        HWND dock = editortest::makeFrameWindow(frame, 1200, 800);
         ASSERT_EQ(fx.dispatch(vst2::effEditOpen, 0, 0, dock), 1);
         HWND editor = FindWindowExW(dock, nullptr, L"VevovuZezarodUI", nullptr);
         testhost::automateCalls().clear();
