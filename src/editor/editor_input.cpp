@@ -157,9 +157,11 @@ LRESULT handleEditorInput(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey) {
-    HWND window = static_cast<HWND>(plugin.editorWindow.load());
-    if (window != nullptr && !IsWindow(window)) {
-        window = nullptr;
+    // Only while the editor shows: keys typed into a host with the editor closed must not
+    // set a value nobody sees. The target stays for when the editor opens again.
+    const HWND window = static_cast<HWND>(plugin.editorWindow.load());
+    if (window == nullptr || !IsWindow(window)) {
+        return false;
     }
     WindowActions actions(window, plugin);
     const EntryResult result = handleHostKey(plugin.editor.valueEntry, character, vstKey, editorClockMs());

@@ -286,6 +286,13 @@ TEST(EditorGestures, HostKeysAreTakenOnlyByTheEntry) {
     g.e.tick();
     EXPECT_STREQ(g.e.probe().entryText, "");
     EXPECT_EQ(g.e.probe().entryTarget, 4);
+    // With the editor closed the keys stay the host's; the target waits for the next open.
+    g.e.fx.dispatch(vst2::effEditClose);
+    run = g.play({hostKey('5', 0), hostKey(0, 19)});
+    EXPECT_EQ(run.keysTaken, 0);
+    EXPECT_EQ(run.keysRefused, 2);
+    EXPECT_TRUE(run.lastNotice.empty());
+    EXPECT_EQ(g.e.probe().entryTarget, 4);
 }
 
 // A host that sets a locale with a decimal comma: the typed point still reads as a point.
