@@ -6,6 +6,7 @@
 #include "editor/canvas_gdiplus.h"
 #include "editor/console_painter.h"
 #include "editor/console_view_capture.h"
+#include "editor/editor_input.h"
 #include "editor/editor_timer.h"
 #include "plugin/editor_link.h"
 #include "plugin/fault_injection.h"
@@ -72,7 +73,7 @@ void repaint(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 void onTimer(HWND window, WidenerPlugin& plugin) {
     SpatialMeter& meter = plugin.engine.meter;
     const TickReadings readings{meter.peakLeft, meter.peakRight, meter.correlation, plugin.sleeping != 0,
-                                GetTickCount64()};
+                                editorClockMs()};
     switch (tickEditor(plugin.editor, readings)) {
         case TickResult::moving:
             meter.animate();
@@ -80,17 +81,6 @@ void onTimer(HWND window, WidenerPlugin& plugin) {
             break;
         case TickResult::finalFrame: repaint(window); break;
         case TickResult::still: break;
-    }
-}
-
-// Pointer input arrives in window pixels; controls are hit in design units. Of the console's
-// controls only the header's compact button answers yet.
-void onPointerDown(HWND window, WidenerPlugin& plugin, LPARAM position) {
-    const DesignPoint p = designPoint(static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position)),
-                                      plugin.editor.scale);
-    if (std::abs(p.y - 25) <= 10 && std::abs(p.x - 1036) <= 8) {   // |x - 1036| <= 8.5 in whole units
-        setCompact(plugin, !plugin.editor.compact);
-        repaint(window);
     }
 }
 
@@ -210,14 +200,13 @@ LRESULT handleEditorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 onTimer(window, *plugin);
             }
             return 0;
-        case WM_LBUTTONDOWN:
-            if (plugin != nullptr) {
-                onPointerDown(window, *plugin, lParam);
-            }
-            return 0;
         case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK: return 0;   // hover, drags and resets come with the pointer handling
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEWHEEL:
+        case WM_KEYDOWN:
+        case WM_CAPTURECHANGED: return handleEditorInput(window, message, wParam, lParam, plugin);
         default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }

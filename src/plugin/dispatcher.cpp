@@ -199,7 +199,9 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
         case vst2::effGetVendorVersion: return effectVersion;
         case vst2::effCanDo: return ptr != nullptr ? canDo(static_cast<const char*>(ptr)) : 0;
         case vst2::effGetVstVersion: return vst2::vstVersion;
-        case vst2::effEditKeyDown: return 0;   // no value entry to take the key yet
+        case vst2::effEditKeyDown:
+            // index: the character; value: the VST virtual key.
+            return takeHostKey(*plugin, index, value) ? 1 : 0;
         default: return 0;
     }
 }

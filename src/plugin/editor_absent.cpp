@@ -7,4 +7,5 @@ void stopDrawing(std::uintptr_t) {}
 std::intptr_t openEditor(WidenerPlugin&, void*) { return 0; }
 void closeEditor(WidenerPlugin&) {}
 void releaseEditorResources(WidenerPlugin&) {}
+bool takeHostKey(WidenerPlugin&, std::int32_t, std::intptr_t) { return false; }
 void invalidateEditor(WidenerPlugin&) {}

@@ -18,5 +18,8 @@ std::intptr_t openEditor(WidenerPlugin& plugin, void* parentWindow);
 void closeEditor(WidenerPlugin& plugin);
 // Frees the knob bodies and both drawing layers; safe to call twice.
 void releaseEditorResources(WidenerPlugin& plugin);
+// effEditKeyDown: a key the host forwards (its character and VST virtual key) for the
+// editor's typed value entry while the editor is open; true when the entry took it.
+bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey);
 // Asks an open editor to repaint its whole window (no erase). Any thread.
 void invalidateEditor(WidenerPlugin& plugin);

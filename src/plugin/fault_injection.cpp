@@ -26,6 +26,7 @@ namespace {
 std::atomic<int> armed[static_cast<int>(FaultSite::count)];
 std::atomic<int> faultsSeen{0};
 std::atomic<int> holdUntilFaults{0};
+std::atomic<std::uint64_t> clockShift{0};
 
 // Volatile so the compiler cannot see the fault coming and turn it into something else.
 int* volatile nullTarget = nullptr;
@@ -80,6 +81,8 @@ void injectFault(FaultSite site, WidenerPlugin* plugin) {
 
 void noteShieldFault() { faultsSeen.fetch_add(1); }
 
+std::uint64_t clockShiftMs() { return clockShift.load(); }
+
 // Keeps the writer's flag held until the armed number of faults has reached the writer (at
 // most two seconds), so a test can make faults meet there.
 void whileShieldLogHeld() {
@@ -124,7 +127,7 @@ VZ_TEST_EXPORT void vzFaultInjectionEditorProbe(vst2::AEffect* effect, EditorPro
         return;
     }
     const EditorState& e = plugin->editor;
-    *probe = EditorProbe{plugin->editorWindow.load() != nullptr ? 1 : 0,
+    EditorProbe p{plugin->editorWindow.load() != nullptr ? 1 : 0,
                          e.timerRunning ? 1 : 0,
                          (e.staticLayer.dc != nullptr ? 1 : 0) + (e.compositionLayer.dc != nullptr ? 1 : 0),
                          static_cast<int>(e.knobCache.size()),
@@ -134,8 +137,20 @@ VZ_TEST_EXPORT void vzFaultInjectionEditorProbe(vst2::AEffect* effect, EditorPro
                          e.scale,
                          e.meterLevelLeft,
                          e.meterLevelRight,
-                         e.correlationDisplay};
+                         e.correlationDisplay,
+                         e.dragTarget,
+                         e.linkWidths ? 1 : 0,
+                         e.valueEntry.target,
+                         {},
+                         e.headerButtonHover,
+                         e.knobHover};
+    for (std::size_t i = 0; i < e.valueEntry.text.size() && i + 1 < sizeof p.entryText; ++i) {
+        p.entryText[i] = static_cast<char>(e.valueEntry.text[i]);
+    }
+    *probe = p;
 }
+// Moves the editor's clock on, as if that much time had passed.
+VZ_TEST_EXPORT void vzFaultInjectionAdvanceClock(unsigned milliseconds) { clockShift.fetch_add(milliseconds); }
 VZ_TEST_EXPORT void vzFaultInjectionSetMeter(vst2::AEffect* effect, float peakLeft, float peakRight,
                                              float correlation) {
     if (WidenerPlugin* plugin = instanceOf(effect)) {

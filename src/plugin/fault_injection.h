@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Faults raised on purpose inside the guarded entry points, so tests can check the host
 // shield with real faults. Compiled only into the test build of the module
 // (VZ_FAULT_INJECTION); in the shipped module every hook is empty and leaves no symbol.
@@ -32,6 +34,12 @@ struct EditorProbe {
     float meterLevelLeft;
     float meterLevelRight;
     float correlationDisplay;
+    int dragTarget;
+    int linkWidths;
+    int entryTarget;
+    char entryText[16];   // the typed text (ASCII), terminated
+    int headerButtonHover;
+    int knobHover;
 };
 enum class EditorValue : int { linkWidths, correlationDisplay, meterLevelLeft, meterLevelRight, dragTarget };
 
@@ -41,8 +49,11 @@ void injectFault(FaultSite site, WidenerPlugin* plugin);
 // The log writer's hooks: a fault reached the writer; the writer holds its flag.
 void noteShieldFault();
 void whileShieldLogHeld();
+// How far a test has moved the editor's clock on (ms).
+std::uint64_t clockShiftMs();
 #else
 inline void injectFault(FaultSite, WidenerPlugin*) {}
 inline void noteShieldFault() {}
 inline void whileShieldLogHeld() {}
+inline std::uint64_t clockShiftMs() { return 0; }
 #endif

@@ -25,7 +25,7 @@ const Hooks& Hooks::get() {
     return hooks;
 }
 
-HostFrame::HostFrame() {
+HWND makeFrameWindow(HWND parent, int width, int height) {
     static const bool registered = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -35,9 +35,12 @@ HostFrame::HostFrame() {
         return RegisterClassExW(&wc) != 0;
     }();
     (void)registered;
-    window = CreateWindowExW(0, L"VzTestHostFrame", L"test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1200, 800,
-                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const DWORD style = parent == nullptr ? WS_OVERLAPPEDWINDOW | WS_VISIBLE : WS_CHILD | WS_VISIBLE;
+    return CreateWindowExW(0, L"VzTestHostFrame", L"test host", style, 0, 0, width, height, parent, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
+
+HostFrame::HostFrame() { window = makeFrameWindow(nullptr, 1200, 800); }
 
 HostFrame::~HostFrame() {
     if (window != nullptr) {

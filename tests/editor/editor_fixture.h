@@ -30,6 +30,10 @@ struct Hooks {
     static const Hooks& get();
 };
 
+// A window of the test's own: top-level like a host's editor frame (no parent), or a child
+// like the panel a host docks an editor in.
+HWND makeFrameWindow(HWND parent, int width, int height);
+
 // A top-level window like a host's editor frame.
 struct HostFrame {
     HWND window = nullptr;

@@ -3,8 +3,13 @@
 // built-in material through processReplacing on its own audio thread in real time, and runs
 // the message loop until the frame is closed, or saves a screenshot and quits.
 //
-//   vevovu-host [--plugin DLL] [--preset NAME|NUMBER] [--compact] [--silent]
+//   vevovu-host [--plugin DLL] [--preset NAME|NUMBER] [--compact] [--silent] [--print-state]
 //               [--screenshot FILE.png [--after-ms N]] [INPUT.wav]
+//
+// --print-state writes the editor's top-left corner in screen pixels once it shows
+// ("editor-origin X Y") and every parameter's value as getParameter reads it when the
+// frame closes ("parameter INDEX NAME VALUE"), for scripts that drive the editor with a
+// real pointer.
 #include <windows.h>
 
 #include <atomic>
@@ -37,6 +42,7 @@ struct Options {
     int afterMs = 1500;
     bool compact = false;
     bool silent = false;
+    bool printState = false;
 };
 
 HWND frameWindow = nullptr;
@@ -101,6 +107,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.compact = true;
         } else if (a == "--silent") {
             o.silent = true;
+        } else if (a == "--print-state") {
+            o.printState = true;
         } else if (!a.empty() && a[0] != '-' && o.input.empty()) {
             o.input = a;
         } else {
@@ -177,13 +185,22 @@ void playAudio(vst2::AEffect* effect, const std::vector<float>& left, const std:
     }
 }
 
+void printParameters(vst2::AEffect* effect) {
+    for (int i = 0; i < effect->numParams; ++i) {
+        char name[64] = {};
+        effect->dispatcher(effect, vst2::effGetParamName, i, 0, name, 0.0f);
+        std::printf("parameter %d %s %.7f\n", i, name, static_cast<double>(effect->getParameter(effect, i)));
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: vevovu-host [--plugin DLL] [--preset NAME|NUMBER] [--compact] [--silent]\n"
+                     "usage: vevovu-host [--plugin DLL] [--preset NAME|NUMBER] [--compact] [--silent] [--print-state]\n"
                      "                   [--screenshot FILE.png [--after-ms N]] [INPUT.wav]\n");
         return 2;
     }
@@ -249,6 +266,14 @@ int main(int argc, char** argv) {
         SendMessageW(editor, WM_LBUTTONUP, 0, at);
     }
 
+    if (o.printState && editor != nullptr) {
+        UpdateWindow(editor);
+        POINT origin{0, 0};
+        ClientToScreen(editor, &origin);
+        std::printf("editor-origin %ld %ld\n", static_cast<long>(origin.x), static_cast<long>(origin.y));
+        std::fflush(stdout);
+    }
+
     std::atomic<bool> stop{false};
     std::thread audio(playAudio, effect, std::cref(left), std::cref(right), o.silent, std::cref(stop));
     if (!o.screenshot.empty()) {
@@ -276,6 +301,9 @@ int main(int argc, char** argv) {
     }
     stop.store(true);
     audio.join();
+    if (o.printState) {
+        printParameters(effect);
+    }
     effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);

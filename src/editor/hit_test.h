@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// Where the console's controls and buttons sit, in design units; every range includes both
+// ends. The painter draws them at the same places (console_painter.cpp, spatial_field.cpp).
+
+// A value control under the pointer: the parameter it edits and the drag code of its gesture
+// (0..11 the band cells, 14 the output fader and gain readout, 15 MONO FREQ, 16 DRY / WET;
+// 12 and 13 are the crossover lines, found by the spatial display's own test).
+struct ControlHit {
+    std::int32_t parameter = -1;
+    std::int32_t dragCode = -1;
+};
+
+namespace dragCode {
+constexpr std::int32_t none = -1;
+constexpr std::int32_t highCrossover = 12;
+constexpr std::int32_t lowCrossover = 13;
+constexpr std::int32_t fader = 14;
+}  // namespace dragCode
+
+// The top of each band row (HIGH, MID, LOW); a row is 50 units tall.
+inline constexpr int bandRowTop[3] = {164, 290, 416};
+// Engine band index of each row (HIGH, MID, LOW).
+inline constexpr int bandOfRow[3] = {2, 1, 0};
+
+std::optional<ControlHit> hitTestControl(int x, int y);
+
+// The round header buttons: 0 power, 1 compact, 2 hide, -1 none.
+std::int32_t hitTestHeaderButton(int x, int y);
+
+// The value a double-click puts back (normalised).
+float controlDefault(std::int32_t parameter);
+
+// The top bar's buttons (y 12..38), in the order they sit.
+enum class TopBarButton : std::uint8_t { none, bypass, slotA, slotB, copy, previous, presetMenu, next, link, recover,
+                                         feedback, updateBadge };
+TopBarButton hitTestTopBar(int x, int y);
+
+// The shield banner's RESET ENGINE button (only while the banner shows).
+bool inResetEngineButton(int x, int y);
+// The update banner strip (only while an update is offered).
+bool inUpdateBanner(int y);
+
+// The per-band buttons and the sub-bass switch: the parameter a click toggles, or -1.
+std::int32_t hitTestToggle(int x, int y);
+
+// The spatial display, where a press near a crossover line starts its drag.
+bool inSpatialDisplay(int x, int y);

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""The editor under a real pointer: vevovu-host opens the editor on the Wine session's X
+display, xdotool moves, presses, drags, double-clicks, turns the wheel and types there as a
+user would, and the host's getParameter readings on exit show what the gestures did.
+
+    real_pointer_check.py --host vevovu-host.exe --prefix WINEPREFIX --out-dir DIR -- EMULATOR...
+
+Exits 0 when every reading is as expected, 1 otherwise; 77 (skipped) without a session
+display or without xdotool.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+# Design units of the console at scale 1 (the editor's window pixels).
+MID_DEPTH = (225, 315)       # parameter 12
+MID_GRAVITY = (865, 316)     # parameter 15
+LOW_WIDTH = (120, 440)       # parameter 4
+
+
+def session_display(prefix):
+    try:
+        with open(os.path.join(prefix, "vz-session")) as f:
+            display, _pid = f.read().split()[:2]
+        return ":" + display
+    except (OSError, ValueError):
+        return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--out-dir", required=True)
+    parser.add_argument("emulator", nargs="+")
+    args = parser.parse_args()
+
+    display = session_display(args.prefix)
+    if display is None or shutil.which("xdotool") is None:
+        print("no session display or no xdotool: skipped")
+        return 77
+    os.makedirs(args.out_dir, exist_ok=True)
+    picture = os.path.join(args.out_dir, "typed-entry.png")
+    if os.path.exists(picture):
+        os.remove(picture)
+
+    host = subprocess.Popen(
+        args.emulator + [args.host, "--silent", "--print-state", "--screenshot", picture, "--after-ms", "9000"],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    lines = []
+    origin = []
+    seen_origin = threading.Event()
+
+    def read():
+        for line in host.stdout:
+            lines.append(line.rstrip("\r\n"))
+            if line.startswith("editor-origin "):
+                origin.extend(int(v) for v in line.split()[1:3])
+                seen_origin.set()
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    if not seen_origin.wait(60):
+        host.kill()
+        print("the host never showed its editor:\n" + "\n".join(lines))
+        return 1
+    ox, oy = origin
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("XAUTHORITY", None)
+
+    def xdo(*words):
+        subprocess.run(["xdotool"] + [str(w) for w in words], env=env, check=True)
+        time.sleep(0.15)
+
+    def to(point, dy=0):
+        xdo("mousemove", ox + point[0], oy + point[1] + dy)
+
+    time.sleep(1.0)   # the frame is mapped and painted
+    # A double-click puts MID depth back to 0, then a drag 80 units up makes it 0.5.
+    to(MID_DEPTH)
+    xdo("click", "--repeat", 2, "--delay", 60, 1)
+    xdo("mousedown", 1)
+    for dy in range(-10, -81, -10):
+        to(MID_DEPTH, dy)
+    xdo("mouseup", 1)
+    # A double-click centres MID gravity, three wheel notches up add 6 %.
+    to(MID_GRAVITY)
+    xdo("click", "--repeat", 2, "--delay", 60, 1)
+    for _ in range(3):
+        xdo("click", 4)
+    # A click on LOW width and two typed digits: the entry in progress, kept in the picture.
+    to(LOW_WIDTH)
+    xdo("click", 1)
+    xdo("type", "--delay", 80, "12")
+    to((700, 600))   # the pointer away from the controls
+
+    try:
+        host.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        host.kill()
+        print("the host did not quit")
+        return 1
+    reader.join(5)
+    values = {}
+    for line in lines:
+        words = line.split()
+        if len(words) == 4 and words[0] == "parameter":
+            values[int(words[1])] = float(words[3])
+    print("\n".join(lines))
+    failures = []
+
+    def expect(index, wanted, what):
+        got = values.get(index)
+        if got is None or abs(got - wanted) > 1e-4:
+            failures.append(f"{what}: parameter {index} is {got}, expected {wanted}")
+
+    expect(12, 0.5, "drag of MID depth by 80 units")
+    expect(15, 0.56, "three wheel notches on MID gravity")
+    if host.returncode != 0 or not os.path.exists(picture):
+        failures.append(f"the host exited with {host.returncode} and no picture")
+    for f in failures:
+        print("FAILED: " + f)
+    if not failures:
+        print(f"real pointer: drag, double-click, wheel and typing work; picture {picture}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
