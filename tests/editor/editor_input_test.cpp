@@ -379,7 +379,7 @@ TEST(EditorTopBar, BypassSlotsCopyLinkAndProgramArrows) {
 
 // RECOVER puts back what the session file holds without telling the host; with no file it
 // changes nothing and does not repaint. FEEDBACK and the update badge change nothing yet.
-TEST(EditorTopBar, RecoverFeedbackAndBadge) {
+TEST(EditorTopBar, RecoverAndBadge) {
     Gestures g;
     OpenEditor& e = g.e;
     std::filesystem::remove(g.profile.vaultFile());
@@ -402,7 +402,7 @@ TEST(EditorTopBar, RecoverFeedbackAndBadge) {
     EXPECT_TRUE(repaintPending(e.editor));
 
     const float before = e.fx.get(12);
-    for (const int x : {856, 934}) {   // FEEDBACK, update badge
+    for (const int x : {934}) {   // the update badge (FEEDBACK asks the user: its own test)
         run = g.play(click(x, 25));
         EXPECT_TRUE(run.lastNotice.empty()) << x;
         EXPECT_FALSE(g.vaultWritten()) << x;
