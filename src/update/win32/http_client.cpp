@@ -62,6 +62,11 @@ bool sendRequest(const std::string& url, HttpPurpose purpose, HttpHandles& handl
     }
     WinHttpSetTimeouts(handles.session, plan.timeouts.resolveMs, plan.timeouts.connectMs,
                        plan.timeouts.sendMs, plan.timeouts.receiveMs);
+    // The wait for the response headers is part of receiving: some WinHTTP implementations keep
+    // a separate, much longer default for it.
+    DWORD responseMs = static_cast<DWORD>(plan.timeouts.receiveMs);
+    WinHttpSetOption(handles.session, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs,
+                     sizeof responseMs);
     handles.connection = WinHttpConnect(handles.session, host, parts.nPort, 0);
     if (handles.connection == nullptr) {
         return false;

@@ -108,10 +108,19 @@ void actOnUpdateChoice(VeloraUpdateClient* client, void* ownerWindow, int choice
 std::string locateUpdater(const std::string& pluginFolder, const std::string& publisherSha256,
                           HeldUpdaterFile& held) {
     for (const std::string& place : updaterSearchList(pluginFolder)) {
+        if (!pathExists(place)) {
+            continue;
+        }
+        // The relative entry is made absolute here, so the shell starts the file that was
+        // checked and not one it finds first on its own search path (the host's folder).
+        char full[MAX_PATH] = {};
+        const DWORD length = GetFullPathNameA(place.c_str(), MAX_PATH, full, nullptr);
+        if (length == 0 || length >= MAX_PATH) {
+            continue;
+        }
         // A file that fails the check is passed over: someone else may control that place.
-        if (pathExists(place) &&
-            openVerifiedUpdater(place, publisherSha256, held) == UpdaterVerdict::verified) {
-            return place;
+        if (openVerifiedUpdater(full, publisherSha256, held) == UpdaterVerdict::verified) {
+            return full;
         }
     }
     return {};

@@ -1,6 +1,7 @@
 #include "update/updater_signature.h"
 
 #include <windows.h>
+#include <bcrypt.h>
 #include <wincrypt.h>
 #include <softpub.h>
 #include <wintrust.h>
@@ -33,12 +34,19 @@ std::string signerCertificateSha256(HANDLE stateData) {
         signer->pasCertChain[0].pCert == nullptr) {
         return {};
     }
+    // The SHA-256 of the certificate's encoding. The system caches it as a property; where it
+    // has not (Wine computes none), it is hashed here, which gives the same value.
+    const CERT_CONTEXT* certificate = signer->pasCertChain[0].pCert;
     BYTE hash[32] = {};
     DWORD size = sizeof hash;
-    if (!CertGetCertificateContextProperty(signer->pasCertChain[0].pCert, CERT_SHA256_HASH_PROP_ID,
-                                           hash, &size) ||
+    if (!CertGetCertificateContextProperty(certificate, CERT_SHA256_HASH_PROP_ID, hash, &size) ||
         size != sizeof hash) {
-        return {};
+        size = sizeof hash;
+        if (!CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, certificate->pbCertEncoded,
+                                   certificate->cbCertEncoded, hash, &size) ||
+            size != sizeof hash) {
+            return {};
+        }
     }
     std::string hex;
     for (const BYTE b : hash) {
