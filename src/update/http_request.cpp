@@ -1,19 +1,12 @@
 #include "update/http_request.h"
 
+#include "update/ascii_text.h"
+
 namespace {
 
 bool startsWithHttps(std::string_view url) {
     constexpr std::string_view https = "https://";
-    if (url.size() < https.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < https.size(); ++i) {
-        const char c = url[i] >= 'A' && url[i] <= 'Z' ? char(url[i] - 'A' + 'a') : url[i];
-        if (c != https[i]) {
-            return false;
-        }
-    }
-    return true;
+    return url.size() >= https.size() && equalsIgnoringCase(url.substr(0, https.size()), https);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "update/ascii_text.h"
+
 namespace {
 
 bool isBlank(char c) {
@@ -16,19 +18,6 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -50,7 +39,7 @@ std::string privateProfileValue(std::string_view text, std::string_view section,
         if (line.front() == '[') {
             // The name runs to the last ']' of the line; a line without one is an ordinary line.
             if (const std::size_t close = line.rfind(']'); close != std::string_view::npos) {
-                inSection = sameName(trimmed(line.substr(1, close - 1)), section);
+                inSection = equalsIgnoringCase(trimmed(line.substr(1, close - 1)), section);
                 continue;
             }
         }
@@ -58,7 +47,7 @@ std::string privateProfileValue(std::string_view text, std::string_view section,
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || !sameName(trimmed(line.substr(0, equals)), key)) {
+        if (equals == std::string_view::npos || !equalsIgnoringCase(trimmed(line.substr(0, equals)), key)) {
             continue;
         }
         std::string_view value = trimmed(line.substr(equals + 1));

@@ -1,5 +1,6 @@
 #include "update/updater_plan.h"
 
+#include "update/ascii_text.h"
 #include "update/update_texts.h"
 
 std::string pluginFolderOf(std::string_view installedPluginPath) {
@@ -14,9 +15,7 @@ bool isDevFolder(std::string_view pluginFolder) {
     if (pluginFolder.size() < 4) {
         return false;
     }
-    const std::string_view tail = pluginFolder.substr(pluginFolder.size() - 4);
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return tail[0] == '\\' && lower(tail[1]) == 'd' && lower(tail[2]) == 'e' && lower(tail[3]) == 'v';
+    return equalsIgnoringCase(pluginFolder.substr(pluginFolder.size() - 4), "\\dev");
 }
 
 std::vector<std::string> updaterSearchList(std::string_view pluginFolder) {
@@ -63,10 +62,8 @@ std::string normalisedPublisherPin(std::string_view text) {
     for (const char c : text) {
         if (c >= '0' && c <= '9') {
             pin.push_back(c);
-        } else if (c >= 'a' && c <= 'f') {
-            pin.push_back(c);
-        } else if (c >= 'A' && c <= 'F') {
-            pin.push_back(char(c - 'A' + 'a'));
+        } else if (asciiLower(c) >= 'a' && asciiLower(c) <= 'f') {
+            pin.push_back(asciiLower(c));
         } else {
             return {};
         }
