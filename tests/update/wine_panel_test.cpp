@@ -210,6 +210,40 @@ TEST_F(WinePanelTest, HoverRepaintsTheButtonUnderThePointer) {
     EXPECT_EQ(left, 0xFF102C24u);
 }
 
+TEST_F(WinePanelTest, APressOnTheHeaderDragsThePanel) {
+    const float scale = computePanelScale(nullptr, 0.0f);
+    const auto mouse = [](DWORD flags, int dx = 0, int dy = 0) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = dx;
+        input.mi.dy = dy;
+        input.mi.dwFlags = flags;
+        SendInput(1, &input, sizeof input);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    // The real pointer: press at a logical height, move, release. The header ends at y 43.
+    for (const int y : {43, 60}) {
+        SCOPED_TRACE(y);
+        RECT before{}, after{};
+        runPanel(UpdateState::UpToDate, [&](HWND panel) {
+            GetWindowRect(panel, &before);
+            SetCursorPos(before.left + static_cast<int>(100 * scale + 0.5f),
+                         before.top + static_cast<int>(y * scale + 0.5f));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            mouse(MOUSEEVENTF_LEFTDOWN);
+            for (int step = 0; step < 4; ++step) {
+                mouse(MOUSEEVENTF_MOVE, 10, 8);
+            }
+            mouse(MOUSEEVENTF_LEFTUP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            GetWindowRect(panel, &after);
+            PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        EXPECT_EQ(after.left != before.left, y == 43) << before.left << " -> " << after.left;
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+    }
+}
+
 TEST_F(WinePanelTest, CentresOverTheOwnerWindow) {
     HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 100, 80, 1080, 680, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
