@@ -11,6 +11,7 @@ using std::min;
 
 #include <string>
 
+#include "platform/win32/wide_text.h"
 #include "update/update_choice.h"
 #include "update/update_panel_layout.h"
 #include "update/update_panel_window.h"
@@ -31,16 +32,6 @@ struct UpdatePanelData {
     int result = updateChoiceClose;
     bool done = false;
 };
-
-std::wstring fromUtf8(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1u, L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
-    }
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
 HINSTANCE ownModuleInstance() {
     HMODULE module = nullptr;
@@ -109,20 +100,20 @@ void paintPanel(Gdiplus::Graphics& g, const UpdatePanelData& data) {
     p.text(L"VELORA AUDIO SUITE // UPDATE CONTROL", L"Segoe UI", 12.5f, bold, white, 36, 10, 410, 26, false);
     p.fill(data.hover == panelHoverCloseBox ? 0xFF3C191Eu : 0xFF161B24u, 464, 11, 24, 22);
     p.text(L"\u2715", L"Segoe UI", 11.0f, bold, 0xFFB0BCCAu, 464, 11, 24, 22, true);
-    p.text(fromUtf8(texts.statusLine), L"Segoe UI", 15.0f, bold, texts.statusColour, 20, 56, 460, 24, false);
+    p.text(widen(texts.statusLine), L"Segoe UI", 15.0f, bold, texts.statusColour, 20, 56, 460, 24, false);
     p.fill(0xFF0D1118u, 20, 88, 224, 48);
     p.outline(0xFF222B3Au, 1.0f, 20, 88, 224, 48);
     p.text(L"INSTALLED BUILD", L"Segoe UI", 9.5f, bold, 0xFF7E8A98u, 30, 94, 200, 14, false);
-    p.text(fromUtf8(texts.installedValue), L"Consolas", 12.5f, bold, white, 30, 110, 204, 20, false);
+    p.text(widen(texts.installedValue), L"Consolas", 12.5f, bold, white, 30, 110, 204, 20, false);
     p.fill(0xFF0D1118u, 256, 88, 224, 48);
     p.outline(0xFF222B3Au, 1.0f, 256, 88, 224, 48);
     p.text(L"LIVE MANIFEST", L"Segoe UI", 9.5f, bold, 0xFF7E8A98u, 266, 94, 200, 14, false);
-    p.text(fromUtf8(texts.manifestValue), L"Consolas", 12.5f, bold, texts.statusColour, 266, 110, 204, 20, false);
+    p.text(widen(texts.manifestValue), L"Consolas", 12.5f, bold, texts.statusColour, 266, 110, 204, 20, false);
     p.fill(0xFF06080Cu, 20, 148, 460, 108);
     p.outline(0xFF222B3Au, 1.0f, 20, 148, 460, 108);
-    p.text(fromUtf8(texts.notes), L"Segoe UI", 11.5f, Gdiplus::FontStyleRegular, 0xFFB0BCCAu, 30, 156, 440, 92,
+    p.text(widen(texts.notes), L"Segoe UI", 11.5f, Gdiplus::FontStyleRegular, 0xFFB0BCCAu, 30, 156, 440, 92,
            false, true);
-    p.button(fromUtf8(texts.primaryLabel), true, data.hover == panelHoverPrimary, 20, 270, 212, 36);
+    p.button(widen(texts.primaryLabel), true, data.hover == panelHoverPrimary, 20, 270, 212, 36);
     p.button(L"RELEASE PORTAL", false, data.hover == panelHoverPortal, 244, 270, 136, 36);
     p.button(L"CLOSE", false, data.hover == panelHoverClose, 392, 270, 88, 36);
 }
