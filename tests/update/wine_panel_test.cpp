@@ -18,11 +18,14 @@ using std::min;
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "update/update_choice.h"
 #include "update/update_panel.h"
 #include "update/update_panel_layout.h"
 #include "update/update_panel_window.h"
+#include "update/update_request.h"
+#include "profile_folder.h"
 
 namespace {
 
@@ -276,6 +279,58 @@ TEST_F(WinePanelTest, ThePanelGoesWithItsOwnerAndReportsClosed) {
     EXPECT_EQ(runPanel(UpdateState::UpdateAvailable, [&](HWND) { PostMessageW(owner, WM_CLOSE, 0, 0); }, owner),
               updateChoiceClose);
     EXPECT_FALSE(IsWindow(owner));
+}
+
+std::vector<std::string> pagesOpened;
+void recordPage(const char* url) { pagesOpened.push_back(url); }
+int noPanel(void*, const UpdateInfo&, UpdateState) { return updateChoiceNoPanel; }
+
+TEST_F(WinePanelTest, WithoutThePanelAMessageBoxAsksTheSameQuestion) {
+    testhost::ProfileFolder profile;
+    VeloraUpdateClient client;
+    client.identify();
+    UpdateFlow flow;
+    flow.release = {"http://127.0.0.1:9", "/release"};   // nothing answers: the check fails fast
+    flow.publisherSha256 = std::string(64, '0');
+    flow.portalUrl = "https://portal.example.invalid/";
+    flow.repositoryUrl = "https://repository.example.invalid/";
+    flow.askUser = noPanel;
+    flow.openPage = recordPage;
+    struct Case {
+        int answer;
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        {IDNO, {"https://portal.example.invalid/"}},
+        {IDYES, {"https://repository.example.invalid/"}},   // no updater anywhere
+        {IDCANCEL, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        pagesOpened.clear();
+        std::string text;
+        std::thread driver([&] {
+            HWND box = nullptr;
+            for (int i = 0; i < 400 && box == nullptr; ++i) {
+                box = FindWindowW(L"#32770", L"Velora Audio Suite - Auto-Updater");
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            if (box == nullptr) {
+                ADD_FAILURE() << "no message box";
+                return;
+            }
+            char buffer[512] = {};
+            GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);   // the message's static text
+            text = buffer;
+            PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(c.answer), 0);
+        });
+        handleUpdateRequest(&client, nullptr, flow);
+        driver.join();
+        EXPECT_EQ(text, "VELORA AUDIO SUITE // UPDATE CONTROL\n\nVevovuZezarod v3.1.0\n\n[YES] Launch VeloraUpdater "
+                        "(All 15 Plugins)\n[NO] Open Release Portal\n[CANCEL] Close");
+        EXPECT_EQ(pagesOpened, c.pages);
+        EXPECT_EQ(client.currentState(), UpdateState::CheckFailed);
+    }
 }
 
 }  // namespace
