@@ -7,7 +7,6 @@
 #include <wintrust.h>
 
 #include <cstdio>
-#include <vector>
 
 #include "update/updater_plan.h"
 
