@@ -141,12 +141,22 @@ TEST_F(WinePanelTest, ShowsBothStatesAtTheMonitorsScale) {
         info.releaseNotes = c.notes;
         Capture shot;
         RECT placed{};
+        bool cornerCut = false, middleKept = false;
         const int result = runPanel(c.state, [&](HWND panel) {
             GetWindowRect(panel, &placed);
+            // The rounded region: the corner pixel is outside it, the middle inside.
+            HRGN region = CreateRectRgn(0, 0, 0, 0);
+            if (GetWindowRgn(panel, region) != ERROR) {
+                cornerCut = !PtInRegion(region, 0, 0);
+                middleKept = PtInRegion(region, 250, 150) != FALSE;
+            }
+            DeleteObject(region);
             shot = capture(panel);
             PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
         });
         EXPECT_EQ(result, updateChoiceClose);
+        EXPECT_TRUE(cornerCut);
+        EXPECT_TRUE(middleKept);
         EXPECT_EQ(placed.right - placed.left, panelPixelWidth(scale));
         EXPECT_EQ(placed.bottom - placed.top, panelPixelHeight(scale));
         EXPECT_EQ(placed.left, work.left + (work.right - work.left - panelPixelWidth(scale)) / 2);
