@@ -134,6 +134,9 @@ def main():
     args = parser.parse_args()
     command = args.command[1:] if args.command and args.command[0] == "--" else args.command
     drive = Path(args.prefix) / "dosdevices" / "d:"
+    if drive.is_symlink() and Path(os.readlink(drive)).parent.name.startswith("vz-update-") \
+            and not drive.exists():
+        drive.unlink()   # left by an interrupted run of ours: its folder is gone
     if drive.exists() or drive.is_symlink():
         print(f"{drive} exists already; these tests bring their own d: drive", file=sys.stderr)
         return 1
