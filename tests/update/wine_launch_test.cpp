@@ -360,4 +360,40 @@ TEST_F(WineLaunchTest, TheRequestChecksAsksAndActsOnTheAnswer) {
     }
 }
 
+// The whole request as a click on the badge runs it: the manifest from the server, the real
+// panel showing it, its primary button pressed, the verified updater started.
+TEST_F(WineLaunchTest, ARequestShowsThePanelForTheServedManifestAndStartsTheVerifiedUpdater) {
+    serve("release/version_manifest.json",
+          R"({"VevovuZezarod": {"version": "3.2.0", "build": 20270101, "notes": "Served from 127.0.0.1"}})");
+    plant(places()[1], Updater::otherPublisher);
+    plant(places()[2], Updater::signedByPublisher);
+    flow.askUser = UpdateFlow{}.askUser;   // the real panel
+    RECT placed{};
+    std::thread driver([&] {
+        HWND panel = nullptr;
+        for (int i = 0; i < 400 && panel == nullptr; ++i) {
+            panel = FindWindowW(L"VeloraUpdatePanelModalCls", nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        if (panel == nullptr) {
+            ADD_FAILURE() << "no panel";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        GetWindowRect(panel, &placed);
+        // The primary button's middle, in the panel's pixels.
+        const float scale = static_cast<float>(placed.right - placed.left) / 500.0f;
+        const int x = static_cast<int>(126 * scale), y = static_cast<int>(288 * scale);
+        PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((y << 16) | x));
+    });
+    handleUpdateRequest(&client, nullptr, flow);
+    driver.join();
+    EXPECT_EQ(client.currentState(), UpdateState::UpdateAvailable);
+    EXPECT_EQ(client.copyInfo().releaseNotes, "Served from 127.0.0.1");
+    EXPECT_GT(placed.right - placed.left, 0);
+    ASSERT_EQ(shellCalls.size(), 1u);
+    EXPECT_EQ(startedFile(), lower("d:\\DevScratch\\VeloraUpdater.exe"));
+    EXPECT_EQ(waitForRecord().size(), 5u);
+}
+
 }  // namespace
