@@ -60,12 +60,13 @@ fs::path updaterCopy(Updater kind) {
     return wineEnvironment().updaters / names[static_cast<int>(kind)];
 }
 
-// The updater's record of its own command line, once it has run (a bounded wait).
+// The updater's record of its own command line, once it has run (a bounded wait). A record
+// that cannot be read whole yet (just renamed into place) is read again.
 std::vector<std::string> waitForRecord() {
     for (int i = 0; i < 200; ++i) {
-        if (fs::exists(wineEnvironment().record)) {
+        const std::string text = readBytes(wineEnvironment().record);
+        if (!text.empty() && text.back() == '\n') {
             std::vector<std::string> lines;
-            const std::string text = readBytes(wineEnvironment().record);
             for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
                 end = text.find('\n', at);
                 lines.push_back(text.substr(at, end - at));
