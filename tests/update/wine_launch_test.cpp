@@ -2,6 +2,7 @@
 // command line, and that nothing unverified ever is.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -361,6 +362,22 @@ TEST_F(WineLaunchTest, TheRequestChecksAsksAndActsOnTheAnswer) {
     }
 }
 
+int panelResult = 0;
+int panelAnswer(void* owner, const UpdateInfo& info, UpdateState state) {
+    panelResult = showUpdatePanel(owner, info, state);
+    return panelResult;
+}
+
+// Whether this process can make any window at all. Under a full parallel test run Wine's
+// shared display now and then refuses every window of a process for a moment.
+bool windowSystemWorks() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    if (probe != nullptr) {
+        DestroyWindow(probe);
+    }
+    return probe != nullptr;
+}
+
 // The whole request as a click on the badge runs it: the manifest from the server, the real
 // panel showing it, its primary button pressed, the verified updater started.
 TEST_F(WineLaunchTest, ARequestShowsThePanelForTheServedManifestAndStartsTheVerifiedUpdater) {
@@ -368,27 +385,40 @@ TEST_F(WineLaunchTest, ARequestShowsThePanelForTheServedManifestAndStartsTheVeri
           R"({"VevovuZezarod": {"version": "3.2.0", "build": 20270101, "notes": "Served from 127.0.0.1"}})");
     plant(places()[1], Updater::otherPublisher);
     plant(places()[2], Updater::signedByPublisher);
-    flow.askUser = UpdateFlow{}.askUser;   // the real panel
+    flow.askUser = panelAnswer;   // the real panel
     RECT placed{};
-    std::thread driver([&] {
-        HWND panel = nullptr;
-        for (int i = 0; i < 400 && panel == nullptr; ++i) {
-            panel = FindWindowW(L"VeloraUpdatePanelModalCls", nullptr);
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        panelResult = 0;
+        shellCalls.clear();
+        std::atomic<bool> finished{false};
+        std::thread driver([&] {
+            HWND panel = nullptr;
+            for (int i = 0; i < 400 && panel == nullptr && !finished; ++i) {
+                panel = FindWindowW(L"VeloraUpdatePanelModalCls", nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            if (panel == nullptr) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            GetWindowRect(panel, &placed);
+            // The primary button's middle, in the panel's pixels.
+            const float scale = static_cast<float>(placed.right - placed.left) / 500.0f;
+            const int x = static_cast<int>(126 * scale), y = static_cast<int>(288 * scale);
+            PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((y << 16) | x));
+        });
+        handleUpdateRequest(&client, nullptr, flow);
+        finished = true;
+        driver.join();
+        if (panelResult != updateChoiceNoPanel || windowSystemWorks()) {
+            break;
         }
-        if (panel == nullptr) {
-            ADD_FAILURE() << "no panel";
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        GetWindowRect(panel, &placed);
-        // The primary button's middle, in the panel's pixels.
-        const float scale = static_cast<float>(placed.right - placed.left) / 500.0f;
-        const int x = static_cast<int>(126 * scale), y = static_cast<int>(288 * scale);
-        PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((y << 16) | x));
-    });
-    handleUpdateRequest(&client, nullptr, flow);
-    driver.join();
+        std::this_thread::sleep_for(std::chrono::seconds(1));   // and ask again
+    }
+    if (panelResult == updateChoiceNoPanel && !windowSystemWorks()) {
+        GTEST_SKIP() << "Wine refuses every window of this process (seen under full parallel runs)";
+    }
+    EXPECT_EQ(panelResult, updateChoiceLaunch);
     EXPECT_EQ(client.currentState(), UpdateState::UpdateAvailable);
     EXPECT_EQ(client.copyInfo().releaseNotes, "Served from 127.0.0.1");
     EXPECT_GT(placed.right - placed.left, 0);

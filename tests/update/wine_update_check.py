@@ -130,6 +130,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--updater", required=True)
+    parser.add_argument("--filter", default="*", help="which tests of the program run (gtest filter)")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command and args.command[0] == "--" else args.command
@@ -165,7 +166,8 @@ def main():
                        VZ_TEST_PUBLISHER_SHA256=pin,
                        VZ_TEST_SCRATCH=windows_path(scratch),
                        VZ_UPDATER_RECORD=windows_path(scratch / "updater-record.txt"))
-            result = subprocess.run(command[:-1] + [str(program), "--gtest_brief=1"], env=env)
+            result = subprocess.run(command[:-1] + [str(program), "--gtest_brief=1",
+                                                    f"--gtest_filter={args.filter}"], env=env)
         finally:
             drive.unlink()
             stopping.set()
