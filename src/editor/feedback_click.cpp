@@ -5,11 +5,7 @@
 #include "diagnostics/win32/diagnostic_capture.h"
 #include "diagnostics/win32/frame_pixels.h"
 #include "plugin/widener_plugin.h"
-
-namespace {
-// The relay configured in the suite settings; none until the settings reader is in.
-std::string relayUrlForFeedback() { return {}; }
-}  // namespace
+#include "update/suite_settings.h"
 
 // The FEEDBACK button: the diagnostic capture with the last composed frame and the state
 // snapshot, synchronous on the editor's thread.
@@ -21,6 +17,6 @@ void onFeedbackClicked(WidenerPlugin& plugin, HWND editorWindow) {
     request.pluginVersion = plugin.pluginVersion;
     request.frame = copied.argb.empty() ? nullptr : &copied.frame;
     request.stateJson = plugin.buildStateSnapshotJson();
-    request.relayUrl = relayUrlForFeedback();
+    request.relayUrl = SuiteSettings::readRelayUrl();
     captureDiagnosticReport(editorWindow, request);
 }

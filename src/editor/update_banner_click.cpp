@@ -1,5 +1,10 @@
 #include "editor/console_clicks.h"
 
-// The strip that offers an update: the update request comes with the update client; until
-// then a click changes nothing.
-void onUpdateBannerClicked(WidenerPlugin&, HWND) {}
+#include "plugin/widener_plugin.h"
+#include "update/update_request.h"
+
+// The update banner (shown while an update is available): the same request as the badge.
+void onUpdateBannerClicked(WidenerPlugin& plugin, HWND editorWindow) {
+    VeloraUpdateShield::onUpdateBannerClicked(&plugin.updateClient, editorWindow);
+    InvalidateRect(editorWindow, nullptr, FALSE);
+}

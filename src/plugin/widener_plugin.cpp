@@ -11,6 +11,7 @@ WidenerPlugin::WidenerPlugin() {
     pluginVersion = effectVersionText;
     // Forming the path also creates the vault's folders.
     drawingToken = startDrawing();
+    updateClient.identify();
     vaultAvailable = sessionVaultFileAvailable(sessionVaultPath(pluginName)) ? 1 : 0;
     engine.prepare(44100.0f);
     slots.start();

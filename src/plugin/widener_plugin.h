@@ -9,6 +9,7 @@
 #include "plugin/vst2_abi.h"
 #include "state/ab_slots.h"
 #include "state/parameter_table.h"
+#include "update/update_client.h"
 
 // One loaded effect: everything a host instance has. Created by the entry point, deleted by
 // effClose; always on the heap (the engine's bands carry their delay lines). The editor's
@@ -43,6 +44,8 @@ struct WidenerPlugin {
     // Identity strings (the diagnostics report uses them too).
     std::string pluginName;
     std::string pluginVersion;
+    // The update client the editor's badge, banner and panel read.
+    VeloraUpdateShield::VeloraUpdateClient updateClient;
     // The host link.
     vst2::HostCallback hostCallback = nullptr;
     vst2::AEffect* effect = nullptr;

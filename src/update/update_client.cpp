@@ -70,7 +70,7 @@ void VeloraUpdateClient::identify() {
     info.installedPluginPath = std::move(path);
 }
 
-UpdateInfo VeloraUpdateClient::copyInfo() {
+UpdateInfo VeloraUpdateClient::copyInfo() const {
     std::lock_guard<std::mutex> lock(mutex);
     return info;
 }

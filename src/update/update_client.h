@@ -41,7 +41,7 @@ struct VeloraUpdateClient {
 
     std::atomic<std::int32_t> state{static_cast<std::int32_t>(UpdateState::Idle)};
     UpdateInfo info;      // guarded by mutex (its own thread may read the strings without it)
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::shared_ptr<LifeGuard> lifeGuard = std::make_shared<LifeGuard>();
 
     VeloraUpdateClient() = default;
@@ -55,7 +55,7 @@ struct VeloraUpdateClient {
     UpdateState currentState() const {
         return static_cast<UpdateState>(state.load(std::memory_order_acquire));
     }
-    UpdateInfo copyInfo();
+    UpdateInfo copyInfo() const;
 };
 
 // Where the check and the updater download go besides the mirror: the release host's origin

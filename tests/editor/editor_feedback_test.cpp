@@ -77,7 +77,8 @@ TEST(EditorFeedback, ClickCapturesTheFrameAndTheStateAndAsks) {
     ASSERT_EQ(shots.size(), 1u);
     const std::string report = readAll(reports[0]);
     EXPECT_NE(report.find("VevovuZezarod"), std::string::npos);
-    EXPECT_NE(report.find("M_Depth"), std::string::npos) << "the state snapshot is embedded";
+    EXPECT_NE(report.find("\"state\": {\"plugin\":\"VevovuZezarod\""), std::string::npos) << report;
+    EXPECT_NE(report.find("\"p12\":0.4"), std::string::npos) << "the state snapshot holds M_Depth";
 
     // A 24-bit bottom-up picture of the editor's frame, as the window showed it.
     const std::string bmp = readAll(shots[0]);
