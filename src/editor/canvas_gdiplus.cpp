@@ -5,6 +5,9 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace gp = Gdiplus;
@@ -35,9 +38,100 @@ using OwnedFormat = Owned<gp::GpStringFormat, flat::GdipDeleteStringFormat>;
 
 const WCHAR* wide(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
 
+// The 32-bit pixels under a device context, row 0 at the top, when the DC holds a DIB
+// section and maps logical units straight to its pixels; empty otherwise.
+struct DibPixels {
+    std::uint8_t* row0 = nullptr;
+    long stride = 0;   // bytes from one row to the next, negative for a bottom-up DIB
+    int width = 0;
+    int height = 0;
+};
+
+DibPixels dibPixelsOf(HDC dc) {
+    DIBSECTION dib{};
+    const HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof dib, &dib) != static_cast<int>(sizeof dib) ||
+        dib.dsBm.bmBits == nullptr || dib.dsBm.bmBitsPixel != 32 || dib.dsBmih.biCompression != BI_RGB) {
+        return {};
+    }
+    POINT viewport{}, window{};
+    if (GetMapMode(dc) != MM_TEXT || !GetViewportOrgEx(dc, &viewport) || !GetWindowOrgEx(dc, &window) ||
+        viewport.x != 0 || viewport.y != 0 || window.x != 0 || window.y != 0) {
+        return {};
+    }
+    RECT clip{};
+    if (GetClipBox(dc, &clip) == NULLREGION || clip.left != 0 || clip.top != 0) {
+        return {};
+    }
+    DibPixels p;
+    p.width = std::min<int>(dib.dsBm.bmWidth, clip.right);
+    p.height = std::min<int>(std::abs(dib.dsBm.bmHeight), clip.bottom);
+    p.stride = dib.dsBm.bmWidthBytes;
+    // Which end of the memory row 0 is: the reported header does not say so reliably, so one
+    // pixel is set through GDI and looked for, and both candidates are put back as they were.
+    auto* first = static_cast<std::uint8_t*>(dib.dsBm.bmBits);
+    std::uint8_t* last = first + static_cast<std::ptrdiff_t>(std::abs(dib.dsBm.bmHeight) - 1) * p.stride;
+    std::uint8_t keptFirst[4], keptLast[4];
+    std::copy(first, first + 4, keptFirst);
+    std::copy(last, last + 4, keptLast);
+    GdiFlush();
+    SetPixelV(dc, 0, 0, RGB(0x5A, 0xC3, 0x3C));
+    GdiFlush();
+    const bool topDown = first[0] == 0x3C && first[1] == 0xC3 && first[2] == 0x5A;
+    const bool bottomUp = last[0] == 0x3C && last[1] == 0xC3 && last[2] == 0x5A;
+    std::copy(keptFirst, keptFirst + 4, first);
+    std::copy(keptLast, keptLast + 4, last);
+    if (topDown == bottomUp) {
+        return {};
+    }
+    p.row0 = topDown ? first : last;
+    p.stride = topDown ? p.stride : -p.stride;
+    return p;
+}
+
+// Device pixels a canvas may touch: [x0, x1) x [y0, y1).
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
+// One antialiased disc blended over the pixels (source over, straight colour), with the
+// coverage of each pixel taken from its centre's distance to the rim: centre + half a pixel
+// inside is full, half a pixel outside is none. centreOffset is where GDI+ puts a pixel's
+// centre (0 or 0.5, after its pixel offset mode).
+void blendDisc(const DibPixels& p, const PixelBox& box, float cx, float cy, float rx, float ry, Argb colour,
+               float centreOffset) {
+    if (rx <= 0.0f || ry <= 0.0f) {
+        return;
+    }
+    const float rim = std::min(rx, ry);
+    const int x0 = std::max(box.x0, static_cast<int>(std::floor(cx - rx - 1.0f)));
+    const int x1 = std::min(box.x1, static_cast<int>(std::ceil(cx + rx + 1.0f)) + 1);
+    const int y0 = std::max(box.y0, static_cast<int>(std::floor(cy - ry - 1.0f)));
+    const int y1 = std::min(box.y1, static_cast<int>(std::ceil(cy + ry + 1.0f)) + 1);
+    const unsigned alpha = colour >> 24;
+    const unsigned src[3] = {colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu};   // B, G, R
+    for (int y = y0; y < y1; ++y) {
+        const float dy = (static_cast<float>(y) + centreOffset - cy) / ry;
+        std::uint8_t* px = p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride + 4 * static_cast<std::ptrdiff_t>(x0);
+        for (int x = x0; x < x1; ++x, px += 4) {
+            const float dx = (static_cast<float>(x) + centreOffset - cx) / rx;
+            const float outside = (std::sqrt(dx * dx + dy * dy) - 1.0f) * rim;   // pixels beyond the rim
+            const float cover = std::clamp(0.5f - outside, 0.0f, 1.0f);
+            const unsigned a = static_cast<unsigned>(static_cast<float>(alpha) * cover + 0.5f);
+            if (a == 0) {
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                px[c] = static_cast<std::uint8_t>((src[c] * a + px[c] * (255u - a) + 127u) / 255u);
+            }
+            px[3] = static_cast<std::uint8_t>(a + (px[3] * (255u - a) + 127u) / 255u);
+        }
+    }
+}
+
 class GdiplusCanvas final : public Canvas {
 public:
-    explicit GdiplusCanvas(gp::GpGraphics* graphics) : g(graphics) {}
+    explicit GdiplusCanvas(gp::GpGraphics* graphics, DibPixels under = {}) : g(graphics), pixels(under) {}
     ~GdiplusCanvas() override {
         if (g != nullptr) {
             flat::GdipDeleteGraphics(g);
@@ -87,6 +181,32 @@ public:
         OwnedPen q;
         if (makePen(pen, q)) {
             check(flat::GdipDrawArc(g, q.object, r.x, r.y, r.w, r.h, startDeg, sweepDeg));
+        }
+    }
+
+    // On a DIB the discs are blended straight into its pixels: each fill through GDI+ costs
+    // far more than the few dozen pixels a particle covers. Elsewhere, one ellipse each.
+    void fillDiscs(const Disc* discs, int count) override {
+        gp::REAL m[6] = {};
+        PixelBox box{};
+        if (pixels.row0 == nullptr || !scaleOnlyTransform(m) || !deviceClip(m, box)) {
+            for (int i = 0; i < count; ++i) {
+                const Disc& d = discs[i];
+                fillEllipse({d.cx - d.diameter / 2.0f, d.cy - d.diameter / 2.0f, d.diameter, d.diameter},
+                            solidBrush(d.colour));
+            }
+            return;
+        }
+        check(flat::GdipFlush(g, gp::FlushIntentionSync));
+        GdiFlush();
+        gp::PixelOffsetMode offsetMode = gp::PixelOffsetModeDefault;
+        flat::GdipGetPixelOffsetMode(g, &offsetMode);
+        const float centreOffset =
+            offsetMode == gp::PixelOffsetModeHalf || offsetMode == gp::PixelOffsetModeHighQuality ? 0.5f : 0.0f;
+        for (int i = 0; i < count; ++i) {
+            const Disc& d = discs[i];
+            blendDisc(pixels, box, m[0] * d.cx + m[4], m[3] * d.cy + m[5], std::fabs(m[0]) * d.diameter / 2.0f,
+                      std::fabs(m[3]) * d.diameter / 2.0f, d.colour, centreOffset);
         }
     }
 
@@ -145,6 +265,7 @@ public:
 
 private:
     gp::GpGraphics* g;
+    DibPixels pixels;   // the DIB under the device context, when there is one
     OwnedFamily family;   // the last family asked for, else the generic sans-serif family
     const char16_t* familyName = nullptr;
 
@@ -162,6 +283,32 @@ private:
         }
         check(part == Path::Part::rect ? flat::GdipFillRectangle(g, b.object, r.x, r.y, r.w, r.h)
                                        : flat::GdipFillEllipse(g, b.object, r.x, r.y, r.w, r.h));
+    }
+
+    // The world transform's elements when it only scales and moves.
+    bool scaleOnlyTransform(gp::REAL (&m)[6]) {
+        gp::GpMatrix* matrix = nullptr;
+        if (!check(flat::GdipCreateMatrix(&matrix))) {
+            return false;
+        }
+        const bool ok = check(flat::GdipGetWorldTransform(g, matrix)) && check(flat::GdipGetMatrixElements(matrix, m));
+        flat::GdipDeleteMatrix(matrix);
+        return ok && m[1] == 0.0f && m[2] == 0.0f;
+    }
+
+    // The clip's bounds in device pixels, within the DIB and the device context's own clip.
+    bool deviceClip(const gp::REAL (&m)[6], PixelBox& box) {
+        gp::RectF clip;
+        if (!check(flat::GdipGetClipBounds(g, &clip))) {
+            return false;
+        }
+        const float xa = m[0] * clip.X + m[4], xb = m[0] * (clip.X + clip.Width) + m[4];
+        const float ya = m[3] * clip.Y + m[5], yb = m[3] * (clip.Y + clip.Height) + m[5];
+        auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f)); };
+        box = {std::max(0, whole(std::floor(std::min(xa, xb)))), std::max(0, whole(std::floor(std::min(ya, yb)))),
+               std::min(pixels.width, whole(std::ceil(std::max(xa, xb)))),
+               std::min(pixels.height, whole(std::ceil(std::max(ya, yb))))};
+        return box.x0 < box.x1 && box.y0 < box.y1;
     }
 
     bool check(gp::GpStatus status) {
@@ -371,5 +518,5 @@ std::unique_ptr<Canvas> canvasOnDc(void* dc) {
     if (dc == nullptr || flat::GdipCreateFromHDC(static_cast<HDC>(dc), &graphics) != gp::Ok) {
         return nullptr;
     }
-    return std::make_unique<GdiplusCanvas>(graphics);
+    return std::make_unique<GdiplusCanvas>(graphics, dibPixelsOf(static_cast<HDC>(dc)));
 }

@@ -33,6 +33,13 @@ public:
         add("strokeLine", {a.x, a.y, b.x - a.x, b.y - a.y}, p.brush.fromColour);
     }
     void strokeArc(const RectF& r, float, float, const Pen& p) override { add("strokeArc", r, p.brush.fromColour); }
+    // A disc is the circle one fillEllipse would fill.
+    void fillDiscs(const Disc* discs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            const Disc& d = discs[i];
+            add("fillEllipse", {d.cx - d.diameter / 2.0f, d.cy - d.diameter / 2.0f, d.diameter, d.diameter}, d.colour);
+        }
+    }
     void drawText(std::u16string_view text, const Font&, const RectF& r, const TextFormat&, const Brush& b) override {
         add("drawText", r, b.fromColour);
         calls.back().text = std::u16string(text);
