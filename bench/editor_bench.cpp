@@ -47,8 +47,15 @@ void composeFrames(benchmark::State& state, int width, int height) {
         state.SkipWithError("no drawing layers");
         return;
     }
+    bool odd = false;
     for (auto _ : state) {
-        plugin->engine.meter.animate();   // what the timer does before each animated frame
+        // What the timer does before each animated frame; the meters and the correlation
+        // readout move every frame as they do while audio plays.
+        plugin->engine.meter.animate();
+        odd = !odd;
+        plugin->editor.meterLevelLeft = odd ? 0.5f : 0.55f;
+        plugin->editor.meterLevelRight = odd ? 0.45f : 0.4f;
+        plugin->editor.correlationDisplay = odd ? 0.4f : 0.3f;
         composeFrame(*plugin, screen, width, height);
     }
     state.counters["ms_per_frame"] = benchmark::Counter(
@@ -103,6 +110,7 @@ public:
         timed(strokes, [&] { to.strokeArc(r, a, s, q); });
     }
     void fillDiscs(const Disc* d, int n) override { timed(fills, [&] { to.fillDiscs(d, n); }); }
+    void fillBoxes(const Box* b, int n) override { timed(fills, [&] { to.fillBoxes(b, n); }); }
     void drawText(std::u16string_view t, const Font& f, const RectF& r, const TextFormat& m, const Brush& b) override {
         timed(texts, [&] { to.drawText(t, f, r, m, b); });
     }
@@ -139,9 +147,10 @@ private:
     }
 };
 
-// The live layer drawn through the timing canvas on a full-size layer: calls per frame and
-// milliseconds per frame for each kind of operation.
+// The live layer (argument -1) or one of its parts drawn through the timing canvas on a
+// full-size layer: calls per frame and milliseconds per frame for each kind of operation.
 void BM_LiveLayerBreakdown(benchmark::State& state) {
+    const int part = static_cast<int>(state.range(0));
     std::unique_ptr<WidenerPlugin> plugin = playingInstance();
     HDC screen = CreateCompatibleDC(nullptr);
     if (!composeFrame(*plugin, screen, 1080, 680)) {
@@ -157,7 +166,11 @@ void BM_LiveLayerBreakdown(benchmark::State& state) {
     TimingCanvas timing(*g);
     for (auto _ : state) {
         plugin->engine.meter.animate();
-        drawLiveLayer(timing, consoleViewOf(*plugin), plugin->editor.knobCache);
+        if (part < 0) {
+            drawLiveLayer(timing, consoleViewOf(*plugin), plugin->editor.knobCache);
+        } else {
+            drawLivePart(timing, part, consoleViewOf(*plugin), plugin->editor.knobCache);
+        }
     }
     const double frames = static_cast<double>(state.iterations());
     for (int k = 0; k < TimingCanvas::kinds; ++k) {
@@ -174,4 +187,9 @@ void BM_LiveLayerBreakdown(benchmark::State& state) {
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompactFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticLayer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LiveLayerBreakdown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveLayerBreakdown)
+    ->Arg(-1)
+    ->Arg(livePart::spatialField)
+    ->Arg(livePart::outputMeters)
+    ->Arg(livePart::correlation)
+    ->Unit(benchmark::kMillisecond);

@@ -127,6 +127,12 @@ struct Disc {
     Argb colour = 0;
 };
 
+// A rectangle of one colour along the axes: the correlation meter's segments.
+struct Box {
+    RectF r;
+    Argb colour = 0;
+};
+
 class CanvasBitmap;
 
 class Canvas {
@@ -144,6 +150,8 @@ public:
     // Fills many small circles in order, each antialiased and blended over what is there;
     // the same picture as one fillEllipse per disc, in one call because a frame has hundreds.
     virtual void fillDiscs(const Disc* discs, int count) = 0;
+    // Fills rectangles in order, each as fillRect with a solid brush would, in one call.
+    virtual void fillBoxes(const Box* boxes, int count) = 0;
 
     // A layout rectangle of zero width and height anchors the text at its corner point.
     virtual void drawText(std::u16string_view text, const Font& font, const RectF& layout, const TextFormat& format,

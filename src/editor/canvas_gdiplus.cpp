@@ -94,6 +94,64 @@ struct PixelBox {
     int x0, y0, x1, y1;
 };
 
+// Source over, straight colour: a pixel takes colour at alpha a (0..255).
+inline void blendPixel(std::uint8_t* px, Argb colour, unsigned a) {
+    const unsigned src[3] = {colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu};   // B, G, R
+    for (int c = 0; c < 3; ++c) {
+        px[c] = static_cast<std::uint8_t>((src[c] * a + px[c] * (255u - a) + 127u) / 255u);
+    }
+    px[3] = static_cast<std::uint8_t>(a + (px[3] * (255u - a) + 127u) / 255u);
+}
+
+// One rectangle (device pixels, edges anywhere) blended over the pixels, each pixel covered by
+// the share of its area inside the rectangle, in the colour colourAt gives for its centre.
+template <typename ColourAt>
+void blendBox(const DibPixels& p, const PixelBox& box, float left, float top, float right, float bottom,
+              float centreOffset, ColourAt colourAt) {
+    const float o = centreOffset - 0.5f;   // where pixel 0 begins
+    const int x0 = std::max(box.x0, static_cast<int>(std::floor(left - o)));
+    const int x1 = std::min(box.x1, static_cast<int>(std::ceil(right - o)));
+    const int y0 = std::max(box.y0, static_cast<int>(std::floor(top - o)));
+    const int y1 = std::min(box.y1, static_cast<int>(std::ceil(bottom - o)));
+    auto share = [o](int i, float from, float to) {
+        const float begin = static_cast<float>(i) + o;
+        return std::clamp(std::min(to, begin + 1.0f) - std::max(from, begin), 0.0f, 1.0f);
+    };
+    for (int y = y0; y < y1; ++y) {
+        const float coverY = share(y, top, bottom);
+        std::uint8_t* px = p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride + 4 * static_cast<std::ptrdiff_t>(x0);
+        for (int x = x0; x < x1; ++x, px += 4) {
+            const Argb colour = colourAt(static_cast<float>(x) + centreOffset, static_cast<float>(y) + centreOffset);
+            const unsigned a =
+                static_cast<unsigned>(static_cast<float>(colour >> 24) * coverY * share(x, left, right) + 0.5f);
+            if (a != 0) {
+                blendPixel(px, colour, a);
+            }
+        }
+    }
+}
+
+// The colour of a linear gradient at a point: straight interpolation of each channel along
+// the line from `from` to `to`, mirrored beyond its ends (the flipped tiling the canvas asks
+// GDI+ for).
+Argb gradientAt(const Brush& brush, float x, float y) {
+    const float dx = brush.to.x - brush.from.x, dy = brush.to.y - brush.from.y;
+    const float length2 = dx * dx + dy * dy;
+    float t = length2 > 0.0f ? ((x - brush.from.x) * dx + (y - brush.from.y) * dy) / length2 : 0.0f;
+    t = std::fabs(t);
+    t = std::fmod(t, 2.0f);
+    if (t > 1.0f) {
+        t = 2.0f - t;
+    }
+    Argb out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float a = static_cast<float>((brush.fromColour >> shift) & 0xFFu);
+        const float b = static_cast<float>((brush.toColour >> shift) & 0xFFu);
+        out |= static_cast<Argb>(static_cast<int>(a + (b - a) * t + 0.5f)) << shift;
+    }
+    return out;
+}
+
 // One antialiased disc blended over the pixels (source over, straight colour), with the
 // coverage of each pixel taken from its centre's distance to the rim: centre + half a pixel
 // inside is full, half a pixel outside is none. centreOffset is where GDI+ puts a pixel's
@@ -109,7 +167,6 @@ void blendDisc(const DibPixels& p, const PixelBox& box, float cx, float cy, floa
     const int y0 = std::max(box.y0, static_cast<int>(std::floor(cy - ry - 1.0f)));
     const int y1 = std::min(box.y1, static_cast<int>(std::ceil(cy + ry + 1.0f)) + 1);
     const unsigned alpha = colour >> 24;
-    const unsigned src[3] = {colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu};   // B, G, R
     for (int y = y0; y < y1; ++y) {
         const float dy = (static_cast<float>(y) + centreOffset - cy) / ry;
         std::uint8_t* px = p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride + 4 * static_cast<std::ptrdiff_t>(x0);
@@ -118,13 +175,9 @@ void blendDisc(const DibPixels& p, const PixelBox& box, float cx, float cy, floa
             const float outside = (std::sqrt(dx * dx + dy * dy) - 1.0f) * rim;   // pixels beyond the rim
             const float cover = std::clamp(0.5f - outside, 0.0f, 1.0f);
             const unsigned a = static_cast<unsigned>(static_cast<float>(alpha) * cover + 0.5f);
-            if (a == 0) {
-                continue;
+            if (a != 0) {
+                blendPixel(px, colour, a);
             }
-            for (int c = 0; c < 3; ++c) {
-                px[c] = static_cast<std::uint8_t>((src[c] * a + px[c] * (255u - a) + 127u) / 255u);
-            }
-            px[3] = static_cast<std::uint8_t>(a + (px[3] * (255u - a) + 127u) / 255u);
         }
     }
 }
@@ -157,7 +210,28 @@ public:
             check(flat::GdipDrawPath(g, q.object, p.object));
         }
     }
-    void fillRect(const RectF& r, const Brush& brush) override { fillBox(Path::Part::rect, r, brush); }
+    // Solid and linear fills of rectangles go straight into a DIB's pixels, as the discs do.
+    void fillRect(const RectF& r, const Brush& brush) override {
+        gp::REAL m[6] = {};
+        PixelBox box{};
+        float centreOffset = 0.0f;
+        if (brush.kind == FillKind::pathGradient || !readyForPixels(m, box, centreOffset)) {
+            fillBox(Path::Part::rect, r, brush);
+            return;
+        }
+        const float xa = m[0] * r.x + m[4], xb = m[0] * (r.x + r.w) + m[4];
+        const float ya = m[3] * r.y + m[5], yb = m[3] * (r.y + r.h) + m[5];
+        const float left = std::min(xa, xb), top = std::min(ya, yb), right = std::max(xa, xb), bottom = std::max(ya, yb);
+        if (brush.kind == FillKind::solid) {
+            const Argb colour = brush.fromColour;
+            blendBox(pixels, box, left, top, right, bottom, centreOffset, [colour](float, float) { return colour; });
+            return;
+        }
+        // The gradient is laid out in design units: each pixel centre is taken back there.
+        blendBox(pixels, box, left, top, right, bottom, centreOffset, [&brush, &m](float x, float y) {
+            return gradientAt(brush, (x - m[4]) / m[0], (y - m[5]) / m[3]);
+        });
+    }
     void strokeRect(const RectF& r, const Pen& pen) override {
         OwnedPen q;
         if (makePen(pen, q)) {
@@ -189,7 +263,8 @@ public:
     void fillDiscs(const Disc* discs, int count) override {
         gp::REAL m[6] = {};
         PixelBox box{};
-        if (pixels.row0 == nullptr || !scaleOnlyTransform(m) || !deviceClip(m, box)) {
+        float centreOffset = 0.0f;
+        if (!readyForPixels(m, box, centreOffset)) {
             for (int i = 0; i < count; ++i) {
                 const Disc& d = discs[i];
                 fillEllipse({d.cx - d.diameter / 2.0f, d.cy - d.diameter / 2.0f, d.diameter, d.diameter},
@@ -197,16 +272,30 @@ public:
             }
             return;
         }
-        check(flat::GdipFlush(g, gp::FlushIntentionSync));
-        GdiFlush();
-        gp::PixelOffsetMode offsetMode = gp::PixelOffsetModeDefault;
-        flat::GdipGetPixelOffsetMode(g, &offsetMode);
-        const float centreOffset =
-            offsetMode == gp::PixelOffsetModeHalf || offsetMode == gp::PixelOffsetModeHighQuality ? 0.5f : 0.0f;
         for (int i = 0; i < count; ++i) {
             const Disc& d = discs[i];
             blendDisc(pixels, box, m[0] * d.cx + m[4], m[3] * d.cy + m[5], std::fabs(m[0]) * d.diameter / 2.0f,
                       std::fabs(m[3]) * d.diameter / 2.0f, d.colour, centreOffset);
+        }
+    }
+
+    void fillBoxes(const Box* boxes, int count) override {
+        gp::REAL m[6] = {};
+        PixelBox box{};
+        float centreOffset = 0.0f;
+        if (!readyForPixels(m, box, centreOffset)) {
+            for (int i = 0; i < count; ++i) {
+                fillRect(boxes[i].r, solidBrush(boxes[i].colour));
+            }
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const RectF& r = boxes[i].r;
+            const float xa = m[0] * r.x + m[4], xb = m[0] * (r.x + r.w) + m[4];
+            const float ya = m[3] * r.y + m[5], yb = m[3] * (r.y + r.h) + m[5];
+            const Argb colour = boxes[i].colour;
+            blendBox(pixels, box, std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), centreOffset,
+                     [colour](float, float) { return colour; });
         }
     }
 
@@ -285,6 +374,22 @@ private:
                                        : flat::GdipFillEllipse(g, b.object, r.x, r.y, r.w, r.h));
     }
 
+    // Whether the pixels can be written straight: a DIB under the context, a transform that
+    // only scales and moves, a clip that leaves something. GDI+ and GDI have finished drawing
+    // when it answers yes.
+    bool readyForPixels(gp::REAL (&m)[6], PixelBox& box, float& centreOffset) {
+        if (pixels.row0 == nullptr || !scaleOnlyTransform(m) || !deviceClip(m, box)) {
+            return false;
+        }
+        check(flat::GdipFlush(g, gp::FlushIntentionSync));
+        GdiFlush();
+        gp::PixelOffsetMode offsetMode = gp::PixelOffsetModeDefault;
+        flat::GdipGetPixelOffsetMode(g, &offsetMode);
+        centreOffset =
+            offsetMode == gp::PixelOffsetModeHalf || offsetMode == gp::PixelOffsetModeHighQuality ? 0.5f : 0.0f;
+        return true;
+    }
+
     // The world transform's elements when it only scales and moves.
     bool scaleOnlyTransform(gp::REAL (&m)[6]) {
         gp::GpMatrix* matrix = nullptr;
@@ -293,7 +398,7 @@ private:
         }
         const bool ok = check(flat::GdipGetWorldTransform(g, matrix)) && check(flat::GdipGetMatrixElements(matrix, m));
         flat::GdipDeleteMatrix(matrix);
-        return ok && m[1] == 0.0f && m[2] == 0.0f;
+        return ok && m[1] == 0.0f && m[2] == 0.0f && m[0] != 0.0f && m[3] != 0.0f;
     }
 
     // The clip's bounds in device pixels, within the DIB and the device context's own clip.

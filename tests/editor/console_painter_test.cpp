@@ -33,6 +33,11 @@ public:
         add("strokeLine", {a.x, a.y, b.x - a.x, b.y - a.y}, p.brush.fromColour);
     }
     void strokeArc(const RectF& r, float, float, const Pen& p) override { add("strokeArc", r, p.brush.fromColour); }
+    void fillBoxes(const Box* boxes, int count) override {
+        for (int i = 0; i < count; ++i) {
+            add("fillRect", boxes[i].r, boxes[i].colour);
+        }
+    }
     // A disc is the circle one fillEllipse would fill.
     void fillDiscs(const Disc* discs, int count) override {
         for (int i = 0; i < count; ++i) {
