@@ -103,11 +103,15 @@ inline void blendPixel(std::uint8_t* px, Argb colour, unsigned a) {
     px[3] = static_cast<std::uint8_t>(a + (px[3] * (255u - a) + 127u) / 255u);
 }
 
+// How a fill's colour varies over a rectangle: not at all or along one axis only (a linear
+// gradient along x or y), so it is worked out once per column or per row; else per pixel.
+enum class Varies : std::uint8_t { perPixel, acrossOnly, downOnly };
+
 // One rectangle (device pixels, edges anywhere) blended over the pixels, each pixel covered by
 // the share of its area inside the rectangle, in the colour colourAt gives for its centre.
 template <typename ColourAt>
 void blendBox(const DibPixels& p, const PixelBox& box, float left, float top, float right, float bottom,
-              float centreOffset, ColourAt colourAt) {
+              float centreOffset, ColourAt colourAt, Varies varies = Varies::perPixel) {
     const float o = centreOffset - 0.5f;   // where pixel 0 begins
     const int x0 = std::max(box.x0, static_cast<int>(std::floor(left - o)));
     const int x1 = std::min(box.x1, static_cast<int>(std::ceil(right - o)));
@@ -117,11 +121,21 @@ void blendBox(const DibPixels& p, const PixelBox& box, float left, float top, fl
         const float begin = static_cast<float>(i) + o;
         return std::clamp(std::min(to, begin + 1.0f) - std::max(from, begin), 0.0f, 1.0f);
     };
+    constexpr int columnsKept = 2048;
+    Argb columns[columnsKept];
+    const bool byColumn = varies == Varies::acrossOnly && x1 - x0 <= columnsKept;
+    for (int x = x0; byColumn && x < x1; ++x) {
+        columns[x - x0] = colourAt(static_cast<float>(x) + centreOffset, static_cast<float>(y0) + centreOffset);
+    }
     for (int y = y0; y < y1; ++y) {
         const float coverY = share(y, top, bottom);
+        const float cy = static_cast<float>(y) + centreOffset;
+        const Argb rowColour = varies == Varies::downOnly ? colourAt(static_cast<float>(x0) + centreOffset, cy) : 0;
         std::uint8_t* px = p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride + 4 * static_cast<std::ptrdiff_t>(x0);
         for (int x = x0; x < x1; ++x, px += 4) {
-            const Argb colour = colourAt(static_cast<float>(x) + centreOffset, static_cast<float>(y) + centreOffset);
+            const Argb colour = byColumn                      ? columns[x - x0]
+                                : varies == Varies::downOnly ? rowColour
+                                                             : colourAt(static_cast<float>(x) + centreOffset, cy);
             const unsigned a =
                 static_cast<unsigned>(static_cast<float>(colour >> 24) * coverY * share(x, left, right) + 0.5f);
             if (a != 0) {
@@ -228,9 +242,13 @@ public:
             return;
         }
         // The gradient is laid out in design units: each pixel centre is taken back there.
-        blendBox(pixels, box, left, top, right, bottom, centreOffset, [&brush, &m](float x, float y) {
-            return gradientAt(brush, (x - m[4]) / m[0], (y - m[5]) / m[3]);
-        });
+        const Varies varies = brush.from.y == brush.to.y   ? Varies::acrossOnly
+                              : brush.from.x == brush.to.x ? Varies::downOnly
+                                                           : Varies::perPixel;
+        blendBox(
+            pixels, box, left, top, right, bottom, centreOffset,
+            [&brush, &m](float x, float y) { return gradientAt(brush, (x - m[4]) / m[0], (y - m[5]) / m[3]); },
+            varies);
     }
     void strokeRect(const RectF& r, const Pen& pen) override {
         OwnedPen q;

@@ -182,11 +182,23 @@ void drawSubBass(Canvas& g, const ConsoleView& view, const EditorState& editor, 
                     format("%.0f%%", static_cast<double>(view.dryWet * 100.0f)), false);
 }
 
-void drawCorrelationMeter(Canvas& g, const EditorState& editor) {
+// The correlation meter's well, title and scale never change: the static layer holds them.
+void drawCorrelationFrame(Canvas& g) {
     const Brush face = solidBrush(0xFF06090F);
     const Pen border = solidPen(0xA51C2738, 1.0f);
     drawRoundedRect(g, 394.0f, 598.0f, 648.0f, 52.0f, 6.0f, &face, &border);
+    g.drawText(u"PHASE CORRELATION", uiFont(8.5f, true), {406.0f, 602.0f, 150.0f, 14.0f}, {},
+               solidBrush(palette::labelGrey));
+    const Font scale = uiFont(8.0f);
+    const Brush dim = solidBrush(palette::dimText);
+    g.drawText(u"-1.0 OUT", scale, {406.0f, 633.0f, 60.0f, 11.0f}, {}, dim);
+    g.drawText(u"0.0 WIDE", scale, {682.0f, 633.0f, 72.0f, 11.0f}, {TextAlign::centre, TextAlign::start, false, false},
+               dim);
+    g.drawText(u"+1.0 MONO", scale, {966.0f, 633.0f, 64.0f, 11.0f}, {TextAlign::end, TextAlign::start, false, false},
+               dim);
+}
 
+void drawCorrelationMeter(Canvas& g, const EditorState& editor) {
     const float c = std::clamp(editor.correlationDisplay, -1.0f, 1.0f);
     const char* status = "MONO SAFE";
     Argb statusColour = 0xFF6EC4E8;
@@ -199,8 +211,6 @@ void drawCorrelationMeter(Canvas& g, const EditorState& editor) {
     } else if (c < 0.5f) {
         status = "WIDE FIELD";
     }
-    g.drawText(u"PHASE CORRELATION", uiFont(8.5f, true), {406.0f, 602.0f, 150.0f, 14.0f}, {},
-               solidBrush(palette::labelGrey));
     const float shown = std::fabs(c) < 0.005f ? 0.0f : c;
     g.drawText(format("%+.2f  %s", static_cast<double>(shown), status).view(), uiFont(8.5f, true),
                {862.0f, 602.0f, 168.0f, 14.0f}, {TextAlign::end, TextAlign::start, false, false},
@@ -215,13 +225,6 @@ void drawCorrelationMeter(Canvas& g, const EditorState& editor) {
     }
     g.fillBoxes(segments, 40);
     g.strokeLine({718.0f, 621.0f}, {718.0f, 633.0f}, solidPen(0xBED4E2F4, 1.2f));
-    const Font scale = uiFont(8.0f);
-    const Brush dim = solidBrush(palette::dimText);
-    g.drawText(u"-1.0 OUT", scale, {406.0f, 633.0f, 60.0f, 11.0f}, {}, dim);
-    g.drawText(u"0.0 WIDE", scale, {682.0f, 633.0f, 72.0f, 11.0f}, {TextAlign::centre, TextAlign::start, false, false},
-               dim);
-    g.drawText(u"+1.0 MONO", scale, {966.0f, 633.0f, 64.0f, 11.0f}, {TextAlign::end, TextAlign::start, false, false},
-               dim);
 }
 
 void drawShieldBanner(Canvas& g) {
@@ -255,6 +258,7 @@ void drawStaticLayer(Canvas& g) {
     }
 
     drawSpatialFieldStatic(g);
+    drawCorrelationFrame(g);
 
     const Brush well = solidBrush(0xFF080C13);
     const Pen wellBorder = solidPen(0x91202E42, 1.0f);

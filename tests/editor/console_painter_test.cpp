@@ -187,7 +187,7 @@ TEST(ConsolePainter, StaticLayerDrawsPanelsAndLabels) {
     for (const char16_t* text : {u"01 // WIDTH, DEPTH & PHASE RECOVERY", u"02 // SPATIAL FIELD & CROSSOVERS",
                                  u"03 // MONO SPREAD, GRAVITY & OUTPUT", u"04 // SUB-BASS MONO & PHASE CORRELATION",
                                  u"VELORA", u"WIDENER", u"3-BAND LINKWITZ-RILEY SPATIAL CONSOLE", u"0 dB", u"HIGH",
-                                 u"LEFT", u"CENTER", u"RIGHT"}) {
+                                 u"LEFT", u"CENTER", u"RIGHT", u"PHASE CORRELATION", u"+1.0 MONO"}) {
         EXPECT_TRUE(g.hasText(text));
     }
 }
