@@ -5,13 +5,16 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_audio.h"
 #include "editor/back_buffer.h"
 #include "editor/canvas_gdiplus.h"
 #include "editor/console_painter.h"
+#include "editor/console_view_capture.h"
 #include "editor/editor_window.h"
 #include "plugin/editor_link.h"
 #include "plugin/widener_plugin.h"
@@ -44,8 +47,15 @@ void composeFrames(benchmark::State& state, int width, int height) {
         state.SkipWithError("no drawing layers");
         return;
     }
+    bool odd = false;
     for (auto _ : state) {
-        plugin->engine.meter.animate();   // what the timer does before each animated frame
+        // What the timer does before each animated frame; the meters and the correlation
+        // readout move every frame as they do while audio plays.
+        plugin->engine.meter.animate();
+        odd = !odd;
+        plugin->editor.meterLevelLeft = odd ? 0.5f : 0.55f;
+        plugin->editor.meterLevelRight = odd ? 0.45f : 0.4f;
+        plugin->editor.correlationDisplay = odd ? 0.4f : 0.3f;
         composeFrame(*plugin, screen, width, height);
     }
     state.counters["ms_per_frame"] = benchmark::Counter(
@@ -78,8 +88,108 @@ void BM_StaticLayer(benchmark::State& state) {
     DeleteDC(screen);
 }
 
+
+// Forwards every call to the GDI+ canvas and tallies, per kind of operation, how many calls
+// one live frame makes and how long they take: where the frame time goes.
+class TimingCanvas final : public Canvas {
+public:
+    enum Kind { fills, strokes, texts, bitmaps, state, kinds };
+    static constexpr const char* names[kinds] = {"fill", "stroke", "text", "bitmap", "state"};
+    explicit TimingCanvas(Canvas& target) : to(target) {}
+    std::array<long, kinds> calls{};
+    std::array<double, kinds> seconds{};
+
+    void fillPath(const Path& p, const Brush& b) override { timed(fills, [&] { to.fillPath(p, b); }); }
+    void strokePath(const Path& p, const Pen& q) override { timed(strokes, [&] { to.strokePath(p, q); }); }
+    void fillRect(const RectF& r, const Brush& b) override { timed(fills, [&] { to.fillRect(r, b); }); }
+    void strokeRect(const RectF& r, const Pen& q) override { timed(strokes, [&] { to.strokeRect(r, q); }); }
+    void fillEllipse(const RectF& r, const Brush& b) override { timed(fills, [&] { to.fillEllipse(r, b); }); }
+    void strokeEllipse(const RectF& r, const Pen& q) override { timed(strokes, [&] { to.strokeEllipse(r, q); }); }
+    void strokeLine(PointF a, PointF b, const Pen& q) override { timed(strokes, [&] { to.strokeLine(a, b, q); }); }
+    void strokeArc(const RectF& r, float a, float s, const Pen& q) override {
+        timed(strokes, [&] { to.strokeArc(r, a, s, q); });
+    }
+    void fillDiscs(const Disc* d, int n) override { timed(fills, [&] { to.fillDiscs(d, n); }); }
+    void fillBoxes(const Box* b, int n) override { timed(fills, [&] { to.fillBoxes(b, n); }); }
+    void drawText(std::u16string_view t, const Font& f, const RectF& r, const TextFormat& m, const Brush& b) override {
+        timed(texts, [&] { to.drawText(t, f, r, m, b); });
+    }
+    RectF measureText(std::u16string_view t, const Font& f, const RectF& r, const TextFormat& m) override {
+        RectF out;
+        timed(texts, [&] { out = to.measureText(t, f, r, m); });
+        return out;
+    }
+    std::unique_ptr<CanvasBitmap> makeBitmap(int w, int h) override { return to.makeBitmap(w, h); }
+    void drawBitmap(const CanvasBitmap& b, const RectF& d, Interpolation m) override {
+        timed(bitmaps, [&] { to.drawBitmap(b, d, m); });
+    }
+    void setQuality(Quality q) override { timed(state, [&] { to.setQuality(q); }); }
+    void scaleTransform(float sx, float sy) override { timed(state, [&] { to.scaleTransform(sx, sy); }); }
+    void setClip(const RectF& r) override { timed(state, [&] { to.setClip(r); }); }
+    unsigned save() override {
+        unsigned s = 0;
+        timed(state, [&] { s = to.save(); });
+        return s;
+    }
+    void restore(unsigned s) override { timed(state, [&] { to.restore(s); }); }
+
+private:
+    Canvas& to;
+    template <typename F>
+    void timed(Kind kind, F&& work) {
+        LARGE_INTEGER t0, t1, f;
+        QueryPerformanceCounter(&t0);
+        work();
+        QueryPerformanceCounter(&t1);
+        QueryPerformanceFrequency(&f);
+        ++calls[kind];
+        seconds[kind] += static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart);
+    }
+};
+
+// The live layer (argument -1) or one of its parts drawn through the timing canvas on a
+// full-size layer: calls per frame and milliseconds per frame for each kind of operation.
+void BM_LiveLayerBreakdown(benchmark::State& state) {
+    const int part = static_cast<int>(state.range(0));
+    std::unique_ptr<WidenerPlugin> plugin = playingInstance();
+    HDC screen = CreateCompatibleDC(nullptr);
+    if (!composeFrame(*plugin, screen, 1080, 680)) {
+        state.SkipWithError("no drawing layers");
+        return;
+    }
+    std::unique_ptr<Canvas> g = canvasOnDc(plugin->editor.compositionLayer.dc);
+    if (!g) {
+        state.SkipWithError("no drawing layer");
+        return;
+    }
+    g->setQuality(Quality::antiAlias);
+    TimingCanvas timing(*g);
+    for (auto _ : state) {
+        plugin->engine.meter.animate();
+        if (part < 0) {
+            drawLiveLayer(timing, consoleViewOf(*plugin), plugin->editor.knobCache);
+        } else {
+            drawLivePart(timing, part, consoleViewOf(*plugin), plugin->editor.knobCache);
+        }
+    }
+    const double frames = static_cast<double>(state.iterations());
+    for (int k = 0; k < TimingCanvas::kinds; ++k) {
+        state.counters[std::string(TimingCanvas::names[k]) + "_calls"] = static_cast<double>(timing.calls[k]) / frames;
+        state.counters[std::string(TimingCanvas::names[k]) + "_ms"] = 1e3 * timing.seconds[k] / frames;
+    }
+    g.reset();
+    releaseEditorResources(*plugin);
+    DeleteDC(screen);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompactFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveLayerBreakdown)
+    ->Arg(-1)
+    ->Arg(livePart::spatialField)
+    ->Arg(livePart::outputMeters)
+    ->Arg(livePart::correlation)
+    ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 void makeBackBuffer(BackBuffer& layer, void* compatibleDc, int width, int height) {
     HDC dc = CreateCompatibleDC(static_cast<HDC>(compatibleDc));
     layer.dc = dc;
@@ -37,4 +39,14 @@ void freeBackBuffer(BackBuffer& layer) {
         DeleteDC(static_cast<HDC>(layer.dc));
     }
     layer = BackBuffer{};
+}
+
+void copyLayerPixels(const BackBuffer& from, BackBuffer& to, int x0, int y0, int x1, int y1) {
+    const int left = std::max(x0, 0), top = std::max(y0, 0);
+    const int right = std::min({x1, from.width, to.width}), bottom = std::min({y1, from.height, to.height});
+    if (from.dc == nullptr || to.dc == nullptr || right <= left || bottom <= top) {
+        return;
+    }
+    BitBlt(static_cast<HDC>(to.dc), left, top, right - left, bottom - top, static_cast<HDC>(from.dc), left, top,
+           SRCCOPY);
 }

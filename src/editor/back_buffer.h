@@ -9,3 +9,6 @@ void makeBackBuffer(BackBuffer& layer, void* compatibleDc, int width, int height
 // Puts the displaced bitmap back, deletes the DIB and the DC, zeroes the fields. An empty
 // layer is left as it is.
 void freeBackBuffer(BackBuffer& layer);
+// Copies the pixels [x0, x1) x [y0, y1) of one layer to the same place in another, cut to
+// both layers.
+void copyLayerPixels(const BackBuffer& from, BackBuffer& to, int x0, int y0, int x1, int y1);

@@ -119,6 +119,20 @@ enum class Quality : std::uint8_t {
     highQuality,   // smoothing and pixel offset HighQuality: off-screen renderings
 };
 
+// A small filled circle of one colour: the spatial field's particles.
+struct Disc {
+    float cx = 0.0f;
+    float cy = 0.0f;
+    float diameter = 0.0f;
+    Argb colour = 0;
+};
+
+// A rectangle of one colour along the axes: the correlation meter's segments.
+struct Box {
+    RectF r;
+    Argb colour = 0;
+};
+
 class CanvasBitmap;
 
 class Canvas {
@@ -133,6 +147,11 @@ public:
     virtual void strokeEllipse(const RectF& box, const Pen& pen) = 0;
     virtual void strokeLine(PointF from, PointF to, const Pen& pen) = 0;
     virtual void strokeArc(const RectF& box, float startDeg, float sweepDeg, const Pen& pen) = 0;
+    // Fills many small circles in order, each antialiased and blended over what is there;
+    // the same picture as one fillEllipse per disc, in one call because a frame has hundreds.
+    virtual void fillDiscs(const Disc* discs, int count) = 0;
+    // Fills rectangles in order, each as fillRect with a solid brush would, in one call.
+    virtual void fillBoxes(const Box* boxes, int count) = 0;
 
     // A layout rectangle of zero width and height anchors the text at its corner point.
     virtual void drawText(std::u16string_view text, const Font& font, const RectF& layout, const TextFormat& format,

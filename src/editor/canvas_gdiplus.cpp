@@ -5,6 +5,9 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace gp = Gdiplus;
@@ -35,9 +38,167 @@ using OwnedFormat = Owned<gp::GpStringFormat, flat::GdipDeleteStringFormat>;
 
 const WCHAR* wide(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
 
+// The 32-bit pixels under a device context, row 0 at the top, when the DC holds a DIB
+// section and maps logical units straight to its pixels; empty otherwise.
+struct DibPixels {
+    std::uint8_t* row0 = nullptr;
+    long stride = 0;   // bytes from one row to the next, negative for a bottom-up DIB
+    int width = 0;
+    int height = 0;
+};
+
+DibPixels dibPixelsOf(HDC dc) {
+    DIBSECTION dib{};
+    const HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof dib, &dib) != static_cast<int>(sizeof dib) ||
+        dib.dsBm.bmBits == nullptr || dib.dsBm.bmBitsPixel != 32 || dib.dsBmih.biCompression != BI_RGB) {
+        return {};
+    }
+    POINT viewport{}, window{};
+    if (GetMapMode(dc) != MM_TEXT || !GetViewportOrgEx(dc, &viewport) || !GetWindowOrgEx(dc, &window) ||
+        viewport.x != 0 || viewport.y != 0 || window.x != 0 || window.y != 0) {
+        return {};
+    }
+    RECT clip{};
+    if (GetClipBox(dc, &clip) == NULLREGION || clip.left != 0 || clip.top != 0) {
+        return {};
+    }
+    DibPixels p;
+    p.width = std::min<int>(dib.dsBm.bmWidth, clip.right);
+    p.height = std::min<int>(std::abs(dib.dsBm.bmHeight), clip.bottom);
+    p.stride = dib.dsBm.bmWidthBytes;
+    // Which end of the memory row 0 is: the reported header does not say so reliably, so one
+    // pixel is set through GDI and looked for, and both candidates are put back as they were.
+    auto* first = static_cast<std::uint8_t*>(dib.dsBm.bmBits);
+    std::uint8_t* last = first + static_cast<std::ptrdiff_t>(std::abs(dib.dsBm.bmHeight) - 1) * p.stride;
+    std::uint8_t keptFirst[4], keptLast[4];
+    std::copy(first, first + 4, keptFirst);
+    std::copy(last, last + 4, keptLast);
+    GdiFlush();
+    SetPixelV(dc, 0, 0, RGB(0x5A, 0xC3, 0x3C));
+    GdiFlush();
+    const bool topDown = first[0] == 0x3C && first[1] == 0xC3 && first[2] == 0x5A;
+    const bool bottomUp = last[0] == 0x3C && last[1] == 0xC3 && last[2] == 0x5A;
+    std::copy(keptFirst, keptFirst + 4, first);
+    std::copy(keptLast, keptLast + 4, last);
+    if (topDown == bottomUp) {
+        return {};
+    }
+    p.row0 = topDown ? first : last;
+    p.stride = topDown ? p.stride : -p.stride;
+    return p;
+}
+
+// Device pixels a canvas may touch: [x0, x1) x [y0, y1).
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
+// Source over, straight colour: a pixel takes colour at alpha a (0..255).
+inline void blendPixel(std::uint8_t* px, Argb colour, unsigned a) {
+    const unsigned src[3] = {colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu};   // B, G, R
+    for (int c = 0; c < 3; ++c) {
+        px[c] = static_cast<std::uint8_t>((src[c] * a + px[c] * (255u - a) + 127u) / 255u);
+    }
+    px[3] = static_cast<std::uint8_t>(a + (px[3] * (255u - a) + 127u) / 255u);
+}
+
+// How a fill's colour varies over a rectangle: not at all or along one axis only (a linear
+// gradient along x or y), so it is worked out once per column or per row; else per pixel.
+enum class Varies : std::uint8_t { perPixel, acrossOnly, downOnly };
+
+// One rectangle (device pixels, edges anywhere) blended over the pixels, each pixel covered by
+// the share of its area inside the rectangle, in the colour colourAt gives for its centre.
+template <typename ColourAt>
+void blendBox(const DibPixels& p, const PixelBox& box, float left, float top, float right, float bottom,
+              float centreOffset, ColourAt colourAt, Varies varies = Varies::perPixel) {
+    const float o = centreOffset - 0.5f;   // where pixel 0 begins
+    const int x0 = std::max(box.x0, static_cast<int>(std::floor(left - o)));
+    const int x1 = std::min(box.x1, static_cast<int>(std::ceil(right - o)));
+    const int y0 = std::max(box.y0, static_cast<int>(std::floor(top - o)));
+    const int y1 = std::min(box.y1, static_cast<int>(std::ceil(bottom - o)));
+    auto share = [o](int i, float from, float to) {
+        const float begin = static_cast<float>(i) + o;
+        return std::clamp(std::min(to, begin + 1.0f) - std::max(from, begin), 0.0f, 1.0f);
+    };
+    constexpr int columnsKept = 2048;
+    Argb columns[columnsKept];
+    const bool byColumn = varies == Varies::acrossOnly && x1 - x0 <= columnsKept;
+    for (int x = x0; byColumn && x < x1; ++x) {
+        columns[x - x0] = colourAt(static_cast<float>(x) + centreOffset, static_cast<float>(y0) + centreOffset);
+    }
+    for (int y = y0; y < y1; ++y) {
+        const float coverY = share(y, top, bottom);
+        const float cy = static_cast<float>(y) + centreOffset;
+        const Argb rowColour = varies == Varies::downOnly ? colourAt(static_cast<float>(x0) + centreOffset, cy) : 0;
+        std::uint8_t* px = p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride + 4 * static_cast<std::ptrdiff_t>(x0);
+        for (int x = x0; x < x1; ++x, px += 4) {
+            const Argb colour = byColumn                      ? columns[x - x0]
+                                : varies == Varies::downOnly ? rowColour
+                                                             : colourAt(static_cast<float>(x) + centreOffset, cy);
+            const unsigned a =
+                static_cast<unsigned>(static_cast<float>(colour >> 24) * coverY * share(x, left, right) + 0.5f);
+            if (a != 0) {
+                blendPixel(px, colour, a);
+            }
+        }
+    }
+}
+
+// The colour of a linear gradient at a point: straight interpolation of each channel along
+// the line from `from` to `to`, mirrored beyond its ends (the flipped tiling the canvas asks
+// GDI+ for).
+Argb gradientAt(const Brush& brush, float x, float y) {
+    const float dx = brush.to.x - brush.from.x, dy = brush.to.y - brush.from.y;
+    const float length2 = dx * dx + dy * dy;
+    float t = length2 > 0.0f ? ((x - brush.from.x) * dx + (y - brush.from.y) * dy) / length2 : 0.0f;
+    t = std::fabs(t);
+    t = std::fmod(t, 2.0f);
+    if (t > 1.0f) {
+        t = 2.0f - t;
+    }
+    Argb out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float a = static_cast<float>((brush.fromColour >> shift) & 0xFFu);
+        const float b = static_cast<float>((brush.toColour >> shift) & 0xFFu);
+        out |= static_cast<Argb>(static_cast<int>(a + (b - a) * t + 0.5f)) << shift;
+    }
+    return out;
+}
+
+// One antialiased disc blended over the pixels (source over, straight colour), with the
+// coverage of each pixel taken from its centre's distance to the rim: centre + half a pixel
+// inside is full, half a pixel outside is none. centreOffset is where GDI+ puts a pixel's
+// centre (0 or 0.5, after its pixel offset mode).
+void blendDisc(const DibPixels& p, const PixelBox& box, float cx, float cy, float rx, float ry, Argb colour,
+               float centreOffset) {
+    if (rx <= 0.0f || ry <= 0.0f) {
+        return;
+    }
+    const float rim = std::min(rx, ry);
+    const int x0 = std::max(box.x0, static_cast<int>(std::floor(cx - rx - 1.0f)));
+    const int x1 = std::min(box.x1, static_cast<int>(std::ceil(cx + rx + 1.0f)) + 1);
+    const int y0 = std::max(box.y0, static_cast<int>(std::floor(cy - ry - 1.0f)));
+    const int y1 = std::min(box.y1, static_cast<int>(std::ceil(cy + ry + 1.0f)) + 1);
+    const unsigned alpha = colour >> 24;
+    for (int y = y0; y < y1; ++y) {
+        const float dy = (static_cast<float>(y) + centreOffset - cy) / ry;
+        std::uint8_t* px = p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride + 4 * static_cast<std::ptrdiff_t>(x0);
+        for (int x = x0; x < x1; ++x, px += 4) {
+            const float dx = (static_cast<float>(x) + centreOffset - cx) / rx;
+            const float outside = (std::sqrt(dx * dx + dy * dy) - 1.0f) * rim;   // pixels beyond the rim
+            const float cover = std::clamp(0.5f - outside, 0.0f, 1.0f);
+            const unsigned a = static_cast<unsigned>(static_cast<float>(alpha) * cover + 0.5f);
+            if (a != 0) {
+                blendPixel(px, colour, a);
+            }
+        }
+    }
+}
+
 class GdiplusCanvas final : public Canvas {
 public:
-    explicit GdiplusCanvas(gp::GpGraphics* graphics) : g(graphics) {}
+    explicit GdiplusCanvas(gp::GpGraphics* graphics, DibPixels under = {}) : g(graphics), pixels(under) {}
     ~GdiplusCanvas() override {
         if (g != nullptr) {
             flat::GdipDeleteGraphics(g);
@@ -63,7 +224,32 @@ public:
             check(flat::GdipDrawPath(g, q.object, p.object));
         }
     }
-    void fillRect(const RectF& r, const Brush& brush) override { fillBox(Path::Part::rect, r, brush); }
+    // Solid and linear fills of rectangles go straight into a DIB's pixels, as the discs do.
+    void fillRect(const RectF& r, const Brush& brush) override {
+        gp::REAL m[6] = {};
+        PixelBox box{};
+        float centreOffset = 0.0f;
+        if (brush.kind == FillKind::pathGradient || !readyForPixels(m, box, centreOffset)) {
+            fillBox(Path::Part::rect, r, brush);
+            return;
+        }
+        const float xa = m[0] * r.x + m[4], xb = m[0] * (r.x + r.w) + m[4];
+        const float ya = m[3] * r.y + m[5], yb = m[3] * (r.y + r.h) + m[5];
+        const float left = std::min(xa, xb), top = std::min(ya, yb), right = std::max(xa, xb), bottom = std::max(ya, yb);
+        if (brush.kind == FillKind::solid) {
+            const Argb colour = brush.fromColour;
+            blendBox(pixels, box, left, top, right, bottom, centreOffset, [colour](float, float) { return colour; });
+            return;
+        }
+        // The gradient is laid out in design units: each pixel centre is taken back there.
+        const Varies varies = brush.from.y == brush.to.y   ? Varies::acrossOnly
+                              : brush.from.x == brush.to.x ? Varies::downOnly
+                                                           : Varies::perPixel;
+        blendBox(
+            pixels, box, left, top, right, bottom, centreOffset,
+            [&brush, &m](float x, float y) { return gradientAt(brush, (x - m[4]) / m[0], (y - m[5]) / m[3]); },
+            varies);
+    }
     void strokeRect(const RectF& r, const Pen& pen) override {
         OwnedPen q;
         if (makePen(pen, q)) {
@@ -87,6 +273,47 @@ public:
         OwnedPen q;
         if (makePen(pen, q)) {
             check(flat::GdipDrawArc(g, q.object, r.x, r.y, r.w, r.h, startDeg, sweepDeg));
+        }
+    }
+
+    // On a DIB the discs are blended straight into its pixels: each fill through GDI+ costs
+    // far more than the few dozen pixels a particle covers. Elsewhere, one ellipse each.
+    void fillDiscs(const Disc* discs, int count) override {
+        gp::REAL m[6] = {};
+        PixelBox box{};
+        float centreOffset = 0.0f;
+        if (!readyForPixels(m, box, centreOffset)) {
+            for (int i = 0; i < count; ++i) {
+                const Disc& d = discs[i];
+                fillEllipse({d.cx - d.diameter / 2.0f, d.cy - d.diameter / 2.0f, d.diameter, d.diameter},
+                            solidBrush(d.colour));
+            }
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const Disc& d = discs[i];
+            blendDisc(pixels, box, m[0] * d.cx + m[4], m[3] * d.cy + m[5], std::fabs(m[0]) * d.diameter / 2.0f,
+                      std::fabs(m[3]) * d.diameter / 2.0f, d.colour, centreOffset);
+        }
+    }
+
+    void fillBoxes(const Box* boxes, int count) override {
+        gp::REAL m[6] = {};
+        PixelBox box{};
+        float centreOffset = 0.0f;
+        if (!readyForPixels(m, box, centreOffset)) {
+            for (int i = 0; i < count; ++i) {
+                fillRect(boxes[i].r, solidBrush(boxes[i].colour));
+            }
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const RectF& r = boxes[i].r;
+            const float xa = m[0] * r.x + m[4], xb = m[0] * (r.x + r.w) + m[4];
+            const float ya = m[3] * r.y + m[5], yb = m[3] * (r.y + r.h) + m[5];
+            const Argb colour = boxes[i].colour;
+            blendBox(pixels, box, std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), centreOffset,
+                     [colour](float, float) { return colour; });
         }
     }
 
@@ -145,6 +372,7 @@ public:
 
 private:
     gp::GpGraphics* g;
+    DibPixels pixels;   // the DIB under the device context, when there is one
     OwnedFamily family;   // the last family asked for, else the generic sans-serif family
     const char16_t* familyName = nullptr;
 
@@ -162,6 +390,48 @@ private:
         }
         check(part == Path::Part::rect ? flat::GdipFillRectangle(g, b.object, r.x, r.y, r.w, r.h)
                                        : flat::GdipFillEllipse(g, b.object, r.x, r.y, r.w, r.h));
+    }
+
+    // Whether the pixels can be written straight: a DIB under the context, a transform that
+    // only scales and moves, a clip that leaves something. GDI+ and GDI have finished drawing
+    // when it answers yes.
+    bool readyForPixels(gp::REAL (&m)[6], PixelBox& box, float& centreOffset) {
+        if (pixels.row0 == nullptr || !scaleOnlyTransform(m) || !deviceClip(m, box)) {
+            return false;
+        }
+        check(flat::GdipFlush(g, gp::FlushIntentionSync));
+        GdiFlush();
+        gp::PixelOffsetMode offsetMode = gp::PixelOffsetModeDefault;
+        flat::GdipGetPixelOffsetMode(g, &offsetMode);
+        centreOffset =
+            offsetMode == gp::PixelOffsetModeHalf || offsetMode == gp::PixelOffsetModeHighQuality ? 0.5f : 0.0f;
+        return true;
+    }
+
+    // The world transform's elements when it only scales and moves.
+    bool scaleOnlyTransform(gp::REAL (&m)[6]) {
+        gp::GpMatrix* matrix = nullptr;
+        if (!check(flat::GdipCreateMatrix(&matrix))) {
+            return false;
+        }
+        const bool ok = check(flat::GdipGetWorldTransform(g, matrix)) && check(flat::GdipGetMatrixElements(matrix, m));
+        flat::GdipDeleteMatrix(matrix);
+        return ok && m[1] == 0.0f && m[2] == 0.0f && m[0] != 0.0f && m[3] != 0.0f;
+    }
+
+    // The clip's bounds in device pixels, within the DIB and the device context's own clip.
+    bool deviceClip(const gp::REAL (&m)[6], PixelBox& box) {
+        gp::RectF clip;
+        if (!check(flat::GdipGetClipBounds(g, &clip))) {
+            return false;
+        }
+        const float xa = m[0] * clip.X + m[4], xb = m[0] * (clip.X + clip.Width) + m[4];
+        const float ya = m[3] * clip.Y + m[5], yb = m[3] * (clip.Y + clip.Height) + m[5];
+        auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f)); };
+        box = {std::max(0, whole(std::floor(std::min(xa, xb)))), std::max(0, whole(std::floor(std::min(ya, yb)))),
+               std::min(pixels.width, whole(std::ceil(std::max(xa, xb)))),
+               std::min(pixels.height, whole(std::ceil(std::max(ya, yb))))};
+        return box.x0 < box.x1 && box.y0 < box.y1;
     }
 
     bool check(gp::GpStatus status) {
@@ -371,5 +641,5 @@ std::unique_ptr<Canvas> canvasOnDc(void* dc) {
     if (dc == nullptr || flat::GdipCreateFromHDC(static_cast<HDC>(dc), &graphics) != gp::Ok) {
         return nullptr;
     }
-    return std::make_unique<GdiplusCanvas>(graphics);
+    return std::make_unique<GdiplusCanvas>(graphics, dibPixelsOf(static_cast<HDC>(dc)));
 }

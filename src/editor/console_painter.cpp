@@ -71,19 +71,12 @@ void drawTopBar(Canvas& g, const ConsoleView& view, const EditorState& editor) {
     }
 }
 
-void drawBandRow(Canvas& g, const BandRow& row, const ConsoleView& view, const EditorState& editor) {
+// One band row's controls on the left panel (solo, mute, width, depth, phase) or on the
+// right one (spread, gravity).
+void drawBandRow(Canvas& g, const BandRow& row, const ConsoleView& view, const EditorState& editor, bool left) {
     const BandView& band = view.bands[row.band];
     const float y = row.y;
     const ValueEntry& entry = editor.valueEntry;
-
-    const Brush soloFace = solidBrush(band.solo ? 0x2AE2BC7A : 0xFF0E131D);
-    const Pen soloBorder = band.solo ? solidPen(0xDCE2BC7A, 1.25f) : solidPen(0xAF2A384E, 1.0f);
-    drawRoundedRect(g, 26.0f, y + 26.0f, 20.0f, 20.0f, 3.5f, &soloFace, &soloBorder);
-    g.drawText(u"S", uiFont(8.5f, band.solo), {28.0f, y + 26.0f, 18.0f, 20.0f},
-               {TextAlign::centre, TextAlign::centre, true, true},
-               solidBrush(band.solo ? palette::lightAmber : palette::labelGrey));
-    drawToggleButton(g, 52.0f, y + 26.0f, 20.0f, 20.0f, u"M", band.mute, false, false, 8.5f, 3.5f);
-
     auto cell = [&](float x, int param, int drag, const UiText& text, bool twoSided) {
         ValueCell c;
         c.text = text.view();
@@ -96,20 +89,32 @@ void drawBandRow(Canvas& g, const BandRow& row, const ConsoleView& view, const E
         drawValueCell(g, x, y, 90.0f, 50.0f, c, entry);
     };
     auto parameter = [&](int offset) { return param::bandParameter(row.band, offset); };
+    if (!left) {
+        cell(720.0f, parameter(param::spread), row.firstDrag + 2,
+             format("%.1f", static_cast<double>(band.spread * 100.0f)), false);
+        const float gravityPercent = band.gravity * 100.0f;
+        cell(820.0f, parameter(param::gravity), row.firstDrag + 3,
+             std::fabs(gravityPercent) < 0.5f ? UiText("0") : format("%+.0f", static_cast<double>(gravityPercent)),
+             true);
+        return;
+    }
+
+    const Brush soloFace = solidBrush(band.solo ? 0x2AE2BC7A : 0xFF0E131D);
+    const Pen soloBorder = band.solo ? solidPen(0xDCE2BC7A, 1.25f) : solidPen(0xAF2A384E, 1.0f);
+    drawRoundedRect(g, 26.0f, y + 26.0f, 20.0f, 20.0f, 3.5f, &soloFace, &soloBorder);
+    g.drawText(u"S", uiFont(8.5f, band.solo), {28.0f, y + 26.0f, 18.0f, 20.0f},
+               {TextAlign::centre, TextAlign::centre, true, true},
+               solidBrush(band.solo ? palette::lightAmber : palette::labelGrey));
+    drawToggleButton(g, 52.0f, y + 26.0f, 20.0f, 20.0f, u"M", band.mute, false, false, 8.5f, 3.5f);
     cell(82.0f, parameter(param::width), row.firstDrag, format("%.1f", static_cast<double>(band.width * 100.0f)), false);
     cell(180.0f, parameter(param::depth), row.firstDrag + 1, format("%.1f", static_cast<double>(band.depth * 100.0f)),
          false);
     const bool phaseOn = band.phaseRecovery >= 0.5f;
     drawToggleButton(g, 278.0f, y + 9.0f, 88.0f, 32.0f, phaseOn ? u"PHASE: ON" : u"PHASE: OFF", phaseOn, row.amber,
                      false, 9.0f, 6.0f);
-    cell(720.0f, parameter(param::spread), row.firstDrag + 2, format("%.1f", static_cast<double>(band.spread * 100.0f)),
-         false);
-    const float gravityPercent = band.gravity * 100.0f;
-    cell(820.0f, parameter(param::gravity), row.firstDrag + 3,
-         std::fabs(gravityPercent) < 0.5f ? UiText("0") : format("%+.0f", static_cast<double>(gravityPercent)), true);
 }
 
-void drawOutput(Canvas& g, const ConsoleView& view, const EditorState& editor) {
+void drawOutputMeters(Canvas& g, const EditorState& editor) {
     const float levels[2] = {editor.meterLevelLeft, editor.meterLevelRight};
     const float barX[2] = {935.0f, 947.0f};
     for (int side = 0; side < 2; ++side) {
@@ -121,14 +126,24 @@ void drawOutput(Canvas& g, const ConsoleView& view, const EditorState& editor) {
                        linearBrush({0.0f, 466.0f}, 0xFF6EC4E8, {0.0f, 124.0f}, 0xFFE2BC7A));
         }
     }
+}
+
+bool masterActive(const EditorState& editor) {
+    return editor.dragTarget == faderDrag || editor.valueEntry.target == param::master;
+}
+
+void drawFader(Canvas& g, const ConsoleView& view, const EditorState& editor) {
     const float v = std::clamp(view.paramValues[param::master], 0.0f, 1.0f);
     const float y = 124.0f + 342.0f * (1.0f - v);
-    const bool active = editor.dragTarget == faderDrag || editor.valueEntry.target == param::master;
+    const bool active = masterActive(editor);
     const Brush capFace = solidBrush(0xFF182130);
     const Pen capBorder = solidPen(active ? 0xFFF6DAA2 : 0xFF6EC4E8, 1.4f);
     drawRoundedRect(g, 971.0f, y - 6.0f, 26.0f, 12.0f, 3.5f, &capFace, &capBorder);
     g.strokeLine({977.0f, y}, {991.0f, y}, solidPen(0xFFE4ECF8, 1.5f));
+}
 
+void drawOutputGain(Canvas& g, const ConsoleView& view, const EditorState& editor) {
+    const bool active = masterActive(editor);
     const float db = std::fabs(view.masterDb) < 0.05f ? 0.0f : view.masterDb;
     drawToggleButton(g, 932.0f, 486.0f, 114.0f, 26.0f, format("%+.1f dB", static_cast<double>(db)).view(), active,
                      false, false, 10.0f, 5.0f);
@@ -167,11 +182,23 @@ void drawSubBass(Canvas& g, const ConsoleView& view, const EditorState& editor, 
                     format("%.0f%%", static_cast<double>(view.dryWet * 100.0f)), false);
 }
 
-void drawCorrelationMeter(Canvas& g, const EditorState& editor) {
+// The correlation meter's well, title and scale never change: the static layer holds them.
+void drawCorrelationFrame(Canvas& g) {
     const Brush face = solidBrush(0xFF06090F);
     const Pen border = solidPen(0xA51C2738, 1.0f);
     drawRoundedRect(g, 394.0f, 598.0f, 648.0f, 52.0f, 6.0f, &face, &border);
+    g.drawText(u"PHASE CORRELATION", uiFont(8.5f, true), {406.0f, 602.0f, 150.0f, 14.0f}, {},
+               solidBrush(palette::labelGrey));
+    const Font scale = uiFont(8.0f);
+    const Brush dim = solidBrush(palette::dimText);
+    g.drawText(u"-1.0 OUT", scale, {406.0f, 633.0f, 60.0f, 11.0f}, {}, dim);
+    g.drawText(u"0.0 WIDE", scale, {682.0f, 633.0f, 72.0f, 11.0f}, {TextAlign::centre, TextAlign::start, false, false},
+               dim);
+    g.drawText(u"+1.0 MONO", scale, {966.0f, 633.0f, 64.0f, 11.0f}, {TextAlign::end, TextAlign::start, false, false},
+               dim);
+}
 
+void drawCorrelationMeter(Canvas& g, const EditorState& editor) {
     const float c = std::clamp(editor.correlationDisplay, -1.0f, 1.0f);
     const char* status = "MONO SAFE";
     Argb statusColour = 0xFF6EC4E8;
@@ -184,27 +211,20 @@ void drawCorrelationMeter(Canvas& g, const EditorState& editor) {
     } else if (c < 0.5f) {
         status = "WIDE FIELD";
     }
-    g.drawText(u"PHASE CORRELATION", uiFont(8.5f, true), {406.0f, 602.0f, 150.0f, 14.0f}, {},
-               solidBrush(palette::labelGrey));
     const float shown = std::fabs(c) < 0.005f ? 0.0f : c;
     g.drawText(format("%+.2f  %s", static_cast<double>(shown), status).view(), uiFont(8.5f, true),
                {862.0f, 602.0f, 168.0f, 14.0f}, {TextAlign::end, TextAlign::start, false, false},
                solidBrush(statusColour));
 
     const int n = static_cast<int>(std::lround(std::fabs(c) * 20.0f));
+    Box segments[40];
     for (int i = 0; i < 40; ++i) {
         const bool lit = c >= 0.0f ? (i >= 20 && i - 20 < n) : (i <= 19 && 19 - i < n);
         const Argb colour = !lit ? 0xFF131A26 : (i < 20 ? 0xFFEE6860 : 0xFF6EC4E8);
-        g.fillRect({406.0f + 15.65f * static_cast<float>(i), 622.0f, 13.65f, 10.0f}, solidBrush(colour));
+        segments[i] = {{406.0f + 15.65f * static_cast<float>(i), 622.0f, 13.65f, 10.0f}, colour};
     }
+    g.fillBoxes(segments, 40);
     g.strokeLine({718.0f, 621.0f}, {718.0f, 633.0f}, solidPen(0xBED4E2F4, 1.2f));
-    const Font scale = uiFont(8.0f);
-    const Brush dim = solidBrush(palette::dimText);
-    g.drawText(u"-1.0 OUT", scale, {406.0f, 633.0f, 60.0f, 11.0f}, {}, dim);
-    g.drawText(u"0.0 WIDE", scale, {682.0f, 633.0f, 72.0f, 11.0f}, {TextAlign::centre, TextAlign::start, false, false},
-               dim);
-    g.drawText(u"+1.0 MONO", scale, {966.0f, 633.0f, 64.0f, 11.0f}, {TextAlign::end, TextAlign::start, false, false},
-               dim);
 }
 
 void drawShieldBanner(Canvas& g) {
@@ -238,6 +258,7 @@ void drawStaticLayer(Canvas& g) {
     }
 
     drawSpatialFieldStatic(g);
+    drawCorrelationFrame(g);
 
     const Brush well = solidBrush(0xFF080C13);
     const Pen wellBorder = solidPen(0x91202E42, 1.0f);
@@ -262,25 +283,76 @@ void drawStaticLayer(Canvas& g) {
                {26.0f, 520.0f, 342.0f, 18.0f}, leftMiddle, solidBrush(palette::dimText));
 }
 
-void drawLiveLayer(Canvas& g, const ConsoleView& view, KnobCache& knobCache) {
+RectF livePartBounds(int part, const ConsoleView& view) {
+    constexpr float rowTop = -34.0f;   // room for a value cell's typed-entry bubble above it
+    switch (part) {
+        case livePart::topBar: return {0.0f, 0.0f, 1080.0f, 50.0f};
+        case livePart::updateBanner: return {0.0f, 50.0f, 1080.0f, 28.0f};
+        case livePart::highRowLeft:
+        case livePart::midRowLeft:
+        case livePart::lowRowLeft:
+            return {20.0f, bandRows[part - livePart::highRowLeft].y + rowTop, 352.0f, 86.0f};
+        case livePart::highRowRight:
+        case livePart::midRowRight:
+        case livePart::lowRowRight:
+            return {714.0f, bandRows[part - livePart::highRowRight].y + rowTop, 200.0f, 86.0f};
+        case livePart::spatialField: return {404.0f, 114.0f, 272.0f, 420.0f};
+        case livePart::outputMeters: return {933.0f, 122.0f, 22.0f, 346.0f};
+        case livePart::fader: return {966.0f, 116.0f, 36.0f, 362.0f};
+        case livePart::outputGain:
+            // With the typing bubble above the button while the gain takes typed entry.
+            if (view.editor != nullptr && view.editor->valueEntry.target == param::master) {
+                return {930.0f, 438.0f, 118.0f, 76.0f};
+            }
+            return {930.0f, 484.0f, 118.0f, 30.0f};
+        case livePart::subBass: return {28.0f, 576.0f, 362.0f, 90.0f};
+        case livePart::correlation: return {392.0f, 596.0f, 652.0f, 56.0f};
+        case livePart::shieldBanner: return {338.0f, 288.0f, 404.0f, 94.0f};
+        default: return {};
+    }
+}
+
+void drawLivePart(Canvas& g, int part, const ConsoleView& view, KnobCache& knobCache) {
     static const EditorState closedEditor;
     const EditorState& editor = view.editor != nullptr ? *view.editor : closedEditor;
-    drawTopBar(g, view, editor);
-    paintUpdateBadge(g, {898.0f, 12.0f, 72.0f, 26.0f}, view.update, editor.badgeHover);
-    drawHeaderDot(g, 1016.0f, 0xFF34D399, view.bypass, editor.headerButtonHover == 0);
-    drawHeaderDot(g, 1036.0f, 0xFFF5B848, false, editor.headerButtonHover == 1);
-    drawHeaderDot(g, 1056.0f, 0xFFEF6262, false, editor.headerButtonHover == 2);
-    if (view.update.state == UpdateState::UpdateAvailable) {
-        paintUpdateBanner(g, view.update.latestVersion, editor.badgeHover);
+    switch (part) {
+        case livePart::topBar:
+            drawTopBar(g, view, editor);
+            paintUpdateBadge(g, {898.0f, 12.0f, 72.0f, 26.0f}, view.update, editor.badgeHover);
+            drawHeaderDot(g, 1016.0f, 0xFF34D399, view.bypass, editor.headerButtonHover == 0);
+            drawHeaderDot(g, 1036.0f, 0xFFF5B848, false, editor.headerButtonHover == 1);
+            drawHeaderDot(g, 1056.0f, 0xFFEF6262, false, editor.headerButtonHover == 2);
+            break;
+        case livePart::updateBanner:
+            if (view.update.state == UpdateState::UpdateAvailable) {
+                paintUpdateBanner(g, view.update.latestVersion, editor.badgeHover);
+            }
+            break;
+        case livePart::highRowLeft:
+        case livePart::midRowLeft:
+        case livePart::lowRowLeft: drawBandRow(g, bandRows[part - livePart::highRowLeft], view, editor, true); break;
+        case livePart::highRowRight:
+        case livePart::midRowRight:
+        case livePart::lowRowRight:
+            drawBandRow(g, bandRows[part - livePart::highRowRight], view, editor, false);
+            break;
+        case livePart::spatialField: drawSpatialFieldLive(g, view); break;
+        case livePart::outputMeters: drawOutputMeters(g, editor); break;
+        case livePart::fader: drawFader(g, view, editor); break;
+        case livePart::outputGain: drawOutputGain(g, view, editor); break;
+        case livePart::subBass: drawSubBass(g, view, editor, knobCache); break;
+        case livePart::correlation: drawCorrelationMeter(g, editor); break;
+        case livePart::shieldBanner:
+            if (view.shieldTripped) {
+                drawShieldBanner(g);
+            }
+            break;
+        default: break;
     }
-    for (const BandRow& row : bandRows) {
-        drawBandRow(g, row, view, editor);
-    }
-    drawSpatialFieldLive(g, view);
-    drawOutput(g, view, editor);
-    drawSubBass(g, view, editor, knobCache);
-    drawCorrelationMeter(g, editor);
-    if (view.shieldTripped) {
-        drawShieldBanner(g);
+}
+
+void drawLiveLayer(Canvas& g, const ConsoleView& view, KnobCache& knobCache) {
+    for (int part = 0; part < livePartCount; ++part) {
+        drawLivePart(g, part, view, knobCache);
     }
 }

@@ -32,6 +32,18 @@ struct ValueEntry {
 // Rendered knob bodies by integer radius.
 using KnobCache = std::unordered_map<std::int32_t, std::unique_ptr<CanvasBitmap>>;
 
+// How many parts the live layer is drawn in (the console painter names them).
+constexpr int livePartCount = 15;
+
+// What the composition layer holds of the live layer, so a frame redraws only what changed:
+// each part's drawing as last drawn (a fingerprint of its drawing calls) and its bounds then.
+// Not valid until a frame was drawn whole on the current layers.
+struct LiveLayerMemo {
+    std::uint64_t fingerprint[livePartCount] = {};
+    RectF bounds[livePartCount] = {};
+    bool valid = false;
+};
+
 struct EditorState {
     std::int32_t dragTarget = -1;
     std::int32_t dragStartY = 0;
@@ -54,6 +66,7 @@ struct EditorState {
     float scale = 1.0f;
     float correlationDisplay = 1.0f;
     std::int32_t knobHover = -1;
+    LiveLayerMemo liveMemo;
     // Whether timer 1 runs (between WM_CREATE and WM_DESTROY), and how many frames were
     // composed: what a test build reads to see that a closed editor holds nothing.
     bool timerRunning = false;

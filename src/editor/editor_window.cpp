@@ -8,6 +8,7 @@
 #include "editor/console_view_capture.h"
 #include "editor/editor_input.h"
 #include "editor/editor_timer.h"
+#include "editor/live_redraw.h"
 #include "plugin/editor_link.h"
 #include "plugin/fault_injection.h"
 #include "plugin/host_shield.h"
@@ -84,6 +85,38 @@ void onTimer(HWND window, WidenerPlugin& plugin) {
     }
 }
 
+// Brings the composition layer up to date: the static layer is put back under the live parts
+// whose drawing changed (and those they touch), and those are drawn again.
+void composeLiveParts(WidenerPlugin& plugin, float sx, float sy) {
+    EditorState& editor = plugin.editor;
+    BackBuffer& frame = editor.compositionLayer;
+    const BackBuffer& still = editor.staticLayer;
+    std::unique_ptr<Canvas> g = canvasOnDc(frame.dc);
+    if (!g) {
+        copyLayerPixels(still, frame, 0, 0, frame.width, frame.height);
+        editor.liveMemo.valid = false;
+        return;
+    }
+    g->scaleTransform(sx, sy);
+    g->setQuality(Quality::antiAlias);
+    const ConsoleView view = consoleViewOf(plugin);
+    const LiveRedraw plan = planLiveRedraw(*g, view, editor.knobCache, editor.liveMemo);
+    if (plan.whole) {
+        copyLayerPixels(still, frame, 0, 0, frame.width, frame.height);
+    } else {
+        for (int part = 0; part < livePartCount; ++part) {
+            if (plan.redraw[part]) {
+                const PixelRect p = pixelsOf(plan.area[part], sx, sy);
+                copyLayerPixels(still, frame, p.x0, p.y0, p.x1, p.y1);
+            }
+        }
+    }
+    editor.liveMemo.valid = false;   // until every planned part is drawn
+    injectFault(FaultSite::editorPaint, &plugin);
+    drawPlannedParts(*g, plan, view, editor.knobCache);
+    editor.liveMemo = plan.next;
+}
+
 }  // namespace
 
 void setCompact(WidenerPlugin& plugin, bool on) {
@@ -111,6 +144,7 @@ bool composeFrame(WidenerPlugin& plugin, HDC compatible, int width, int height) 
     if (still.dc == nullptr || still.width != width || still.height != height) {
         freeBackBuffer(still);
         makeBackBuffer(still, compatible, width, height);
+        editor.liveMemo.valid = false;   // new layers hold nothing of the live layer yet
         if (still.dc != nullptr && still.dib != nullptr) {
             if (std::unique_ptr<Canvas> g = canvasOnDc(still.dc)) {
                 g->scaleTransform(sx, sy);
@@ -123,17 +157,13 @@ bool composeFrame(WidenerPlugin& plugin, HDC compatible, int width, int height) 
     if (frame.dc == nullptr || frame.width != width || frame.height != height) {
         freeBackBuffer(frame);
         makeBackBuffer(frame, compatible, width, height);
+        editor.liveMemo.valid = false;
     }
     if (frame.dc == nullptr || frame.dib == nullptr || still.dc == nullptr || still.width != width) {
+        editor.liveMemo.valid = false;
         return false;
     }
-    BitBlt(static_cast<HDC>(frame.dc), 0, 0, width, height, static_cast<HDC>(still.dc), 0, 0, SRCCOPY);
-    if (std::unique_ptr<Canvas> g = canvasOnDc(frame.dc)) {
-        g->scaleTransform(sx, sy);
-        g->setQuality(Quality::antiAlias);
-        injectFault(FaultSite::editorPaint, &plugin);
-        drawLiveLayer(*g, consoleViewOf(plugin), editor.knobCache);
-    }
+    composeLiveParts(plugin, sx, sy);
     ++editor.paintCount;
     return true;
 }
@@ -256,6 +286,7 @@ void closeEditor(WidenerPlugin& plugin) {
 void releaseEditorResources(WidenerPlugin& plugin) {
     EditorState& editor = plugin.editor;
     editor.knobCache.clear();
+    editor.liveMemo.valid = false;
     freeBackBuffer(editor.compositionLayer);
     freeBackBuffer(editor.staticLayer);
 }

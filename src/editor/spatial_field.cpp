@@ -86,6 +86,8 @@ void drawSpatialFieldLive(Canvas& g, const ConsoleView& view) {
     drawBandColumn(g, yLow, wellBottom, low, palette::accentAmber);
 
     if (view.particles != nullptr) {
+        Disc discs[fieldParticleCount];
+        int count = 0;
         for (const FieldParticle& p : *view.particles) {
             const float py = wellTop + wellHeight * (1.0f - p.y.load());
             const BandView& band = py < yHigh ? high : (py < yLow ? mid : low);
@@ -96,9 +98,9 @@ void drawSpatialFieldLive(Canvas& g, const ConsoleView& view) {
                 static_cast<int>(std::clamp(p.brightness.load() * (output ? 145.0f : 60.0f), 18.0f, 185.0f));
             const Argb colour = withAlpha(output ? palette::accentCyan : palette::accentAmber,
                                           static_cast<unsigned>(alpha));
-            const float size = p.size.load();
-            g.fillEllipse({px - size / 2.0f, py - size / 2.0f, size, size}, solidBrush(colour));
+            discs[count++] = {px, py, p.size.load(), colour};
         }
+        g.fillDiscs(discs, count);
     }
 
     if (view.subMonoEnabled) {

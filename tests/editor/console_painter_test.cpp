@@ -33,6 +33,18 @@ public:
         add("strokeLine", {a.x, a.y, b.x - a.x, b.y - a.y}, p.brush.fromColour);
     }
     void strokeArc(const RectF& r, float, float, const Pen& p) override { add("strokeArc", r, p.brush.fromColour); }
+    void fillBoxes(const Box* boxes, int count) override {
+        for (int i = 0; i < count; ++i) {
+            add("fillRect", boxes[i].r, boxes[i].colour);
+        }
+    }
+    // A disc is the circle one fillEllipse would fill.
+    void fillDiscs(const Disc* discs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            const Disc& d = discs[i];
+            add("fillEllipse", {d.cx - d.diameter / 2.0f, d.cy - d.diameter / 2.0f, d.diameter, d.diameter}, d.colour);
+        }
+    }
     void drawText(std::u16string_view text, const Font&, const RectF& r, const TextFormat&, const Brush& b) override {
         add("drawText", r, b.fromColour);
         calls.back().text = std::u16string(text);
@@ -175,7 +187,7 @@ TEST(ConsolePainter, StaticLayerDrawsPanelsAndLabels) {
     for (const char16_t* text : {u"01 // WIDTH, DEPTH & PHASE RECOVERY", u"02 // SPATIAL FIELD & CROSSOVERS",
                                  u"03 // MONO SPREAD, GRAVITY & OUTPUT", u"04 // SUB-BASS MONO & PHASE CORRELATION",
                                  u"VELORA", u"WIDENER", u"3-BAND LINKWITZ-RILEY SPATIAL CONSOLE", u"0 dB", u"HIGH",
-                                 u"LEFT", u"CENTER", u"RIGHT"}) {
+                                 u"LEFT", u"CENTER", u"RIGHT", u"PHASE CORRELATION", u"+1.0 MONO"}) {
         EXPECT_TRUE(g.hasText(text));
     }
 }
