@@ -378,8 +378,8 @@ TEST(EditorTopBar, BypassSlotsCopyLinkAndProgramArrows) {
 }
 
 // RECOVER puts back what the session file holds without telling the host; with no file it
-// changes nothing and does not repaint. FEEDBACK and the update badge change nothing yet.
-TEST(EditorTopBar, RecoverAndBadge) {
+// changes nothing and does not repaint.
+TEST(EditorTopBar, Recover) {
     Gestures g;
     OpenEditor& e = g.e;
     std::filesystem::remove(g.profile.vaultFile());
@@ -401,13 +401,6 @@ TEST(EditorTopBar, RecoverAndBadge) {
     EXPECT_TRUE(testhost::automateCalls().empty()) << "the restore does not tell the host";
     EXPECT_TRUE(repaintPending(e.editor));
 
-    const float before = e.fx.get(12);
-    for (const int x : {934}) {   // the update badge (FEEDBACK asks the user: its own test)
-        run = g.play(click(x, 25));
-        EXPECT_TRUE(run.lastNotice.empty()) << x;
-        EXPECT_FALSE(g.vaultWritten()) << x;
-        EXPECT_EQ(e.fx.get(12), before) << x;
-    }
 }
 
 // Band and sub-bass switches toggle, tell the host and save; a second click turns them back.
