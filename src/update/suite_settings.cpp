@@ -4,10 +4,11 @@
 
 #include "update/update_system.h"
 #include "update/update_texts.h"
+#include "state/suite_files.h"
 
 std::string SuiteSettings::suiteFolder() {
     const std::string appData = suiteAppDataFolder();
-    return appData.empty() ? std::string() : appData + systemPathSeparator + suiteFolderName;
+    return appData.empty() ? std::string() : appData + systemPathSeparator + suiteFiles::suiteFolder;
 }
 
 std::string SuiteSettings::settingsFilePath() {

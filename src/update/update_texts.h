@@ -10,8 +10,7 @@ inline constexpr char updateProductName[] = "VevovuZezarod";
 inline constexpr char updateInstalledVersion[] = "3.1.0";
 constexpr std::uint32_t updateInstalledBuild = 20261216;   // year, month, day
 
-// The suite folder under the per-user application-data folder, and what lives in it.
-inline constexpr char suiteFolderName[] = "VeloraAudio";
+// What lives in the suite folder (state/suite_files.h) for the update checker.
 inline constexpr char settingsFileName[] = "settings.ini";
 inline constexpr char releaseUrlFileName[] = "release_url.txt";
 
