@@ -13,8 +13,8 @@
 
 // One loaded effect: everything a host instance has. Created by the entry point, deleted by
 // effClose; always on the heap (the engine's bands carry their delay lines). The editor's
-// state and drawing layers live here too (the window itself only in the Windows build); the
-// update client joins it when it is built.
+// state and drawing layers live here too (the window itself only in the Windows build), and
+// so does the update client the badge, the banner and the panel read.
 //
 // Threads: the dispatcher runs on the host's user-interface thread, processReplacing on its
 // audio thread, setParameter and getParameter on any thread. Every value the audio thread
