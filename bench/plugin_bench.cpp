@@ -15,8 +15,8 @@
 #include "plugin/effect_descriptor.h"
 #include "plugin/host_shield.h"
 #include "plugin/widener_plugin.h"
-#include "plugin/vst2_abi.h"
 #include "state/factory_presets.h"
+#include "vst2/vst2_abi.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "plugin/vst2_abi.h"
+#include "vst2/vst2_abi.h"
 
 // A VST 2 module opened the way hosts open it (dlopen/dlsym, LoadLibraryW/GetProcAddress).
 using PluginEntry = vst2::AEffect* (*)(vst2::HostCallback);

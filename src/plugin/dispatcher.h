@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "plugin/vst2_abi.h"
+#include "vst2/vst2_abi.h"
 
 struct WidenerPlugin;
 

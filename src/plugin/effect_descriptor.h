@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/vst2_abi.h"
+#include "vst2/vst2_abi.h"
 
 // Builds one instance and its descriptor for a host: what the exported entry point returns.
 // Null when the instance cannot be built. The descriptor is allocated apart and outlives the

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "plugin/vst2_abi.h"
+#include "vst2/vst2_abi.h"
 
 // The fixed texts and numbers the host sees.
 inline constexpr char effectName[] = "VevovuZezarod";

@@ -6,10 +6,10 @@
 
 #include "dsp/spatial_engine.h"
 #include "editor/editor_state.h"
-#include "plugin/vst2_abi.h"
 #include "state/ab_slots.h"
 #include "state/parameter_table.h"
 #include "update/update_client.h"
+#include "vst2/vst2_abi.h"
 
 // One loaded effect: everything a host instance has. Created by the entry point, deleted by
 // effClose; always on the heap (the engine's bands carry their delay lines). The editor's

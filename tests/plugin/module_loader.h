@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plugin/vst2_abi.h"
+#include "vst2/vst2_abi.h"
 #include "test_host.h"
 
 struct PluginModule;

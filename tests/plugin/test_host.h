@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/vst2_abi.h"
+#include "vst2/vst2_abi.h"
 
 // A minimal host: drives one effect only through its descriptor, as a host does.
 namespace testhost {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-#include "plugin/vst2_abi.h"
+#include "vst2/vst2_abi.h"
 
 namespace {
 

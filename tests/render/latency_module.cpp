@@ -2,7 +2,7 @@
 // its latency, as a look-ahead processor does: the tool must line the output up with the input.
 #include <cstring>
 
-#include "plugin/vst2_abi.h"
+#include "vst2/vst2_abi.h"
 
 namespace {
 

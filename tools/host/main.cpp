@@ -23,7 +23,7 @@
 
 #include "common/built_in_material.h"
 #include "platform/plugin_module.h"
-#include "plugin/vst2_abi.h"
+#include "vst2/vst2_abi.h"
 #include "render/audio_file.h"
 #include "window_capture.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/vst2_abi.h"
 #include "platform/plugin_module.h"
+#include "vst2/vst2_abi.h"
 
 // One effect instance driven through its descriptor only, as a host drives it.
 struct HostedPlugin {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "plugin/effect_descriptor.h"
-#include "plugin/vst2_abi.h"
 #include "state/state_text.h"
+#include "vst2/vst2_abi.h"
 
 namespace {
 
