@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 
 #include "render/audio_file.h"
 #include "render/riff_wave.h"

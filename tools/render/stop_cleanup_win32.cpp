@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "render/stop_cleanup.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The tool's own file calls on names from its command line. A name is UTF-8 text; on
-// Windows it holds exactly the UTF-16 the command line gave (platform/win32/wide_text.h),
+// Windows it holds exactly the UTF-16 the command line gave (platform/wide_text.h),
 // and every call widens it back, so names outside the ANSI code page work.
 
 // The command line's words after the program name: on Windows read as UTF-16 from the

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "render/tool_files.h"
 
 std::vector<std::string> commandLineWords(int, char**) {

@@ -9,7 +9,7 @@
 #include "diagnostics/win32/clipboard_text.h"
 #include "diagnostics/win32/dashboard_launch.h"
 #include "diagnostics/win32/feedback_job.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 
 namespace {
 

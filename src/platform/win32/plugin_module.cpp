@@ -1,10 +1,9 @@
 #include <windows.h>
 
-#include "platform/win32/wide_text.h"
-
 #include <string>
 
 #include "platform/plugin_module.h"
+#include "platform/wide_text.h"
 
 PluginModule::~PluginModule() {
     if (handle != nullptr) {

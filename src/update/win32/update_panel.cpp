@@ -11,7 +11,7 @@ using std::min;
 
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "update/update_choice.h"
 #include "update/update_panel_layout.h"
 #include "update/update_panel_window.h"

@@ -17,7 +17,7 @@
 #include "json_reader.h"
 #include "message_box_watcher.h"
 #include "platform/file_io.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "profile_folder.h"
 #include "recorded_requests.h"
 #include "state/state_snapshot.h"

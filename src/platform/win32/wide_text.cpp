@@ -1,14 +1,6 @@
-#pragma once
+#include "platform/wide_text.h"
 
-// Command-line text to and from the UTF-16 the Windows file and module calls take. The
-// 8-bit form is UTF-8, extended as WTF-8 does so that any UTF-16 name survives the round
-// trip: a lone surrogate, which Windows allows in file names, is carried as its own
-// three-byte sequence instead of being lost to U+FFFD.
-#include <windows.h>
-
-#include <string>
-
-inline std::wstring widen(const std::string& text) {
+std::wstring widen(const std::string& text) {
     std::wstring wide;
     wide.reserve(text.size());
     const auto unit = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -51,7 +43,7 @@ inline std::wstring widen(const std::string& text) {
     return wide;
 }
 
-inline std::string narrow(const std::wstring& wide) {
+std::string narrow(const std::wstring& wide) {
     std::string text;
     text.reserve(wide.size());
     for (std::size_t i = 0; i < wide.size(); ++i) {
