@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bench_audio.h"
-#include "common/reference_settings.h"
+#include "support/reference_settings.h"
 #include "dsp/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "state/factory_presets.h"

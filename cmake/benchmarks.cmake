@@ -21,7 +21,7 @@ function(vz_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${VZ_BENCHMARK_MAIN})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
     vz_warnings(${name})
 
     get_property(names GLOBAL PROPERTY VZ_BENCHMARKS)

@@ -74,7 +74,7 @@ function(vz_add_cross_build_check)
     find_program(VZ_PYTHON3 python3 REQUIRED)
     add_test(NAME BitExactAcrossBuilds
         COMMAND ${VZ_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/bit-exact-check
-            --native ${VZ_NATIVE_BUILD_DIR}/tools/engine-check/vz-engine-check
+            --native ${VZ_NATIVE_BUILD_DIR}/tests/engine-check/vz-engine-check
             --windows $<TARGET_FILE:vz-engine-check>
             --work-dir ${CMAKE_BINARY_DIR}/bit-exact
             -- ${CMAKE_CROSSCOMPILING_EMULATOR})

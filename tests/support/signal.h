@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/reference_settings.h"
 #include "dsp/engine_settings.h"
+#include "support/reference_settings.h"
 
 struct SpatialEngine;
 

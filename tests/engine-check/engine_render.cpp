@@ -1,4 +1,4 @@
-#include "common/engine_render.h"
+#include "engine-check/engine_render.h"
 
 #include <memory>
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/built_in_material.h"
-#include "common/engine_render.h"
-#include "common/reference_settings.h"
 #include "dsp/spatial_engine.h"
+#include "engine-check/engine_render.h"
 #include "state/factory_presets.h"
+#include "support/reference_settings.h"
 
 namespace {
 
