@@ -23,25 +23,14 @@ void CrossoverBank::design(float lowHz, float highHz) {
 }
 
 bool CrossoverBank::designStep(CrossoverControls& c) {
-    const bool moved = glide.step(c.designs, [&c](float* hz) {
-        hz[0] = c.lowCrossoverHz;
-        hz[1] = c.highCrossoverHz;
-    });
-    if (moved) {
-        design(glide.now[0], glide.now[1]);
-    }
-    return moved;
+    return glideDesignStep(glide, c, [this](const float* hz) { design(hz[0], hz[1]); });
 }
 
 void CrossoverBank::setSampleRate(CrossoverControls& c, float rate) {
     sampleRate = guardSampleRate(rate);
     glide.setup(sampleRate);
     clear();
-    // Designed at once for this rate, also where the crossovers stay as they were, and still
-    // jumping to a change that comes before the first sample.
-    designStep(c);
-    design(glide.now[0], glide.now[1]);
-    glide.restart();
+    glideDesignAfresh(glide, c, [this](const float* hz) { design(hz[0], hz[1]); });
 }
 
 void CrossoverBank::clear() {

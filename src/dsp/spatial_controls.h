@@ -39,6 +39,10 @@ struct CrossoverControls {
     // Clamps and stores; the audio thread glides the sections' design there, their states
     // kept, so a live change takes effect without a reset and without a burst.
     void setFrequencies(float lowHz, float highHz);
+    void readFrequencies(float* hz) const {
+        hz[0] = lowCrossoverHz;
+        hz[1] = highCrossoverHz;
+    }
 };
 
 struct SubBassControls {
@@ -49,6 +53,7 @@ struct SubBassControls {
 
     // Clamps and stores; the audio thread glides the sections' design there, states kept.
     void setFrequency(float hz);
+    void readFrequencies(float* hz) const { hz[0] = monoHz; }
     void snap() { blend = enabled.load() != 0 ? 1.0f : 0.0f; }
 };
 
@@ -83,6 +88,17 @@ struct SpatialControls {
     // The settings, and the smoothed values snapped to them; filter states stay (no reset,
     // no ramp).
     void applySettings(const EngineSettings& s);
+};
+
+// What an engine, the shipped one or the reference, offers the parameter path: its controls
+// and the calls on them, which may come while audio runs.
+struct ControlledEngine {
+    SpatialControls controls;
+
+    void snapSmoothing() { controls.snapSmoothing(); }
+    void setCrossover(float lowHz, float highHz) { controls.setCrossover(lowHz, highHz); }
+    void captureSettings(EngineSettings& s) const { controls.captureSettings(s); }
+    void applySettings(const EngineSettings& s) { controls.applySettings(s); }
 };
 
 float dbToGain(float db);

@@ -11,8 +11,7 @@
 // The signal path the plug-in runs: crossover, the three bands as vector lanes, sub-bass mono,
 // output stage and meter, at the targets of its controls. Large (the bands carry their delay
 // lines): keep it on the heap. A fresh engine must be prepared before it processes.
-struct SpatialEngine {
-    SpatialControls controls;
+struct SpatialEngine : ControlledEngine {
     CrossoverBank crossover;
     BandLanes bandLanes;
     SubBassMono subMono;
@@ -22,12 +21,6 @@ struct SpatialEngine {
     // Called under the audio handshake only (no audio thread inside processSample).
     void prepare(float sampleRate);
     void reset();
-
-    // Called from the parameter path while audio may run.
-    void snapSmoothing() { controls.snapSmoothing(); }
-    void setCrossover(float lowHz, float highHz) { controls.setCrossover(lowHz, highHz); }
-    void captureSettings(EngineSettings& s) const { controls.captureSettings(s); }
-    void applySettings(const EngineSettings& s) { controls.applySettings(s); }
 
     // The audio thread, once per stereo sample. An input sample that is not finite is taken
     // as silence, here and in processBlock.

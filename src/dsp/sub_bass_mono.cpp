@@ -6,7 +6,7 @@
 
 #include "setup_math.h"
 
-void SubBassFollowers::setup(SubBassControls& c, float rate) {
+void SubBassFollowers::setRate(SubBassControls& c, float rate) {
     const float guarded = guardSampleRate(rate);
     sampleRate = guarded;
     energyCoeff = smoothingCoefficient(guarded, 0.03f);
@@ -32,14 +32,8 @@ void designSubBass(SubBassDesign& d, float hz, float rate) {
 }
 
 void SubBassMono::setup(SubBassControls& c, float rate) {
-    SubBassFollowers::setup(c, rate);
     clear();
-    // Designed at once for this rate, also where the frequency stays as it was, and still
-    // jumping to a change that comes before the first sample.
-    designStep(c);
-    design(glide.now[0]);
-    glide.restart();
-    c.snap();
+    SubBassFollowers::setup(c, rate, [this](const float* hz) { design(hz[0]); });
 }
 
 void SubBassMono::design(float hz) {
@@ -54,11 +48,7 @@ void SubBassMono::design(float hz) {
 }
 
 bool SubBassMono::designStep(SubBassControls& c) {
-    const bool moved = glideStep(c);
-    if (moved) {
-        design(glide.now[0]);
-    }
-    return moved;
+    return glideDesignStep(glide, c, [this](const float* hz) { design(hz[0]); });
 }
 
 void SubBassMono::clear() {

@@ -30,13 +30,17 @@ struct SubBassFollowers {
     float sampleRate = 44100.0f;
     FrequencyGlide glide;   // the mono frequency the sections are designed at (now[0])
 
-    // The coefficients for a rate and the frequency clamped anew; the followers cleared.
-    void setup(SubBassControls& c, float rate);
-    void clear();
-    // One step of the glide (audio thread); true when the frequency moved.
-    bool glideStep(SubBassControls& c) {
-        return glide.step(c.designs, [&c](float* hz) { hz[0] = c.monoHz; });
+    // The coefficients for a rate and the frequency clamped anew.
+    void setRate(SubBassControls& c, float rate);
+    // setRate, then the sections designed by design(hz) at the stored frequency and the
+    // blend snapped; called after the states were cleared.
+    template <typename Design>
+    void setup(SubBassControls& c, float rate, Design design) {
+        setRate(c, rate);
+        glideDesignAfresh(glide, c, design);
+        c.snap();
     }
+    void clear();
 };
 
 // Folds the stereo difference below the mono frequency of its controls into nothing and gives

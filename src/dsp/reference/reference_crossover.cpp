@@ -17,23 +17,14 @@ void ReferenceCrossover::design(float lowHz, float highHz) {
 }
 
 bool ReferenceCrossover::designStep(CrossoverControls& c) {
-    const bool moved = glide.step(c.designs, [&c](float* hz) {
-        hz[0] = c.lowCrossoverHz;
-        hz[1] = c.highCrossoverHz;
-    });
-    if (moved) {
-        design(glide.now[0], glide.now[1]);
-    }
-    return moved;
+    return glideDesignStep(glide, c, [this](const float* hz) { design(hz[0], hz[1]); });
 }
 
 void ReferenceCrossover::setSampleRate(CrossoverControls& c, float rate) {
     sampleRate = guardSampleRate(rate);
     glide.setup(sampleRate);
     clear();
-    designStep(c);
-    design(glide.now[0], glide.now[1]);
-    glide.restart();
+    glideDesignAfresh(glide, c, [this](const float* hz) { design(hz[0], hz[1]); });
 }
 
 void ReferenceCrossover::clear() {

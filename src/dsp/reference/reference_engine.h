@@ -14,8 +14,7 @@
 // process: the readable form, which the tests and the engine check compare the shipped
 // engine with. Fed the same controls, its samples, meter readings and particles are bit for
 // bit those of SpatialEngine. Large: keep it on the heap, and prepare it before it processes.
-struct ReferenceEngine {
-    SpatialControls controls;
+struct ReferenceEngine : ControlledEngine {
     ReferenceCrossover crossover;
     std::array<BandProcessor, 3> bands;
     ReferenceSubBassMono subMono;
@@ -25,10 +24,6 @@ struct ReferenceEngine {
     // As SpatialEngine's.
     void prepare(float sampleRate);
     void reset();
-    void snapSmoothing() { controls.snapSmoothing(); }
-    void setCrossover(float lowHz, float highHz) { controls.setCrossover(lowHz, highHz); }
-    void captureSettings(EngineSettings& s) const { controls.captureSettings(s); }
-    void applySettings(const EngineSettings& s) { controls.applySettings(s); }
     void processSample(float inL, float inR, float& outL, float& outR);
     bool recoverFromRunaway(float* outL, float* outR, int frames);
 };

@@ -5,12 +5,8 @@
 #include "dsp/setup_math.h"
 
 void ReferenceSubBassMono::setup(SubBassControls& c, float rate) {
-    SubBassFollowers::setup(c, rate);
     clear();
-    designStep(c);
-    design(glide.now[0]);
-    glide.restart();
-    c.snap();
+    SubBassFollowers::setup(c, rate, [this](const float* hz) { design(hz[0]); });
 }
 
 void ReferenceSubBassMono::design(float hz) {
@@ -25,11 +21,7 @@ void ReferenceSubBassMono::design(float hz) {
 }
 
 bool ReferenceSubBassMono::designStep(SubBassControls& c) {
-    const bool moved = glideStep(c);
-    if (moved) {
-        design(glide.now[0]);
-    }
-    return moved;
+    return glideDesignStep(glide, c, [this](const float* hz) { design(hz[0]); });
 }
 
 void ReferenceSubBassMono::clear() {
