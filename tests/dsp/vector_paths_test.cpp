@@ -130,6 +130,19 @@ void frequencyJumps(Engine& e, int i) {
     }
 }
 
+// The host changes the rate on a running engine (under the audio handshake, between
+// blocks), twice, while every stage runs and the bands' lines hold sound: each fast form
+// must be set up and cleared afresh as the reference is.
+template <typename Engine>
+void rateChanges(Engine& e, int i) {
+    everyStageWithMutesAndSolos(e, i);
+    if (i == 16000) {
+        e.prepare(96000.0f);
+    } else if (i == 32000) {
+        e.prepare(22050.0f);
+    }
+}
+
 // Everything the parameter path and the audio frame can do, at random moments.
 template <typename Engine>
 void randomAutomation(Engine& e, int i) {
@@ -374,6 +387,10 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
          both<frequencyJumps<SpatialEngine>, frequencyJumps<ReferenceEngine>>,
          {44100, 96000, 8000, 384000},
          materialWithBursts},
+        {"rate changes while every stage runs",
+         testsig::everyStageActive(),
+         both<rateChanges<SpatialEngine>, rateChanges<ReferenceEngine>>,
+         {44100, 192000}},
     };
     const int blockLengths[] = {512, 1, 37, 64, 65, 0, 200, 1000, 3, 128};
     constexpr int frames = 48000;
