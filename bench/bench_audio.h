@@ -42,7 +42,7 @@ inline void runEngine(benchmark::State& state, const EngineSettings& settings, b
     auto engine = std::make_unique<SpatialEngine>();
     engine->prepare(static_cast<float>(sampleRate));
     engine->applySettings(settings);
-    engine->output.bypass = bypass ? 1 : 0;
+    engine->controls.output.bypass = bypass ? 1 : 0;
     const std::vector<float> left = noiseBlock(1), right = noiseBlock(2);
     std::vector<float> outL(blockFrames), outR(blockFrames);
     const ScopedFlushDenormals flush;

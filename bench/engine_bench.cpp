@@ -36,7 +36,7 @@ void EveryStageActiveGlidingBlock(benchmark::State& state) {
     for (auto _ : state) {
         up = !up;
         engine->setCrossover(up ? 4000.0f : 40.0f, up ? 18000.0f : 500.0f);
-        engine->subMono.setFrequency(up ? 300.0f : 20.0f);
+        engine->controls.subMono.setFrequency(up ? 300.0f : 20.0f);
         engine->processBlock(left.data(), right.data(), outL.data(), outR.data(), blockFrames);
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();

@@ -11,17 +11,23 @@ constexpr const SharedVoicing& v = bandVoicing;
 
 }   // namespace
 
-void BandLanes::copyFrom(const Bands& bands) {
+void BandLanes::setup(float rate) {
     for (int b = 0; b < 3; ++b) {
-        const BandProcessor& band = bands[b];
-        smoothing[b] = band.smoothing;
-
-        depth.copyLane(b, band);
-        spread.copyLane(b, band);
-
-        recovery.copyLane(b, band);
-        widen.copyLane(b, band);
+        const BandDesign design = designBand(rate, bandCentreHz[b], b);
+        smoothing[b] = design.smoothing;
+        recovery.setupLane(b, design);
+        spread.setupLane(b, design);
+        widen.setupLane(b, design);
+        depth.setupLane(b, design);
     }
+    clear();
+}
+
+void BandLanes::clear() {
+    recovery.clear();
+    spread.clear();
+    widen.clear();
+    depth.clear();
 }
 
 inline __attribute__((always_inline)) BandLanes::Targets BandLanes::readTargets(

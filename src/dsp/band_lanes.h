@@ -3,26 +3,26 @@
 #include <array>
 
 #include "band_plan.h"
-#include "band_processor.h"
 #include "band_step.h"
 #include "depth_stage.h"
 #include "float4.h"
 #include "recovery_stage.h"
+#include "spatial_controls.h"
 #include "spread_stage.h"
 #include "wide_lanes.h"
 #include "widen_stage.h"
 
-// The three band processors as lanes 0, 1, 2 of one vector computation (lane 3 idles), each
-// lane computing exactly what BandProcessor::process computes for its band. Each stage of
+// The three bands as lanes 0, 1, 2 of one vector computation (lane 3 idles), each lane
+// computing exactly what BandProcessor::process computes for its band. Each stage of
 // the path is its own type with its step (one sample) and its run (a piece, by the plan):
 // recovery (steps 2 to 5), spread (6), widen (7) and depth (8 to 11); this type glides the
 // smoothed values (step 1), plans the piece and runs the stages in turn. A stage runs when
 // any lane needs it, for those lanes only; the others keep their state, as the scalar code
-// skips the stage for them. The targets and smoothed values stay in the three
-// BandProcessors, where the parameter path and snap() find them; everything else lives
-// here, copied from the BandProcessors (copyFrom) after each set-up or clear.
+// skips the stage for them. The targets and smoothed values are the bands' controls, where the
+// parameter path and snap() find them; every setting and state of the signal path lives here,
+// set up from each band's design.
 struct BandLanes {
-    using Bands = std::array<BandProcessor, 3>;
+    using Bands = std::array<BandControls, 3>;
 
     // Whether processBlock runs the diffuser, the depth reads, the detune voices and the
     // exciter's curve two blocks of lanes at once in 256-bit registers (the same bits either
@@ -52,8 +52,11 @@ struct BandLanes {
     };
     using Step = BandStep;
 
-    // Every setting and state of the three bands (under the audio handshake only).
-    void copyFrom(const Bands& bands);
+    // Every setting of the three bands for a rate, then clear() (under the audio handshake
+    // only).
+    void setup(float rate);
+    // Every state back to silence (under the audio handshake, or on the audio thread).
+    void clear();
     // One sample of each band: lane b of the inputs and outputs is band b.
     void process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR);
     // process for each sample of a block of at most maxBlockFrames, bit for bit, with the

@@ -31,15 +31,13 @@ struct BiquadLanes {
         a1 = from.a1;
         a2 = from.a2;
     }
-    // One lane's coefficients and states, from a plain section.
-    void copyLane(int lane, const Biquad& s) {
-        b0[lane] = s.b0;
-        b1[lane] = s.b1;
-        b2[lane] = s.b2;
-        a1[lane] = s.a1;
-        a2[lane] = s.a2;
-        z1[lane] = s.z1;
-        z2[lane] = s.z2;
+    // One lane's coefficients, from a section's design; the states stay.
+    void designLane(int lane, const Biquad& design) {
+        b0[lane] = design.b0;
+        b1[lane] = design.b1;
+        b2[lane] = design.b2;
+        a1[lane] = design.a1;
+        a2[lane] = design.a2;
     }
     Float4 process(Float4 x) {
         const Float4 y = b0 * x + z1;

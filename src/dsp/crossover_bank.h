@@ -4,66 +4,56 @@
 
 #include "biquad.h"
 #include "biquad_lanes.h"
-#include "design_counter.h"
 #include "frequency_glide.h"
 #include "linkwitz_riley.h"
+#include "spatial_controls.h"
 
 // One stereo sample split into three bands.
 struct BandSplit {
     float lowL, lowR, midL, midR, highL, highR;
 };
 
-// Splits the stereo signal at two crossovers. The low band passes two all-pass sections at
-// the high crossover so its phase lines up with the mid and high bands, which the high split
-// has turned by that much; the three bands then sum back to an all-pass response.
+// The sections of a crossover at two frequencies: one Linkwitz-Riley split at each and the
+// low band's all-pass at the high one. Sections of one shape at one frequency share one
+// design, so this is the whole design of the bank, plain or in lanes.
+struct CrossoverDesign {
+    LinkwitzRiley low;
+    LinkwitzRiley high;
+    Biquad allPass;
+};
+void designCrossover(CrossoverDesign& d, float lowHz, float highHz, float rate);
+
+// Splits the stereo signal at the two crossovers of its controls. The low band passes two
+// all-pass sections at the high crossover so its phase lines up with the mid and high bands,
+// which the high split has turned by that much; the three bands then sum back to an all-pass
+// response. The twenty sections run as vector lanes: stage 1 and stage 2 of a split have the
+// lanes left low-pass, left high-pass, right low-pass, right high-pass; the all-passes have
+// the lanes left, right.
 struct CrossoverBank {
-    LinkwitzRiley lowSplitLeft;
-    LinkwitzRiley lowSplitRight;
-    LinkwitzRiley highSplitLeft;
-    LinkwitzRiley highSplitRight;
-    Biquad lowAllPass[4];   // left 1, left 2, right 1, right 2
-
-    // The effective crossovers after clamping: what the editor draws and the host reads back,
-    // and what the sections glide to (see FrequencyGlide).
-    SharedFloat lowCrossoverHz = 260.0f;
-    SharedFloat highCrossoverHz = 4000.0f;
-    SharedFloat sampleRate = 44100.0f;
-
-    // The twenty sections once more, as the vector lanes splitLanes runs, with their own
-    // states and a copy of the sections' coefficients taken at each design step. Stage 1 and
-    // stage 2 of a split have the lanes left low-pass, left high-pass, right low-pass, right
-    // high-pass; the all-passes have the lanes left, right.
     BiquadLanes lowSplitLanes[2];
     BiquadLanes highSplitLanes[2];
     BiquadLanes lowAllPassLanes[2];
-    DesignCounter designs;   // counts the changes of the two stored crossovers
-    FrequencyGlide glide;    // the low and high crossover the sections are designed at
+    SharedFloat sampleRate = 44100.0f;
+    FrequencyGlide glide;   // the low and high crossover the sections are designed at
 
-    // Clamps and stores; the audio thread glides the twenty sections' design there, their
-    // states kept, so a live change takes effect without a reset and without a burst.
-    void setFrequencies(float lowHz, float highHz);
     // Designs for a new rate at the stored crossovers and clears every state (called under
     // the audio handshake).
-    void setSampleRate(float rate);
+    void setSampleRate(CrossoverControls& c, float rate);
     // Clears every state (under the audio handshake, or on the audio thread); the next
     // sample starts at the stored crossovers' design.
     void clear();
-    // The plain form, on the Biquads.
-    BandSplit split(float inL, float inR);
-    // The same bands bit for bit, on the lanes; the engine's path. A bank keeps to one of the
-    // two, since each advances only its own states.
-    BandSplit splitLanes(float inL, float inR);
+    // One sample, gliding the design towards the controls' crossovers.
+    BandSplit splitLanes(CrossoverControls& c, float inL, float inR);
     // splitLanes for each sample of a block, lane b of bandL and bandR being band b (lane 3
-    // is zero), with the coefficients refreshed once for the block.
-    void splitBlock(const float* inL, const float* inR, Float4* bandL, Float4* bandR, int frames);
+    // is zero), with the design's steps taken as they fall.
+    void splitBlock(CrossoverControls& c, const float* inL, const float* inR, Float4* bandL,
+                    Float4* bandR, int frames);
 
 private:
     // The twenty sections' design at two crossovers.
     void design(float lowHz, float highHz);
     // One step of the glide (audio thread); true when the sections were redesigned.
-    bool designStep();
-    // The lanes' coefficients from the sections.
-    void copyLanes();
+    bool designStep(CrossoverControls& c);
     // (low left, low right, 0, 0) and (mid left, high left, mid right, high right).
     void splitStep(float inL, float inR, Float4& lowBand, Float4& upper);
 };

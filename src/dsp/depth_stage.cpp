@@ -35,38 +35,44 @@ Float4 flipped(Float4 x, Mask4 signs) {
     return std::bit_cast<Float4>(std::bit_cast<Mask4>(x) ^ signs);
 }
 
-void copyOnePole(DepthStage::OnePoleLanes& to, int lane, const OnePole& from) {
-    to.coefficient[lane] = from.coefficient;
-    to.state[lane] = from.state;
-}
-
 }   // namespace
 
-void DepthStage::copyLane(int b, const BandProcessor& band) {
-    airDamping[b] = bandConstants(band.bandIndex).airDamping;
-    historyLeft.load(b, band.historyLeft.data(), band.historyIndex);
-    historyRight.load(b, band.historyRight.data(), band.historyIndex);
-    historyIndex[b] = band.historyIndex;
+void DepthStage::setupLane(int b, const BandDesign& design) {
+    airDamping[b] = design.airDamping;
     for (int i = 0; i < 8; ++i) {
-        tapDelay[i][b] = band.tapDelay[i];
+        tapDelay[i][b] = design.tapDelay[i];
     }
     for (int j = 0; j < 12; ++j) {
         if (tapBand[j] == b) {
-            leftTaps[j / 4][j % 4] = band.tapDelay[leftTap[j]];
-            rightTaps[j / 4][j % 4] = band.tapDelay[rightTap[j]];
+            leftTaps[j / 4][j % 4] = design.tapDelay[leftTap[j]];
+            rightTaps[j / 4][j % 4] = design.tapDelay[rightTap[j]];
         }
     }
-    tapModDepth[b] = band.tapModDepth;
-    depthK[b] = band.depthLfo.k;
-    depthS[b] = band.depthLfo.s;
-    depthC[b] = band.depthLfo.c;
+    tapModDepth[b] = design.tapModDepth;
+    depthK[b] = design.depthLfo.k;
+    depthStartS[b] = design.depthLfo.s;
+    depthStartC[b] = design.depthLfo.c;
+    for (OnePoleLanes* f : {&earlyLeft, &earlyRight}) {
+        f->coefficient[b] = design.earlyCoeff;
+    }
+    for (OnePoleLanes* f : {&crossToLeft, &crossToRight}) {
+        f->coefficient[b] = design.crossCoeff;
+    }
+    for (OnePoleLanes* f : {&airLeft, &airRight}) {
+        f->coefficient[b] = design.airCoeff;
+    }
+}
 
-    copyOnePole(earlyLeft, b, band.earlyLeft);
-    copyOnePole(earlyRight, b, band.earlyRight);
-    copyOnePole(crossToLeft, b, band.crossToLeft);
-    copyOnePole(crossToRight, b, band.crossToRight);
-    copyOnePole(airLeft, b, band.airLeft);
-    copyOnePole(airRight, b, band.airRight);
+void DepthStage::clear() {
+    historyLeft.clear();
+    historyRight.clear();
+    historyIndex = Int4{};
+    depthS = depthStartS;
+    depthC = depthStartC;
+    for (OnePoleLanes* f :
+         {&earlyLeft, &earlyRight, &crossToLeft, &crossToRight, &airLeft, &airRight}) {
+        f->state = Float4{};
+    }
 }
 
 void DepthStage::step(int activeBits, const BandStep& s, Float4& outL, Float4& outR) {
@@ -145,8 +151,8 @@ inline __attribute__((always_inline)) void DepthStage::reflect(int activeBits, M
         r.crossL = v.crossFirstTap * tap[1] + v.crossSecondTap * tap[3];
     }
     const Mask4 active = maskOfBits(activeBits);
-    historyIndex = where<everyLane>(
-        active, (historyIndex + 1) & (BandProcessor::historyCapacity - 1), historyIndex);
+    historyIndex =
+        where<everyLane>(active, (historyIndex + 1) & (bandHistoryCapacity - 1), historyIndex);
 }
 
 inline __attribute__((always_inline)) void DepthStage::toHistory(int activeBits,
@@ -209,7 +215,7 @@ __attribute__((target("avx2"))) void DepthStage::reflectBlockWide(const BandStep
         r[n].earlyR = wide::highHalf(early);
         r[n].crossR = wide::lowHalf(cross);
         r[n].crossL = wide::highHalf(cross);
-        historyIndex = (historyIndex + 1) & (BandProcessor::historyCapacity - 1);
+        historyIndex = (historyIndex + 1) & (bandHistoryCapacity - 1);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "band_design.h"
 #include "band_plan.h"
-#include "band_processor.h"
 #include "band_step.h"
 #include "float4.h"
 #include "lane_lines.h"
@@ -12,8 +12,8 @@
 struct DepthStage {
     Float4 airDamping{};   // per unit of depth; 0 = the air filters do not run
 
-    LaneLines<BandProcessor::historyCapacity> historyLeft;
-    LaneLines<BandProcessor::historyCapacity> historyRight;
+    LaneLines<bandHistoryCapacity> historyLeft;
+    LaneLines<bandHistoryCapacity> historyRight;
     Int4 historyIndex{};
     Float4 tapDelay[8] = {};
     // The same tap delays packed four to a vector for the depth reads: leftTaps for the
@@ -25,6 +25,8 @@ struct DepthStage {
     Float4 depthK{};   // the depth oscillator, as QuadratureLfo
     Float4 depthS{};
     Float4 depthC = splat(1.0f);
+    Float4 depthStartS{};   // the oscillator at its start phase
+    Float4 depthStartC = splat(1.0f);
 
     struct OnePoleLanes {
         Float4 coefficient = splat(1.0f);
@@ -32,8 +34,9 @@ struct DepthStage {
     };
     OnePoleLanes earlyLeft, earlyRight, crossToLeft, crossToRight, airLeft, airRight;
 
-    // Band b's settings and state, from its processor.
-    void copyLane(int b, const BandProcessor& band);
+    // Band b's settings, from its design; the states start afresh at clear().
+    void setupLane(int b, const BandDesign& design);
+    void clear();
     bool historyInStep() const { return historyLeft.inStep() && historyRight.inStep(); }
     // One sample.
     void step(int activeBits, const BandStep& s, Float4& outL, Float4& outR);

@@ -4,22 +4,32 @@
 #include "read_cubic.h"
 #include "setup_math.h"
 
-void DetuneVoices::setup(float sampleRate, float cents, float delayUpMs, float delayDownMs,
-                         float windowMs) {
+DetuneVoicesDesign designDetuneVoices(float sampleRate, float cents, float delayUpMs,
+                                      float delayDownMs, float windowMs) {
     const float rate = guardSampleRate(sampleRate);
-    window = limited(windowMs * 0.001f * rate, 64.0f, 4746.24f);
-    delayUp = limited(delayUpMs * 0.001f * rate, 4.0f, 1400.0f);
-    delayDown = limited(delayDownMs * 0.001f * rate, 4.0f, 1400.0f);
-    incUp = (setupPow(2.0f, cents / 1200.0f) - 1.0f) / window;
-    incDown = (1.0f - setupPow(2.0f, -cents / 1200.0f)) / window;
+    DetuneVoicesDesign d;
+    d.window = limited(windowMs * 0.001f * rate, 64.0f, 4746.24f);
+    d.delayUp = limited(delayUpMs * 0.001f * rate, 4.0f, 1400.0f);
+    d.delayDown = limited(delayDownMs * 0.001f * rate, 4.0f, 1400.0f);
+    d.incUp = (setupPow(2.0f, cents / 1200.0f) - 1.0f) / d.window;
+    d.incDown = (1.0f - setupPow(2.0f, -cents / 1200.0f)) / d.window;
+    return d;
+}
+
+void DetuneVoices::setup(const DetuneVoicesDesign& design) {
+    window = design.window;
+    delayUp = design.delayUp;
+    delayDown = design.delayDown;
+    incUp = design.incUp;
+    incDown = design.incDown;
     clear();
 }
 
 void DetuneVoices::clear() {
     buffer.fill(0.0f);
     writeIndex = 0;
-    phaseUp = 0.0f;
-    phaseDown = 0.25f;
+    phaseUp = detuneUpStartPhase;
+    phaseDown = detuneDownStartPhase;
 }
 
 DetuneVoices::Pair DetuneVoices::process(float x) {

@@ -2,6 +2,21 @@
 
 #include <array>
 
+// What the detuned voices are set up with at a rate: one design for the plain voices and
+// their lanes.
+struct DetuneVoicesDesign {
+    float incUp = 0.0f;
+    float incDown = 0.0f;
+    float delayUp = 4.0f;     // samples, 4..1400
+    float delayDown = 4.0f;   // samples, 4..1400
+    float window = 64.0f;     // samples, 64..4746.24
+};
+DetuneVoicesDesign designDetuneVoices(float sampleRate, float cents, float delayUpMs,
+                                      float delayDownMs, float windowMs);
+// Where the phases of the two voices start after a clear.
+constexpr float detuneUpStartPhase = 0.0f;
+constexpr float detuneDownStartPhase = 0.25f;
+
 // Two Doppler voices on one delay line: one rises and one falls in pitch by a few cents.
 // Each voice reads two taps half a cycle apart and crossfades them with a raised cosine,
 // so the jump at the wrap of its sweeping delay is silent.
@@ -10,8 +25,8 @@ struct DetuneVoices {
 
     std::array<float, capacity> buffer{};
     int writeIndex = 0;
-    float phaseUp = 0.0f;
-    float phaseDown = 0.25f;
+    float phaseUp = detuneUpStartPhase;
+    float phaseDown = detuneDownStartPhase;
     float incUp = 0.0f;
     float incDown = 0.0f;
     float delayUp = 4.0f;     // samples, 4..1400
@@ -23,7 +38,10 @@ struct DetuneVoices {
         float down;
     };
 
-    void setup(float sampleRate, float cents, float delayUpMs, float delayDownMs, float windowMs);
+    void setup(float sampleRate, float cents, float delayUpMs, float delayDownMs, float windowMs) {
+        setup(designDetuneVoices(sampleRate, cents, delayUpMs, delayDownMs, windowMs));
+    }
+    void setup(const DetuneVoicesDesign& design);
     void clear();
     // Keeps the line current while the owner's spread is off; the phases hold.
     void write(float x) {

@@ -3,16 +3,19 @@
 #include "lane_lines_wide.h"
 #include "portable_math_wide.h"
 
-void DetuneVoicesLanes::copyLane(int lane, const DetuneVoices& from) {
-    lines.load(lane, from.buffer.data(), from.writeIndex);
-    writeIndex[lane] = from.writeIndex;
-    phaseUp[lane] = from.phaseUp;
-    phaseDown[lane] = from.phaseDown;
-    incUp[lane] = from.incUp;
-    incDown[lane] = from.incDown;
-    delayUp[lane] = from.delayUp;
-    delayDown[lane] = from.delayDown;
-    window[lane] = from.window;
+void DetuneVoicesLanes::setupLane(int lane, const DetuneVoicesDesign& design) {
+    incUp[lane] = design.incUp;
+    incDown[lane] = design.incDown;
+    delayUp[lane] = design.delayUp;
+    delayDown[lane] = design.delayDown;
+    window[lane] = design.window;
+}
+
+void DetuneVoicesLanes::clear() {
+    lines.clear();
+    writeIndex = Int4{};
+    phaseUp = splat(detuneUpStartPhase);
+    phaseDown = splat(detuneDownStartPhase);
 }
 
 __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x, Float4* up,

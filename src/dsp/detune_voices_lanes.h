@@ -10,15 +10,17 @@
 struct DetuneVoicesLanes {
     LaneLines<DetuneVoices::capacity> lines;
     Int4 writeIndex{};
-    Float4 phaseUp{};
-    Float4 phaseDown = splat(0.25f);
+    Float4 phaseUp = splat(detuneUpStartPhase);
+    Float4 phaseDown = splat(detuneDownStartPhase);
     Float4 incUp{};
     Float4 incDown{};
     Float4 delayUp = splat(4.0f);
     Float4 delayDown = splat(4.0f);
     Float4 window = splat(64.0f);
 
-    void copyLane(int lane, const DetuneVoices& from);
+    // One lane's settings; the states start afresh at clear().
+    void setupLane(int lane, const DetuneVoicesDesign& design);
+    void clear();
 
     // The lanes in `written` store x, as write and process both do; of those, the lanes in
     // `voiced` also advance their phases and give their voices in up and down (the other

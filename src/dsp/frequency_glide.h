@@ -121,3 +121,24 @@ private:
         return true;
     }
 };
+
+// The glide's design steps for a block that designs its sections itself, the same for its
+// lane form and its plain form. Controls store the frequencies (readFrequencies) under their
+// design counter; design(hz) designs the block's sections at hz.
+template <typename Controls, typename Design>
+bool glideDesignStep(FrequencyGlide& glide, Controls& c, Design design) {
+    const bool moved = glide.step(c.designs, [&c](float* hz) { c.readFrequencies(hz); });
+    if (moved) {
+        design(glide.now);
+    }
+    return moved;
+}
+// After a set-up for a new rate, with the states cleared: designed at once for this rate, also
+// where the frequencies stay as they were, and still jumping to a change that comes before
+// the first sample.
+template <typename Controls, typename Design>
+void glideDesignAfresh(FrequencyGlide& glide, Controls& c, Design design) {
+    glideDesignStep(glide, c, design);
+    design(glide.now);
+    glide.restart();
+}

@@ -13,10 +13,17 @@ float exciterCurveIntegral(float u) {
     return w + portable::log1p(portable::exp(-2.0f * w)) - exciterLn2 - exciterTanhOfBias * u;
 }
 
-void HarmonicExciter::setup(float sampleRate) {
+HarmonicExciterDesign designHarmonicExciter(float sampleRate) {
     const float rate = guardSampleRate(sampleRate);
-    designHighPass(highPass, 3500.0f, butterworthQ, rate);
-    dcCoeff = setupExp(-157.079636f / rate);
+    HarmonicExciterDesign d;
+    designHighPass(d.highPass, 3500.0f, butterworthQ, rate);
+    d.dcCoeff = setupExp(-157.079636f / rate);
+    return d;
+}
+
+void HarmonicExciter::setup(const HarmonicExciterDesign& design) {
+    highPass.takeDesign(design.highPass);
+    dcCoeff = design.dcCoeff;
     clear();
 }
 

@@ -2,6 +2,13 @@
 
 #include "biquad.h"
 
+// What the exciter is set up with at a rate: one design for the plain exciter and its lanes.
+struct HarmonicExciterDesign {
+    Biquad highPass;        // 3500 Hz
+    float dcCoeff = 0.0f;   // a 25 Hz pole
+};
+HarmonicExciterDesign designHarmonicExciter(float sampleRate);
+
 // Adds harmonics of the signal's top octaves: a biased tanh curve on the high-passed signal
 // with first-order antiderivative anti-aliasing, minus the clean band, through a DC blocker.
 struct HarmonicExciter {
@@ -12,7 +19,8 @@ struct HarmonicExciter {
     float dcState = 0.0f;
     float dcCoeff = 0.0f;       // a 25 Hz pole
 
-    void setup(float sampleRate);
+    void setup(float sampleRate) { setup(designHarmonicExciter(sampleRate)); }
+    void setup(const HarmonicExciterDesign& design);
     void clear();
     float process(float x, float drive);
 };

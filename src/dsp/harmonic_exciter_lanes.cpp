@@ -3,13 +3,17 @@
 #include "portable_math_lanes.h"
 #include "portable_math_wide.h"
 
-void HarmonicExciterLanes::copyLane(int lane, const HarmonicExciter& from) {
-    highPass.copyLane(lane, from.highPass);
-    prevInput[lane] = from.prevInput;
-    prevIntegral[lane] = from.prevIntegral;
-    prevOutput[lane] = from.prevOutput;
-    dcState[lane] = from.dcState;
-    dcCoeff[lane] = from.dcCoeff;
+void HarmonicExciterLanes::setupLane(int lane, const HarmonicExciterDesign& design) {
+    highPass.designLane(lane, design.highPass);
+    dcCoeff[lane] = design.dcCoeff;
+}
+
+void HarmonicExciterLanes::clear() {
+    highPass.clear();
+    prevInput = Float4{};
+    prevOutput = Float4{};
+    dcState = Float4{};
+    prevIntegral = splat(exciterCurveIntegral(0.0f));
 }
 
 namespace {

@@ -13,7 +13,9 @@ struct HarmonicExciterLanes {
     Float4 dcState{};
     Float4 dcCoeff{};
 
-    void copyLane(int lane, const HarmonicExciter& from);
+    // One lane's settings; the states start afresh at clear().
+    void setupLane(int lane, const HarmonicExciterDesign& design);
+    void clear();
     // Only the lanes in `active` (mask and the same lanes as bits) move on.
     Float4 process(Mask4 active, int activeBits, Float4 x, Float4 drive);
     // process for each sample of a block of at most maxBlockFrames, sample n running the

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 
 #include "float4.h"
 
@@ -103,16 +105,12 @@ struct LaneLines {
             }
         }
     }
-    // One lane's line from a plain buffer of Capacity samples, with its copied head, and
-    // the slot it writes next.
-    void load(int lane, const float* from, int writeIndex) {
-        slot[lane] = writeIndex & mask;
-        for (int i = 0; i < Capacity; ++i) {
-            line[lane][i] = from[i];
+    // Silence in every line, each writing next at slot 0.
+    void clear() {
+        for (auto& lane : line) {
+            std::fill(std::begin(lane), std::end(lane), 0.0f);
         }
-        for (int i = 0; i < 3; ++i) {
-            line[lane][Capacity + i] = from[i];
-        }
+        std::fill(std::begin(slot), std::end(slot), 0);
     }
 
     // readCubic of read_cubic.h per lane, with the same clamp and the same arithmetic.

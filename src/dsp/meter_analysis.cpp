@@ -8,42 +8,40 @@
 
 namespace {
 
-constexpr int groupCount = meterBandCount / meterBandsPerSample;
-// Per sample on the audio thread, the output peaks and the band levels hold with these
-// decays; the editor's timer takes levels and peaks down further at each step.
-constexpr float peakHold = 0.999f;
-constexpr float levelHold = 0.96f;
+constexpr int groupCount = meterGroupCount;
+constexpr float peakHold = meterPeakHold;
+constexpr float levelHold = meterLevelHold;
 constexpr float levelFallPerTick = 0.88f;
 constexpr float peakFallPerTick = 0.92f;
 
 }   // namespace
 
-void MeterAnalysis::setup(float sampleRate) {
-    // 32 centres spaced geometrically from 30 Hz to 18 kHz.
+void MeterReadings::setupBands() {
     const float logLow = setupLog10(30.0f);
     const float logHigh = setupLog10(18000.0f);
     for (int i = 0; i < meterBandCount; ++i) {
         const float exponent = logLow + (static_cast<float>(i) / 31.0f) * (logHigh - logLow);
         bandFrequencyHz[i] = setupPow(10.0f, exponent);
     }
+}
+
+void MeterAnalysis::setup(float sampleRate) {
+    setupBands();
     // Every bank is designed for the full rate, although each band's sections advance only
-    // on every fourth sample (see process).
-    for (auto& bank : analyzers) {
-        for (int i = 0; i < meterBandCount; ++i) {
-            designBandPass(bank[i], bandFrequencyHz[i], sampleRate);
-        }
-    }
-    for (int bank = 0; bank < 4; ++bank) {
+    // on every fourth sample (see processLanes).
+    for (auto& bank : analyzerLanes) {
         for (int q = 0; q < bandQuads; ++q) {
-            const auto& sections = analyzers[bank];
-            analyzerLanes[bank][q].copyCoefficients(sections[4 * q], sections[4 * q + 1],
-                                                    sections[4 * q + 2], sections[4 * q + 3]);
+            Biquad sections[4];
+            for (int k = 0; k < 4; ++k) {
+                designBandPass(sections[k], bandFrequencyHz[4 * q + k], sampleRate);
+            }
+            bank[q].copyCoefficients(sections[0], sections[1], sections[2], sections[3]);
         }
     }
     clearReadings();
 }
 
-inline __attribute__((always_inline)) void MeterAnalysis::followWindow(float outL, float outR) {
+inline __attribute__((always_inline)) void MeterReadings::followWindow(float outL, float outR) {
     windowCount += 1;
     sumRR += outR * outR;
     sumLR += outL * outR;
@@ -59,7 +57,7 @@ inline __attribute__((always_inline)) void MeterAnalysis::followWindow(float out
     }
 }
 
-int MeterAnalysis::followOutput(float outL, float outR) {
+int MeterReadings::followOutput(float outL, float outR) {
     followWindow(outL, outR);
     peakLeft = std::max(peakLeft.load() * peakHold, std::fabs(outL));
     peakRight = std::max(peakRight.load() * peakHold, std::fabs(outR));
@@ -68,24 +66,6 @@ int MeterAnalysis::followOutput(float outL, float outR) {
     // twelve hours at 48 kHz; 2^32 is a multiple of four, so the groups keep their turn.
     analyzerCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(analyzerCounter) + 1u);
     return analyzerCounter & (groupCount - 1);
-}
-
-void MeterAnalysis::process(float inL, float inR, float outL, float outR) {
-    const int first = meterBandsPerSample * followOutput(outL, outR);
-    auto& inLeft = analyzers[0];
-    auto& inRight = analyzers[1];
-    auto& outLeft = analyzers[2];
-    auto& outRight = analyzers[3];
-    for (int b = first; b < first + meterBandsPerSample; ++b) {
-        const float vL = inLeft[b].process(inL);
-        const float vR = inRight[b].process(inR);
-        const float wL = outLeft[b].process(outL);
-        const float wR = outRight[b].process(outR);
-        inputLevel[b] =
-            std::max(inputLevel[b].load() * levelHold, (std::fabs(vL) + std::fabs(vR)) * 0.5f);
-        outputLevel[b] =
-            std::max(outputLevel[b].load() * levelHold, (std::fabs(wL) + std::fabs(wR)) * 0.5f);
-    }
 }
 
 inline __attribute__((always_inline)) void MeterAnalysis::analyseQuad(int q, float inL, float inR,
@@ -169,7 +149,7 @@ void MeterAnalysis::processBlock(const float* inL, const float* inR, const float
     }
 }
 
-void MeterAnalysis::decaySilentBlock() {
+void MeterReadings::decaySilentBlock() {
     // Below 2e-4 (about -74 dB) a peak is dropped, so the meters come to rest at zero.
     for (SharedFloat* peak : {&peakLeft, &peakRight}) {
         const float decayed = peak->load() * 0.9f;
@@ -178,19 +158,18 @@ void MeterAnalysis::decaySilentBlock() {
 }
 
 void MeterAnalysis::clearReadings() {
-    for (int b = 0; b < meterBandCount; ++b) {
-        inputLevel[b] = 0.0f;
-        outputLevel[b] = 0.0f;
-    }
-    for (auto& bank : analyzers) {
-        for (Biquad& section : bank) {
-            section.clear();
-        }
-    }
+    clearValues();
     for (auto& bank : analyzerLanes) {
         for (BiquadLanes& quad : bank) {
             quad.clear();
         }
+    }
+}
+
+void MeterReadings::clearValues() {
+    for (int b = 0; b < meterBandCount; ++b) {
+        inputLevel[b] = 0.0f;
+        outputLevel[b] = 0.0f;
     }
     correlation = 1.0f;
     peakLeft = 0.0f;
@@ -200,7 +179,7 @@ void MeterAnalysis::clearReadings() {
     analyzerCounter = 0;
 }
 
-void MeterAnalysis::decayReadings() {
+void MeterReadings::decayReadings() {
     for (int b = 0; b < meterBandCount; ++b) {
         inputLevel[b] = inputLevel[b].load() * levelFallPerTick;
         outputLevel[b] = outputLevel[b].load() * levelFallPerTick;

@@ -5,14 +5,24 @@
 #include "read_cubic.h"
 #include "setup_math.h"
 
-void ModulatedAllpass::setup(float sampleRate, float baseMs, float depthSamples, float rateHz,
-                             float gainValue, float startPhase) {
+ModulatedAllpassDesign designModulatedAllpass(float sampleRate, float baseMs, float depthSamples,
+                                              float rateHz, float gainValue, float startPhase) {
     const float rate = guardSampleRate(sampleRate);
-    baseDelay = limited(baseMs * 0.001f * rate, 4.0f, 992.0f);
-    const float limit = std::min(0.45f * baseDelay, 24.0f);
-    modDepth = limited(depthSamples, 0.0f, limit);
-    gain = limited(gainValue, -0.68f, 0.68f);
-    lfo.setup(rateHz, rate, startPhase);
+    ModulatedAllpassDesign d;
+    d.baseDelay = limited(baseMs * 0.001f * rate, 4.0f, 992.0f);
+    const float limit = std::min(0.45f * d.baseDelay, 24.0f);
+    d.modDepth = limited(depthSamples, 0.0f, limit);
+    d.gain = limited(gainValue, -0.68f, 0.68f);
+    d.lfo.setup(rateHz, rate, startPhase);
+    d.lfo.restart();
+    return d;
+}
+
+void ModulatedAllpass::setup(const ModulatedAllpassDesign& design) {
+    baseDelay = design.baseDelay;
+    modDepth = design.modDepth;
+    gain = design.gain;
+    lfo = design.lfo;
     clear();
 }
 

@@ -19,16 +19,23 @@ struct ModulatedAllpassLanes {
     Float4 s{};
     Float4 c = splat(1.0f);
 
-    // Settings and state of one lane, taken from a plain line.
-    void copyLane(int lane, const ModulatedAllpass& from) {
-        lines.load(lane, from.buffer.data(), from.writeIndex);
-        writeIndex[lane] = from.writeIndex;
-        baseDelay[lane] = from.baseDelay;
-        modDepth[lane] = from.modDepth;
-        gain[lane] = from.gain;
-        k[lane] = from.lfo.k;
-        s[lane] = from.lfo.s;
-        c[lane] = from.lfo.c;
+    Float4 startS{};   // the oscillator at its start phase
+    Float4 startC = splat(1.0f);
+
+    // One lane's settings; its state takes them at the next clear().
+    void setupLane(int lane, const ModulatedAllpassDesign& design) {
+        baseDelay[lane] = design.baseDelay;
+        modDepth[lane] = design.modDepth;
+        gain[lane] = design.gain;
+        k[lane] = design.lfo.k;
+        startS[lane] = design.lfo.s;
+        startC[lane] = design.lfo.c;
+    }
+    void clear() {
+        lines.clear();
+        writeIndex = Int4{};
+        s = startS;
+        c = startC;
     }
 
     // Only the lanes in `active` (mask and the same lanes as bits) move on.

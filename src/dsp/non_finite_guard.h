@@ -37,3 +37,20 @@ inline bool anyRunaway(const float* left, const float* right, int frames) {
     }
     return found != 0;
 }
+
+// The end of a block of an engine (the shipped one or the reference): when any output sample
+// is a runaway, the block becomes silence and the engine and its meter clear their states,
+// so the next block starts clean. True when it did.
+template <typename Engine>
+bool recoverEngineFromRunaway(Engine& engine, float* outL, float* outR, int frames) {
+    if (!anyRunaway(outL, outR, frames)) {
+        return false;
+    }
+    for (int i = 0; i < frames; ++i) {
+        outL[i] = 0.0f;
+        outR[i] = 0.0f;
+    }
+    engine.reset();
+    engine.meter.resetForSilence();   // it took the block in as well
+    return true;
+}

@@ -3,51 +3,28 @@
 #include <bit>
 #include <cstdint>
 
-#include "setup_math.h"
-
-float dbToGain(float db) { return setupPow(10.0f, db / 20.0f); }
-
-void OutputStage::snap() {
-    const float db = masterDb.load();
-    const float g = dbToGain(db);
-    lastDb = db;
-    lastGain = g;
-    gainNow = g;
-    dryWetNow = dryWet.load();
-}
-
-float OutputStage::gainTarget() {
-    // The power function runs only when the target moves (a NaN always differs).
-    const float db = masterDb.load();
-    float target = lastGain.load();
-    if (db != lastDb.load()) {
-        target = dbToGain(db);
-        lastDb = db;
-        lastGain = target;
-    }
-    return target;
-}
-
-void OutputStage::mix(float wetL, float wetR, float dryL, float dryR, float& outL, float& outR) {
-    const float target = gainTarget();
-    float g = gainNow.load();
-    float mixNow = dryWetNow.load();
+void OutputStage::mix(OutputControls& c, float wetL, float wetR, float dryL, float dryR,
+                      float& outL, float& outR) {
+    const float target = c.gainTarget();
+    float g = c.gainNow.load();
+    float mixNow = c.dryWetNow.load();
     g += (target - g) * outputSmoothing;
-    mixNow += (dryWet.load() - mixNow) * outputSmoothing;
-    gainNow = g;
-    dryWetNow = mixNow;
+    mixNow += (c.dryWet.load() - mixNow) * outputSmoothing;
+    c.gainNow = g;
+    c.dryWetNow = mixNow;
 
     // The master gain applies to the processed part only; the dry part is the input as is.
     outL = g * wetL * mixNow + (1.0f - mixNow) * dryL;
     outR = g * wetR * mixNow + (1.0f - mixNow) * dryR;
 }
 
-void OutputStage::mixBlock(const float* wetL, const float* wetR, const float* dryL,
-                           const float* dryR, float* outL, float* outR, int frames) {
-    const float target = gainTarget();
-    const float mixTarget = dryWet.load();
-    const float gainFrom = gainNow.load();
-    const float mixFrom = dryWetNow.load();
+void OutputStage::mixBlock(OutputControls& c, const float* wetL, const float* wetR,
+                           const float* dryL, const float* dryR, float* outL, float* outR,
+                           int frames) {
+    const float target = c.gainTarget();
+    const float mixTarget = c.dryWet.load();
+    const float gainFrom = c.gainNow.load();
+    const float mixFrom = c.dryWetNow.load();
     float g = gainFrom;
     float mixNow = mixFrom;
     for (int n = 0; n < frames; ++n) {
@@ -56,9 +33,9 @@ void OutputStage::mixBlock(const float* wetL, const float* wetR, const float* dr
         outL[n] = g * wetL[n] * mixNow + (1.0f - mixNow) * dryL[n];
         outR[n] = g * wetR[n] * mixNow + (1.0f - mixNow) * dryR[n];
     }
-    if (std::bit_cast<std::uint32_t>(gainNow.load()) == std::bit_cast<std::uint32_t>(gainFrom) &&
-        std::bit_cast<std::uint32_t>(dryWetNow.load()) == std::bit_cast<std::uint32_t>(mixFrom)) {
-        gainNow = g;
-        dryWetNow = mixNow;
+    if (std::bit_cast<std::uint32_t>(c.gainNow.load()) == std::bit_cast<std::uint32_t>(gainFrom) &&
+        std::bit_cast<std::uint32_t>(c.dryWetNow.load()) == std::bit_cast<std::uint32_t>(mixFrom)) {
+        c.gainNow = g;
+        c.dryWetNow = mixNow;
     }
 }

@@ -8,16 +8,19 @@ constexpr const SharedVoicing& v = bandVoicing;
 
 }   // namespace
 
-void RecoveryStage::copyLane(int b, const BandProcessor& band) {
-    statLR[b] = band.statLR;
-    statLL[b] = band.statLL;
-    statRR[b] = band.statRR;
-    statCoeff[b] = band.statCoeff;
-    envelope[b] = band.envelope;
-    attackCoeff[b] = band.attackCoeff;
-    releaseCoeff[b] = band.releaseCoeff;
-    rotateLow.copyLane(b, band.rotateLow);
-    rotateHigh.copyLane(b, band.rotateHigh);
+void RecoveryStage::setupLane(int b, const BandDesign& design) {
+    statCoeff[b] = design.statCoeff;
+    attackCoeff[b] = design.attackCoeff;
+    releaseCoeff[b] = design.releaseCoeff;
+    rotateLow.designLane(b, design.rotateLow);
+    rotateHigh.designLane(b, design.rotateHigh);
+}
+
+void RecoveryStage::clear() {
+    statLR = statLL = statRR = Float4{};
+    envelope = Float4{};
+    rotateLow.clear();
+    rotateHigh.clear();
 }
 
 void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4* inL,

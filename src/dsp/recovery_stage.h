@@ -1,8 +1,8 @@
 #pragma once
 
 #include "band_constants.h"
+#include "band_design.h"
 #include "band_plan.h"
-#include "band_processor.h"
 #include "band_step.h"
 #include "biquad_lanes.h"
 #include "float4.h"
@@ -21,8 +21,9 @@ struct RecoveryStage {
     BiquadLanes rotateLow;
     BiquadLanes rotateHigh;
 
-    // Band b's settings and state, from its processor.
-    void copyLane(int b, const BandProcessor& band);
+    // Band b's settings, from its design; the states start afresh at clear().
+    void setupLane(int b, const BandDesign& design);
+    void clear();
     // Whether every band runs phase recovery under these targets (for the whole piece).
     static bool everyBandRecovers(const BandTargets& t) {
         return t.activeBits == allBandBits &&

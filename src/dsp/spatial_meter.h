@@ -3,14 +3,27 @@
 #include "meter_analysis.h"
 #include "spatial_field.h"
 
-// What the editor shows of the engine: the audio thread's analysis and the particle field
-// that follows it, two separate parts under one name. process, processLanes, processBlock,
+// What the editor shows of an engine: the audio thread's analysis and the particle field
+// that follows it, two separate parts under one name. The analysis's process forms,
 // decaySilentBlock and resetForSilence run on the audio thread; animate runs on the
 // editor's thread, which also reads correlation, peaks, levels and particles.
-struct SpatialMeter : MeterAnalysis, SpatialField {
-    void setup(float sampleRate);
+template <typename Analysis>
+struct MeterWithField : Analysis, SpatialField {
+    void setup(float sampleRate) {
+        Analysis::setup(sampleRate);
+        scatter();
+    }
     // The analysis back to silence and the particles scattered afresh.
-    void resetForSilence();
+    void resetForSilence() {
+        Analysis::clearReadings();
+        scatter();
+    }
     // The editor's timer: the readings decay, then the particles move over the levels.
-    void animate();
+    void animate() {
+        Analysis::decayReadings();
+        SpatialField::animate(Analysis::inputLevel, Analysis::outputLevel);
+    }
 };
+
+// The shipped engine's meter.
+using SpatialMeter = MeterWithField<MeterAnalysis>;

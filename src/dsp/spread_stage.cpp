@@ -9,12 +9,20 @@ constexpr const SharedVoicing& v = bandVoicing;
 
 }   // namespace
 
-void SpreadStage::copyLane(int b, const BandProcessor& band) {
+void SpreadStage::setupLane(int b, const BandDesign& design) {
     for (int i = 0; i < 4; ++i) {
-        chainA[i].copyLane(b, band.chainA[i]);
-        chainB[i].copyLane(b, band.chainB[i]);
+        chainA[i].setupLane(b, design.chainA[i]);
+        chainB[i].setupLane(b, design.chainB[i]);
     }
-    voices.copyLane(b, band.voices);
+    voices.setupLane(b, design.voices);
+}
+
+void SpreadStage::clear() {
+    for (int i = 0; i < 4; ++i) {
+        chainA[i].clear();
+        chainB[i].clear();
+    }
+    voices.clear();
 }
 
 void SpreadStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes) {

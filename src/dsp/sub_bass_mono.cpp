@@ -6,128 +6,75 @@
 
 #include "setup_math.h"
 
-void SubBassMono::setup(float rate) {
+void SubBassFollowers::setRate(SubBassControls& c, float rate) {
     const float guarded = guardSampleRate(rate);
     sampleRate = guarded;
     energyCoeff = smoothingCoefficient(guarded, 0.03f);
     gainCoeff = smoothingCoefficient(guarded, 0.025f);
     blendCoeff = smoothingCoefficient(guarded, 0.008f);
     glide.setup(guarded);
-    setFrequency(monoHz);
-    clear();
-    // Designed at once for this rate, also where the frequency stays as it was, and still
-    // jumping to a change that comes before the first sample.
-    designStep();
-    design(glide.now[0]);
-    copyLanes();
+    c.setFrequency(c.monoHz);
+}
+
+void SubBassFollowers::clear() {
     glide.restart();
-    snap();
-}
-
-void SubBassMono::setFrequency(float hz) {
-    const DesignChange change(designs);
-    float f = hz;
-    if (f > 300.0f) {
-        f = 300.0f;
-    } else if (!(f >= 20.0f)) {   // below 20, or NaN
-        f = 20.0f;
-    }
-    monoHz = f;
-}
-
-void SubBassMono::design(float hz) {
-    const float rate = sampleRate;
-    // Above the mono frequency the side's own high-pass is squared at this guard, and the
-    // mid gets the matching all-pass turn. Sections of one shape at one frequency share one
-    // design.
-    const float guardHz = std::min(0.42f * rate, 1.15f * hz);
-    midSplit.design(hz, rate);
-    sideSplit.takeDesign(midSplit);
-    designHighPass(sideHighPass1, guardHz, butterworthQ, rate);
-    sideHighPass2.takeDesign(sideHighPass1);
-    designAllPass(midAllPass1, guardHz, butterworthQ, rate);
-    midAllPass2.takeDesign(midAllPass1);
-}
-
-bool SubBassMono::designStep() {
-    const bool moved = glide.step(designs, [this](float* hz) { hz[0] = monoHz; });
-    if (moved) {
-        design(glide.now[0]);
-    }
-    return moved;
-}
-
-void SubBassMono::clear() {
-    glide.restart();
-    midSplit.clear();
-    sideSplit.clear();
-    sideHighPass1.clear();
-    sideHighPass2.clear();
-    midAllPass1.clear();
-    midAllPass2.clear();
-    for (int stage = 0; stage < 2; ++stage) {
-        splitLanes[stage].clear();
-        guardLanes[stage].clear();
-    }
     energyMid = energySide = 0.0f;
     gain = 1.0f;
 }
 
-void SubBassMono::process(float& left, float& right) {
+void designSubBass(SubBassDesign& d, float hz, float rate) {
+    // Above the mono frequency the side's own high-pass is squared at this guard, and the
+    // mid gets the matching all-pass turn.
+    const float guardHz = std::min(0.42f * rate, 1.15f * hz);
+    d.split.design(hz, rate);
+    designHighPass(d.guardHighPass, guardHz, butterworthQ, rate);
+    designAllPass(d.guardAllPass, guardHz, butterworthQ, rate);
+}
+
+void SubBassMono::setup(SubBassControls& c, float rate) {
+    clear();
+    SubBassFollowers::setup(c, rate, [this](const float* hz) { design(hz[0]); });
+}
+
+void SubBassMono::design(float hz) {
+    SubBassDesign d;
+    designSubBass(d, hz, sampleRate);
+    const LinkwitzRiley& m = d.split;
+    splitLanes[0].copyCoefficients(m.lowPass1, m.highPass1, m.lowPass1, m.highPass1);
+    splitLanes[1].copyCoefficients(m.lowPass2, m.highPass2, m.lowPass2, m.highPass2);
+    for (BiquadLanes& stage : guardLanes) {
+        stage.copyCoefficients(d.guardAllPass, d.guardHighPass, d.guardAllPass, d.guardHighPass);
+    }
+}
+
+bool SubBassMono::designStep(SubBassControls& c) {
+    return glideDesignStep(glide, c, [this](const float* hz) { design(hz[0]); });
+}
+
+void SubBassMono::clear() {
+    SubBassFollowers::clear();
+    for (int stage = 0; stage < 2; ++stage) {
+        splitLanes[stage].clear();
+        guardLanes[stage].clear();
+    }
+}
+
+void SubBassMono::processLanes(SubBassControls& c, float& left, float& right) {
     if (glide.due()) {
-        designStep();
+        designStep(c);
     }
-    float b = blend.load();
-    b += ((enabled.load() != 0 ? 1.0f : 0.0f) - b) * blendCoeff;
-    blend = b;
-    if (b < 5e-4f) {
-        return;   // switched off: exactly transparent, the filters rest
-    }
-
-    const float mid = (left + right) * invSqrt2;
-    const float side = (left - right) * invSqrt2;
-    float lowMid = 0.0f, highMid = 0.0f, lowSide = 0.0f, highSide = 0.0f;
-    midSplit.process(mid, lowMid, highMid);
-    sideSplit.process(side, lowSide, highSide);
-
-    energyMid += (lowMid * lowMid - energyMid) * energyCoeff;
-    energySide += (lowSide * lowSide - energySide) * energyCoeff;
-    const float target = limited(std::sqrt((energyMid + energySide + 1e-7f) / (energyMid + 1e-7f)),
-                                 1.0f, maxLowEndGain);
-    gain += (target - gain) * gainCoeff;
-
-    const float newMid = midAllPass2.process(midAllPass1.process(gain * lowMid + highMid));
-    const float newSide = sideHighPass2.process(sideHighPass1.process(highSide));
-
-    left = (newMid + newSide) * invSqrt2 * b + (1.0f - b) * left;
-    right = (newMid - newSide) * invSqrt2 * b + (1.0f - b) * right;
-}
-
-void SubBassMono::copyLanes() {
-    const LinkwitzRiley& m = midSplit;
-    const LinkwitzRiley& s = sideSplit;
-    splitLanes[0].copyCoefficients(m.lowPass1, m.highPass1, s.lowPass1, s.highPass1);
-    splitLanes[1].copyCoefficients(m.lowPass2, m.highPass2, s.lowPass2, s.highPass2);
-    guardLanes[0].copyCoefficients(midAllPass1, sideHighPass1, midAllPass1, sideHighPass1);
-    guardLanes[1].copyCoefficients(midAllPass2, sideHighPass2, midAllPass2, sideHighPass2);
-}
-
-void SubBassMono::processLanes(float& left, float& right) {
-    if (glide.due() && designStep()) {
-        copyLanes();
-    }
-    float b = blend.load();
-    b += ((enabled.load() != 0 ? 1.0f : 0.0f) - b) * blendCoeff;
-    blend = b;
+    float b = c.blend.load();
+    b += ((c.enabled.load() != 0 ? 1.0f : 0.0f) - b) * blendCoeff;
+    c.blend = b;
     if (b < 5e-4f) {
         return;
     }
     processStep(b, left, right);
 }
 
-void SubBassMono::processBlock(float* left, float* right, int frames) {
-    const float from = blend.load();
-    const float to = enabled.load() != 0 ? 1.0f : 0.0f;
+void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, int frames) {
+    const float from = c.blend.load();
+    const float to = c.enabled.load() != 0 ? 1.0f : 0.0f;
     float blends[maxBlockFrames];
     bool everySample = true;
     float b = from;
@@ -147,13 +94,10 @@ void SubBassMono::processBlock(float* left, float* right, int frames) {
             }
         }
     };
-    glide.block(designs, frames, [this] {
-        if (designStep()) {
-            copyLanes();
-        }
-    }, run);
-    if (std::bit_cast<std::uint32_t>(blend.load()) == std::bit_cast<std::uint32_t>(from)) {
-        blend = b;
+    glide.block(
+        c.designs, frames, [this, &c] { designStep(c); }, run);
+    if (std::bit_cast<std::uint32_t>(c.blend.load()) == std::bit_cast<std::uint32_t>(from)) {
+        c.blend = b;
     }
 }
 

@@ -4,65 +4,72 @@
 
 #include "biquad.h"
 #include "biquad_lanes.h"
-#include "design_counter.h"
 #include "frequency_glide.h"
 #include "linkwitz_riley.h"
-#include "relaxed.h"
+#include "spatial_controls.h"
 
-// Folds the stereo difference below the mono frequency into nothing and gives the mid the
-// low-end energy the side carried (up to +3 dB), so the bass stays as loud in mono.
-struct SubBassMono {
-    LinkwitzRiley midSplit;
-    LinkwitzRiley sideSplit;
-    Biquad sideHighPass1;   // at the guard frequency
-    Biquad sideHighPass2;
-    Biquad midAllPass1;   // at the guard frequency, to keep mid and side in phase
-    Biquad midAllPass2;
-    SharedFloat monoHz = 100.0f;         // 20..300; what the sections glide to
-    SharedFloat sampleRate = 44100.0f;   // setFrequency reads it on parameter threads
-    SharedFlag enabled = 0;
+// The sections of the sub-bass mono at one frequency: the split of mid and side, and above it
+// the side's own high-pass squared at a guard frequency with the mid's matching all-pass turn.
+// Sections of one shape at one frequency share one design.
+struct SubBassDesign {
+    LinkwitzRiley split;
+    Biquad guardHighPass;
+    Biquad guardAllPass;
+};
+void designSubBass(SubBassDesign& d, float hz, float rate);
+
+// What the sub-bass mono runs by besides its sections: the energy and gain followers and the
+// blend's time constant, and the glide of the design.
+struct SubBassFollowers {
     float energyMid = 0.0f;
     float energySide = 0.0f;
     float energyCoeff = 1.0f;   // 30 ms
     float gain = 1.0f;          // 1..sqrt(2)
     float gainCoeff = 1.0f;     // 25 ms
-    SharedFloat blend = 0.0f;   // smoothed 0..1 version of enabled; snap() may write it
     float blendCoeff = 1.0f;    // 8 ms
+    float sampleRate = 44100.0f;
+    FrequencyGlide glide;   // the mono frequency the sections are designed at (now[0])
 
-    // The twelve sections once more, as the vector lanes processLanes runs, with their own
-    // states and a copy of the sections' coefficients taken at each design step. The split
-    // stages have the lanes mid low-pass, mid high-pass, side low-pass, side high-pass; the
-    // guard stages the lanes mid all-pass, side high-pass.
+    // The coefficients for a rate and the frequency clamped anew.
+    void setRate(SubBassControls& c, float rate);
+    // setRate, then the sections designed by design(hz) at the stored frequency and the
+    // blend snapped; called after the states were cleared.
+    template <typename Design>
+    void setup(SubBassControls& c, float rate, Design design) {
+        setRate(c, rate);
+        glideDesignAfresh(glide, c, design);
+        c.snap();
+    }
+    void clear();
+};
+
+// Folds the stereo difference below the mono frequency of its controls into nothing and gives
+// the mid the low-end energy the side carried (up to +3 dB), so the bass stays as loud in
+// mono. The twelve sections run as vector lanes: the split stages have the lanes mid
+// low-pass, mid high-pass, side low-pass, side high-pass; the guard stages the lanes mid
+// all-pass, side high-pass.
+struct SubBassMono : SubBassFollowers {
     BiquadLanes splitLanes[2];
     BiquadLanes guardLanes[2];
-    DesignCounter designs;   // counts the changes of monoHz
-    FrequencyGlide glide;    // the mono frequency the sections are designed at (now[0])
 
     // Designs at the stored frequency and clears (under the audio handshake).
-    void setup(float rate);
-    // Clamps and stores; the audio thread glides the sections' design there, states kept.
-    void setFrequency(float hz);
+    void setup(SubBassControls& c, float rate);
     // Clears the states (under the audio handshake, or on the audio thread); the next sample
     // starts at the stored frequency's design.
     void clear();
-    void snap() { blend = enabled.load() != 0 ? 1.0f : 0.0f; }
-    // The plain form, on the Biquads.
-    void process(float& left, float& right);
-    // The same samples bit for bit, on the lanes; the engine's path.
-    void processLanes(float& left, float& right);
+    // One sample, in place.
+    void processLanes(SubBassControls& c, float& left, float& right);
     // processLanes for each sample of a block of at most maxBlockFrames, with `enabled` and
     // the coefficients read once for the block; the blend is held for the block and written
     // back unless snap() replaced it meanwhile.
-    void processBlock(float* left, float* right, int frames);
+    void processBlock(SubBassControls& c, float* left, float* right, int frames);
     static constexpr int maxBlockFrames = 64;
 
 private:
     // The twelve sections' design at a mono frequency.
     void design(float hz);
     // One step of the glide (audio thread); true when the sections were redesigned.
-    bool designStep();
-    // The lanes' coefficients from the sections.
-    void copyLanes();
+    bool designStep(SubBassControls& c);
     void processStep(float b, float& left, float& right);
     // Its parts: the split filters and the energies they feed; the gain they ask for; the
     // gain's move, the guard filters and the mix.

@@ -8,10 +8,15 @@ constexpr const SharedVoicing& v = bandVoicing;
 
 }   // namespace
 
-void WidenStage::copyLane(int b, const BandProcessor& band) {
-    exciteAmount[b] = band.exciteAmount;
-    widthLine.copyLane(b, band.widthLine);
-    exciter.copyLane(b, band.exciter);
+void WidenStage::setupLane(int b, const BandDesign& design) {
+    exciteAmount[b] = design.exciteAmount;
+    widthLine.setupLane(b, design.widthLine);
+    exciter.setupLane(b, design.exciter);
+}
+
+void WidenStage::clear() {
+    widthLine.clear();
+    exciter.clear();
 }
 
 inline __attribute__((always_inline)) void WidenStage::widen(int activeBits, BandStep& step) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "band_design.h"
 #include "band_plan.h"
-#include "band_processor.h"
 #include "band_step.h"
 #include "float4.h"
 #include "harmonic_exciter_lanes.h"
@@ -15,8 +15,9 @@ struct WidenStage {
     ModulatedAllpassLanes widthLine;
     HarmonicExciterLanes exciter;
 
-    // Band b's settings and state, from its processor.
-    void copyLane(int b, const BandProcessor& band);
+    // Band b's settings, from its design; the states start afresh at clear().
+    void setupLane(int b, const BandDesign& design);
+    void clear();
     // One sample of the bands in activeBits.
     void step(int activeBits, BandStep& s);
     // Each sample of a piece, then the exciter in its three passes over the whole piece;

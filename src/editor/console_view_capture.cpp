@@ -10,19 +10,19 @@ ConsoleView consoleViewOf(const WidenerPlugin& plugin) {
     for (int i = 0; i < parameterCount; ++i) {
         view.paramValues[i] = plugin.paramValues[i];
     }
-    const SpatialEngine& engine = plugin.engine;
+    const SpatialControls& controls = plugin.engine.controls;
     for (int b = 0; b < 3; ++b) {
-        const BandProcessor& band = engine.bands[b];
+        const BandControls& band = controls.bands[b];
         view.bands[b] = {band.width, band.depth, band.spread, band.phaseRecovery, band.gravity, band.solo != 0,
                          band.mute != 0};
     }
-    view.lowCrossoverHz = engine.crossover.lowCrossoverHz;
-    view.highCrossoverHz = engine.crossover.highCrossoverHz;
-    view.subMonoHz = engine.subMono.monoHz;
-    view.subMonoEnabled = engine.subMono.enabled != 0;
-    view.dryWet = engine.output.dryWet;
-    view.masterDb = engine.output.masterDb;
-    view.bypass = engine.output.bypass != 0;
+    view.lowCrossoverHz = controls.crossover.lowCrossoverHz;
+    view.highCrossoverHz = controls.crossover.highCrossoverHz;
+    view.subMonoHz = controls.subMono.monoHz;
+    view.subMonoEnabled = controls.subMono.enabled != 0;
+    view.dryWet = controls.output.dryWet;
+    view.masterDb = controls.output.masterDb;
+    view.bypass = controls.output.bypass != 0;
     view.currentProgram = plugin.currentProgram;
     view.presetName = factoryPresets[std::clamp<int>(view.currentProgram, 0, factoryPresetCount - 1)].name;
     view.currentSlot = plugin.slots.currentSlot;
@@ -30,6 +30,6 @@ ConsoleView consoleViewOf(const WidenerPlugin& plugin) {
     view.vaultAvailable = plugin.vaultAvailable != 0;
     view.update = updateStatusOf(plugin);
     view.editor = &plugin.editor;
-    view.particles = &engine.meter.particles;
+    view.particles = &plugin.engine.meter.particles;
     return view;
 }

@@ -41,8 +41,12 @@ public:
     bool shieldTripped() const override { return plugin_.shieldTripped != 0; }
     void resetShield() override { plugin_.resetShield(); }
     bool updateAvailable() const override { return updateStatusOf(plugin_).state == UpdateState::UpdateAvailable; }
-    float lowCrossoverHz() const override { return plugin_.engine.crossover.lowCrossoverHz; }
-    float highCrossoverHz() const override { return plugin_.engine.crossover.highCrossoverHz; }
+    float lowCrossoverHz() const override {
+        return plugin_.engine.controls.crossover.lowCrossoverHz;
+    }
+    float highCrossoverHz() const override {
+        return plugin_.engine.controls.crossover.highCrossoverHz;
+    }
     void setCompact(bool on) override { ::setCompact(plugin_, on); }
     void feedbackClicked() override { onFeedbackClicked(plugin_, window_); }
     void updateBadgeClicked() override { onUpdateBadgeClicked(plugin_, window_); }

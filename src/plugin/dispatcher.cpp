@@ -115,7 +115,8 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
             return validParameter(index) ? 1 : 0;
         case vst2::effSetSampleRate:
             if (acceptedSampleRate(opt) &&
-                (std::fabs(opt - plugin->engine.engineSampleRate) > 1.0f || plugin->pendingSampleRate.load() > 0.0f)) {
+                (std::fabs(opt - plugin->engine.controls.sampleRate) > 1.0f ||
+                 plugin->pendingSampleRate.load() > 0.0f)) {
                 plugin->changeSampleRate(opt);
             }
             return 0;

@@ -13,14 +13,14 @@ void WidenerPlugin::applyParameter(int index, float v) {
         return;
     }
     // The engine glides towards the new target by itself; nothing is snapped here.
-    const float highBeforeHz = engine.crossover.highCrossoverHz;
-    writeEngineTarget(engine, index, c);
+    const float highBeforeHz = engine.controls.crossover.highCrossoverHz;
+    writeEngineTarget(engine.controls, index, c);
     // A low crossover that pushes the high one up (or lets it stay where it was pushed) moves
     // the effective high crossover; X_High follows it, so getParameter and a saved state say
     // what is heard and a reloaded state sounds the same.
-    if (index == param::lowCrossover && engine.crossover.highCrossoverHz != highBeforeHz) {
+    if (index == param::lowCrossover && engine.controls.crossover.highCrossoverHz != highBeforeHz) {
         float values[parameterCount];
-        readEngineValues(engine, values);
+        readEngineValues(engine.controls, values);
         paramValues[param::highCrossover] = values[param::highCrossover];
     }
 }
@@ -89,7 +89,7 @@ void WidenerPlugin::readParameterValues(float (&values)[parameterCount]) const {
 
 void WidenerPlugin::refreshParameterValues() {
     float values[parameterCount];
-    readEngineValues(engine, values);
+    readEngineValues(engine.controls, values);
     values[param::slotAB] = static_cast<float>(slots.currentSlot.load());
     for (int i = 0; i < parameterCount; ++i) {
         paramValues[i] = values[i];
@@ -97,5 +97,6 @@ void WidenerPlugin::refreshParameterValues() {
 }
 
 void WidenerPlugin::parameterDisplay(int index, char (&text)[parameterTextBytes]) const {
-    formatParameterDisplay(index, paramValues[index], engineReadingFor(engine, index), text);
+    formatParameterDisplay(index, paramValues[index], engineReadingFor(engine.controls, index),
+                           text);
 }

@@ -12,24 +12,24 @@ void WidenerPlugin::loadProgram(int index) {
         for (const int offset : {param::solo, param::mute}) {
             const int i = param::bandParameter(b, offset);
             paramValues[i] = 0.0f;
-            writeEngineTarget(engine, i, 0.0f);
+            writeEngineTarget(engine.controls, i, 0.0f);
         }
     }
     paramValues[param::bypass] = 0.0f;
-    writeEngineTarget(engine, param::bypass, 0.0f);
+    writeEngineTarget(engine.controls, param::bypass, 0.0f);
 
     PresetValue values[presetValueCount];
     presetParameterValues(factoryPresets[index], values);
     for (const PresetValue& p : values) {
         paramValues[p.index] = p.value;
-        writeEngineTarget(engine, p.index, p.value);
+        writeEngineTarget(engine.controls, p.index, p.value);
     }
     resetEngineState();
 }
 
-void WidenerPlugin::switchSlot(bool toB) { slots.switchTo(toB, engine); }
+void WidenerPlugin::switchSlot(bool toB) { slots.switchTo(toB, engine.controls); }
 
-void WidenerPlugin::copySlot() { slots.copyCurrent(engine); }
+void WidenerPlugin::copySlot() { slots.copyCurrent(engine.controls); }
 
 void WidenerPlugin::changeProgramFromEditor(int index) {
     loadProgram(index);

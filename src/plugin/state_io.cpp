@@ -86,5 +86,6 @@ std::string WidenerPlugin::buildStateSnapshotJson() const {
     int program = currentProgram;
     program = program < 0 ? 0 : (program >= factoryPresetCount ? factoryPresetCount - 1 : program);
     const std::string preset = toAnsiText(factoryPresets[program].name);
-    return ::buildStateSnapshotJson({effectName, effectVersionText, engine.engineSampleRate, preset, values});
+    return ::buildStateSnapshotJson(
+        {effectName, effectVersionText, engine.controls.sampleRate, preset, values});
 }

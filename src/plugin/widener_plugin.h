@@ -20,7 +20,7 @@
 // audio thread, setParameter and getParameter on any thread. Every value the audio thread
 // shares is a relaxed 32- or 8-bit value; the handshake counters are sequentially consistent.
 struct WidenerPlugin {
-    // The engine (crossover, bands, sub-bass mono, meter, output stage, engineSampleRate).
+    // The engine: its controls (what the parameters set, the rate it runs at) and its signal path.
     SpatialEngine engine;
     // The A/B slots and the slot in use.
     AbSlots slots;

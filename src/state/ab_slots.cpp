@@ -1,6 +1,6 @@
 #include "ab_slots.h"
 
-#include "dsp/spatial_engine.h"
+#include "dsp/spatial_controls.h"
 #include "state/factory_presets.h"
 
 void SlotSettings::store(const EngineSettings& s) {
@@ -36,22 +36,22 @@ void AbSlots::start() {
     slotB.store(presetEngineSettings(factoryPresets[1]));
 }
 
-void AbSlots::switchTo(bool toB, SpatialEngine& engine) {
+void AbSlots::switchTo(bool toB, SpatialControls& controls) {
     const int target = toB ? 1 : 0;
     const int current = currentSlot;
     if (target == current) {
         return;
     }
     EngineSettings live;
-    engine.captureSettings(live);
+    controls.captureSettings(live);
     (current == 0 ? slotA : slotB).store(live);
     currentSlot = target;
-    engine.applySettings((target == 0 ? slotA : slotB).load());
+    controls.applySettings((target == 0 ? slotA : slotB).load());
 }
 
-void AbSlots::copyCurrent(const SpatialEngine& engine) {
+void AbSlots::copyCurrent(const SpatialControls& controls) {
     EngineSettings live;
-    engine.captureSettings(live);
+    controls.captureSettings(live);
     slotA.store(live);
     slotB.store(live);
 }

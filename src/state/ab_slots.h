@@ -5,7 +5,7 @@
 #include "dsp/engine_settings.h"
 #include "dsp/relaxed.h"
 
-struct SpatialEngine;
+struct SpatialControls;
 
 // One slot's settings as shared values: the host may switch slots through setParameter on
 // any of its threads while the dispatcher loads a chunk that switches too, so every field is
@@ -34,7 +34,7 @@ struct AbSlots {
     void start();
     // Keeps the live settings in the slot being left and applies the other one (the smoothed
     // values jump). Nothing when the target slot is already in use.
-    void switchTo(bool toB, SpatialEngine& engine);
+    void switchTo(bool toB, SpatialControls& controls);
     // Duplicates the live settings of the slot in use into both slots.
-    void copyCurrent(const SpatialEngine& engine);
+    void copyCurrent(const SpatialControls& controls);
 };

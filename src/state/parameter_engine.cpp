@@ -1,29 +1,33 @@
 #include "parameter_engine.h"
 
-#include "dsp/spatial_engine.h"
+#include "dsp/spatial_controls.h"
 #include "state/factory_presets.h"
 
 namespace {
 std::uint8_t switchOn(float c) { return c >= 0.5f ? 1 : 0; }
 }  // namespace
 
-void writeEngineTarget(SpatialEngine& engine, int index, float c) {
+void writeEngineTarget(SpatialControls& controls, int index, float c) {
     const float e = engineValue(index, c);
     switch (index) {
         // The pair is coupled in the engine: each side hands over the other's effective value.
-        case param::lowCrossover: engine.setCrossover(e, engine.crossover.highCrossoverHz); return;
-        case param::highCrossover: engine.setCrossover(engine.crossover.lowCrossoverHz, e); return;
-        case param::subFrequency: engine.subMono.setFrequency(e); return;
-        case param::subMono: engine.subMono.enabled = switchOn(c); return;
-        case param::dryWet: engine.output.dryWet = e; return;
-        case param::master: engine.output.masterDb = e; return;
-        case param::bypass: engine.output.bypass = switchOn(c); return;
+        case param::lowCrossover:
+            controls.setCrossover(e, controls.crossover.highCrossoverHz);
+            return;
+        case param::highCrossover:
+            controls.setCrossover(controls.crossover.lowCrossoverHz, e);
+            return;
+        case param::subFrequency: controls.subMono.setFrequency(e); return;
+        case param::subMono: controls.subMono.enabled = switchOn(c); return;
+        case param::dryWet: controls.output.dryWet = e; return;
+        case param::master: controls.output.masterDb = e; return;
+        case param::bypass: controls.output.bypass = switchOn(c); return;
         default: break;
     }
     if (index < param::firstBand || index >= param::dryWet) {
         return;
     }
-    BandProcessor& band = engine.bands[(index - param::firstBand) / param::bandStride];
+    BandControls& band = controls.bands[(index - param::firstBand) / param::bandStride];
     switch ((index - param::firstBand) % param::bandStride) {
         case param::width: band.width = e; break;
         case param::depth: band.depth = e; break;
@@ -36,19 +40,19 @@ void writeEngineTarget(SpatialEngine& engine, int index, float c) {
     }
 }
 
-float engineReadingFor(const SpatialEngine& engine, int index) {
+float engineReadingFor(const SpatialControls& controls, int index) {
     switch (index) {
-        case param::lowCrossover: return engine.crossover.lowCrossoverHz;
-        case param::highCrossover: return engine.crossover.highCrossoverHz;
-        case param::subFrequency: return engine.subMono.monoHz;
-        case param::subMono: return engine.subMono.enabled != 0 ? 1.0f : 0.0f;
-        case param::dryWet: return engine.output.dryWet;
-        case param::master: return engine.output.masterDb;
-        case param::bypass: return engine.output.bypass != 0 ? 1.0f : 0.0f;
+        case param::lowCrossover: return controls.crossover.lowCrossoverHz;
+        case param::highCrossover: return controls.crossover.highCrossoverHz;
+        case param::subFrequency: return controls.subMono.monoHz;
+        case param::subMono: return controls.subMono.enabled != 0 ? 1.0f : 0.0f;
+        case param::dryWet: return controls.output.dryWet;
+        case param::master: return controls.output.masterDb;
+        case param::bypass: return controls.output.bypass != 0 ? 1.0f : 0.0f;
         case param::slotAB: return 0.0f;   // the caller's: the slot in use
         default: break;
     }
-    const BandProcessor& band = engine.bands[(index - param::firstBand) / param::bandStride];
+    const BandControls& band = controls.bands[(index - param::firstBand) / param::bandStride];
     switch ((index - param::firstBand) % param::bandStride) {
         case param::width: return band.width;
         case param::depth: return band.depth;
@@ -60,9 +64,9 @@ float engineReadingFor(const SpatialEngine& engine, int index) {
     }
 }
 
-void readEngineValues(const SpatialEngine& engine, float (&values)[parameterCount]) {
+void readEngineValues(const SpatialControls& controls, float (&values)[parameterCount]) {
     for (int i = 0; i < parameterCount; ++i) {
-        values[i] = normalisedFromEngine(i, engineReadingFor(engine, i));
+        values[i] = normalisedFromEngine(i, engineReadingFor(controls, i));
     }
 }
 

@@ -2,20 +2,20 @@
 
 #include "parameter_table.h"
 
-struct SpatialEngine;
+struct SpatialControls;
 struct FactoryPreset;
 
-// Writes the engine target of one parameter from its normalised value c (already clamped).
+// Writes the engine control of one parameter from its normalised value c (already clamped).
 // Index 28 (SlotAB) is not an engine target: the caller switches slots.
-void writeEngineTarget(SpatialEngine& engine, int index, float c);
+void writeEngineTarget(SpatialControls& controls, int index, float c);
 
 // What the engine currently holds as normalised values, for every index but SlotAB, without
 // clamping. The crossovers are the effective ones.
-void readEngineValues(const SpatialEngine& engine, float (&values)[parameterCount]);
+void readEngineValues(const SpatialControls& controls, float (&values)[parameterCount]);
 
 // What the engine holds for one index, in engine units: the effective crossovers, sub-mono
 // Hz and master dB that display texts show, and every other target (switches as 0 or 1).
-float engineReadingFor(const SpatialEngine& engine, int index);
+float engineReadingFor(const SpatialControls& controls, int index);
 
 // A factory program's values as normalised parameter values, in the order a program load
 // writes them: DryWet, the crossovers and sub-mono, the three bands, Master.

@@ -28,8 +28,8 @@ TEST(Allocation, ProcessingAllocatesNothing) {
     // Blocks alternate between processSample and processBlock.
     for (int i = 0; i < 48000; i += blockFrames) {
         if (i % 4800 == 0) {   // live changes from the parameter path as well
-            engine->bands[1].width = 0.5f + static_cast<float>(i % 9600) / 4800.0f;
-            engine->output.masterDb = static_cast<float>(i % 7) - 3.0f;
+            engine->controls.bands[1].width = 0.5f + static_cast<float>(i % 9600) / 4800.0f;
+            engine->controls.output.masterDb = static_cast<float>(i % 7) - 3.0f;
             engine->setCrossover(200.0f + static_cast<float>(i / 100), 5000.0f);
             engine->applySettings(presetEngineSettings(factoryPresets[(i / 4800) % factoryPresetCount]));
         }

@@ -3,24 +3,33 @@
 #include <cmath>
 #include <memory>
 
-#include "dsp/band_processor.h"
+#include "dsp/reference/band_processor.h"
 #include "support/signal.h"
 
 namespace {
 
-std::unique_ptr<BandProcessor> makeBand(int index, float rate, BandSettings s = {}) {
-    auto band = std::make_unique<BandProcessor>();
-    band->width = s.width;
-    band->depth = s.depth;
-    band->spread = s.spread;
-    band->phaseRecovery = s.phaseRecovery;
-    band->gravity = s.gravity;
+// A band processor with controls of its own.
+struct Band : BandProcessor {
+    BandControls controls;
+    void process(float inL, float inR, float& outL, float& outR) {
+        BandProcessor::process(controls, inL, inR, outL, outR);
+    }
+};
+
+std::unique_ptr<Band> makeBand(int index, float rate, BandSettings s = {}) {
+    auto band = std::make_unique<Band>();
+    band->controls.width = s.width;
+    band->controls.depth = s.depth;
+    band->controls.spread = s.spread;
+    band->controls.phaseRecovery = s.phaseRecovery;
+    band->controls.gravity = s.gravity;
     const float centres[] = {120.0f, 1200.0f, 7500.0f};
     band->setup(rate, centres[index], index);
+    band->controls.snap();
     return band;
 }
 
-testsig::StereoProcess processOf(BandProcessor& band) {
+testsig::StereoProcess processOf(Band& band) {
     return [&band](float l, float r, float& ol, float& orr) { band.process(l, r, ol, orr); };
 }
 
@@ -187,13 +196,13 @@ TEST(BandProcessor, MuteFreezesAndUnmuteResumes) {
         reference->process(input[i], input[i] * 0.5f, l, r);
         muted->process(input[i], input[i] * 0.5f, ml, mr);
     }
-    muted->mute = 1;
+    muted->controls.mute = 1;
     for (int i = 0; i < 3000; ++i) {
         muted->process(noise.next(), noise.next(), ml, mr);
         ASSERT_EQ(ml, 0.0f);
         ASSERT_EQ(mr, 0.0f);
     }
-    muted->mute = 0;
+    muted->controls.mute = 0;
     for (size_t i = 4000; i < input.size(); ++i) {
         reference->process(input[i], input[i] * 0.5f, l, r);
         muted->process(input[i], input[i] * 0.5f, ml, mr);

@@ -4,10 +4,19 @@
 #include <complex>
 #include <numbers>
 
-#include "dsp/crossover_bank.h"
+#include "dsp/reference/reference_crossover.h"
 #include "support/signal.h"
 
 namespace {
+
+// The reference crossover with controls of its own, as the tests drive it (the shipped bank
+// gives the same bands bit for bit; see vector_paths_test).
+struct Bank : ReferenceCrossover {
+    CrossoverControls controls;
+    void setSampleRate(float rate) { ReferenceCrossover::setSampleRate(controls, rate); }
+    void setFrequencies(float lowHz, float highHz) { controls.setFrequencies(lowHz, highHz); }
+    BandSplit split(float inL, float inR) { return ReferenceCrossover::split(controls, inL, inR); }
+};
 
 TEST(CrossoverBank, ClampsAndSeparatesFrequencies) {
     struct Case {
@@ -23,20 +32,20 @@ TEST(CrossoverBank, ClampsAndSeparatesFrequencies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << " / " << c.high);
-        CrossoverBank bank;
+        Bank bank;
         bank.setSampleRate(48000.0f);
         bank.setFrequencies(c.low, c.high);
-        EXPECT_FLOAT_EQ(bank.lowCrossoverHz, c.wantLow);
-        EXPECT_FLOAT_EQ(bank.highCrossoverHz, c.wantHigh);
+        EXPECT_FLOAT_EQ(bank.controls.lowCrossoverHz, c.wantLow);
+        EXPECT_FLOAT_EQ(bank.controls.highCrossoverHz, c.wantHigh);
     }
 }
 
 TEST(CrossoverBank, LowRateKeepsStoredFrequencyButDesignsBelowNyquist) {
-    CrossoverBank bank;
+    Bank bank;
     bank.setSampleRate(16000.0f);
     bank.setFrequencies(260.0f, 18000.0f);
     bank.split(0.0f, 0.0f);   // the sections are designed before the sample runs
-    EXPECT_FLOAT_EQ(bank.highCrossoverHz, 18000.0f);
+    EXPECT_FLOAT_EQ(bank.controls.highCrossoverHz, 18000.0f);
     Biquad want;
     designLowPass(want, 7360.0f, butterworthQ, 16000.0f);
     EXPECT_EQ(bank.highSplitLeft.lowPass1.b0.load(), want.b0.load());
@@ -49,7 +58,7 @@ TEST(CrossoverBank, LowRateKeepsStoredFrequencyButDesignsBelowNyquist) {
 }
 
 TEST(CrossoverBank, DirectCurrentStaysInTheLowBand) {
-    CrossoverBank bank;
+    Bank bank;
     bank.setSampleRate(48000.0f);
     bank.setFrequencies(260.0f, 4000.0f);
     BandSplit s{};
@@ -95,7 +104,7 @@ TEST(CrossoverBank, BandsSumToTheAllPassFormula) {
     const double rates[] = {44100, 48000, 96000, 192000};
     const double tones[] = {60, 200, 260, 400, 1000, 4000, 9000};
     for (double rate : rates) {
-        CrossoverBank bank;
+        Bank bank;
         bank.setSampleRate(static_cast<float>(rate));
         bank.setFrequencies(260.0f, 4000.0f);
         for (double hz : tones) {
@@ -119,7 +128,7 @@ TEST(CrossoverBank, BandsSumToTheAllPassFormula) {
 // A change of crossover keeps the filter states: a sine running through the bank shows no
 // jump beyond its normal sample-to-sample step.
 TEST(CrossoverBank, FrequencyChangeKeepsRunningWithoutAJump) {
-    CrossoverBank bank;
+    Bank bank;
     bank.setSampleRate(48000.0f);
     bank.setFrequencies(260.0f, 4000.0f);
     const std::vector<float> in = testsig::sine(300, 48000, 9600, 0.8);
@@ -156,7 +165,7 @@ bool sameDesign(const LinkwitzRiley& a, const LinkwitzRiley& b) {
            sameDesign(a.highPass1, b.highPass1) && sameDesign(a.highPass2, b.highPass2);
 }
 
-bool sameDesign(const CrossoverBank& a, const CrossoverBank& b) {
+bool sameDesign(const Bank& a, const Bank& b) {
     bool same = sameDesign(a.lowSplitLeft, b.lowSplitLeft) && sameDesign(a.lowSplitRight, b.lowSplitRight) &&
                 sameDesign(a.highSplitLeft, b.highSplitLeft) && sameDesign(a.highSplitRight, b.highSplitRight);
     for (int i = 0; i < 4; ++i) {
@@ -177,12 +186,12 @@ TEST(CrossoverBank, JumpGlidesToExactlyTheDesignOfTheStoredCrossovers) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << rate << " Hz: " << c.fromLow << "/" << c.fromHigh << " to "
                                             << c.toLow << "/" << c.toHigh);
-            CrossoverBank settled;
+            Bank settled;
             settled.setSampleRate(rate);
             settled.setFrequencies(c.toLow, c.toHigh);
             settled.split(0.0f, 0.0f);
 
-            CrossoverBank bank;
+            Bank bank;
             bank.setSampleRate(rate);
             bank.setFrequencies(c.fromLow, c.fromHigh);
             testsig::Noise noise;

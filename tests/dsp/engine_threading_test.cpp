@@ -48,7 +48,7 @@ TEST(EngineThreading, AudioRunsWhileTargetsSnapshotsAndMeterMove) {
     std::thread automation([&] {
         for (int i = 0; !stop.load(); ++i) {
             const float v = static_cast<float>(i % 100) / 100.0f;
-            BandProcessor& band = engine->bands[i % 3];
+            BandControls& band = engine->controls.bands[i % 3];
             band.width = 2.0f * v;
             band.depth = v;
             band.spread = 1.0f - v;
@@ -57,11 +57,11 @@ TEST(EngineThreading, AudioRunsWhileTargetsSnapshotsAndMeterMove) {
             band.mute = (i % 17 == 0) ? 1 : 0;
             band.solo = (i % 23 == 0) ? 1 : 0;
             engine->setCrossover(40.0f + 3960.0f * v, 500.0f + 17500.0f * (1.0f - v));
-            engine->subMono.setFrequency(20.0f + 280.0f * v);
-            engine->subMono.enabled = (i % 2) != 0 ? 1 : 0;
-            engine->output.dryWet = v;
-            engine->output.masterDb = 24.0f * v - 12.0f;
-            engine->output.bypass = (i % 29 == 0) ? 1 : 0;
+            engine->controls.subMono.setFrequency(20.0f + 280.0f * v);
+            engine->controls.subMono.enabled = (i % 2) != 0 ? 1 : 0;
+            engine->controls.output.dryWet = v;
+            engine->controls.output.masterDb = 24.0f * v - 12.0f;
+            engine->controls.output.bypass = (i % 29 == 0) ? 1 : 0;
         }
     });
     std::thread slots([&] {

@@ -7,12 +7,20 @@
 
 namespace {
 
-OutputStage makeStage(float dryWet, float masterDb) {
-    OutputStage out;
+// The stage with controls of its own.
+struct Output : OutputStage {
+    OutputControls controls;
+    void mix(float wetL, float wetR, float dryL, float dryR, float& outL, float& outR) {
+        OutputStage::mix(controls, wetL, wetR, dryL, dryR, outL, outR);
+    }
+};
+
+Output makeStage(float dryWet, float masterDb) {
+    Output out;
     out.outputSmoothing = smoothingCoefficient(48000.0f, 0.004f);
-    out.dryWet = dryWet;
-    out.masterDb = masterDb;
-    out.snap();
+    out.controls.dryWet = dryWet;
+    out.controls.masterDb = masterDb;
+    out.controls.snap();
     return out;
 }
 
@@ -29,13 +37,13 @@ TEST(OutputStage, DryWetAndMasterGain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OutputStage out = makeStage(c.dryWet, c.masterDb);
+        Output out = makeStage(c.dryWet, c.masterDb);
         float l = 0, r = 0;
         out.mix(c.wet, -c.wet, c.dry, -c.dry, l, r);
         EXPECT_NEAR(l, c.want, 1e-5f);
         EXPECT_NEAR(r, -c.want, 1e-5f);
     }
-    OutputStage dry = makeStage(0.0f, 12.0f);
+    Output dry = makeStage(0.0f, 12.0f);
     float l = 0, r = 0;
     dry.mix(0.77f, 0.1f, 0.123456f, -0.5f, l, r);
     EXPECT_EQ(l, 0.123456f);   // exactly the input
@@ -43,8 +51,8 @@ TEST(OutputStage, DryWetAndMasterGain) {
 }
 
 TEST(OutputStage, MasterGlidesWithFourMillisecondsAndSnapJumps) {
-    OutputStage out = makeStage(1.0f, 0.0f);
-    out.masterDb = -12.0f;
+    Output out = makeStage(1.0f, 0.0f);
+    out.controls.masterDb = -12.0f;
     const float target = 0.251189f;
     float l = 0, r = 0;
     out.mix(1.0f, 1.0f, 0.0f, 0.0f, l, r);
@@ -53,8 +61,8 @@ TEST(OutputStage, MasterGlidesWithFourMillisecondsAndSnapJumps) {
         out.mix(1.0f, 1.0f, 0.0f, 0.0f, l, r);
     }
     EXPECT_NEAR((1.0f - l) / (1.0f - target), 1.0f - std::exp(-1.0f), 0.01f);
-    out.masterDb = 6.0f;
-    out.snap();
+    out.controls.masterDb = 6.0f;
+    out.controls.snap();
     out.mix(1.0f, 1.0f, 0.0f, 0.0f, l, r);
     EXPECT_NEAR(l, 1.99526f, 1e-5f);
 }

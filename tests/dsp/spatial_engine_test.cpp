@@ -16,7 +16,7 @@ testsig::StereoProcess processOf(SpatialEngine& engine) {
 
 TEST(SpatialEngine, BypassIsBitExactAndTheMeterFollowsTheInput) {
     auto engine = testsig::makeEngine(48000.0f, testsig::everyStageActive());
-    engine->output.bypass = 1;
+    engine->controls.output.bypass = 1;
     testsig::Noise noise;
     for (int i = 0; i < 8192; ++i) {
         const float l = noise.next();
@@ -62,7 +62,7 @@ TEST(SpatialEngine, SoloRoutesOnlySoloedBands) {
         SCOPED_TRACE(c.name);
         auto engine = testsig::makeEngine(48000.0f);
         for (int b = 0; b < 3; ++b) {
-            engine->bands[b].solo = c.solo[b] ? 1 : 0;
+            engine->controls.bands[b].solo = c.solo[b] ? 1 : 0;
         }
         const std::vector<float> in = testsig::sine(c.hz, 48000, 24000, 0.5);
         const testsig::Stereo out = testsig::run(processOf(*engine), in, in);
@@ -78,7 +78,7 @@ TEST(SpatialEngine, SoloRoutesOnlySoloedBands) {
 TEST(SpatialEngine, AllSoloedSoundsLikeNoneSoloed) {
     auto none = testsig::makeEngine(48000.0f, testsig::everyStageActive());
     auto all = testsig::makeEngine(48000.0f, testsig::everyStageActive());
-    for (BandProcessor& band : all->bands) {
+    for (BandControls& band : all->controls.bands) {
         band.solo = 1;
     }
     testsig::Noise noise;
@@ -101,7 +101,7 @@ TEST(SpatialEngine, SilencedBandRingsOutItsReflections) {
     for (float x : bass) {
         engine->processSample(x, x, l, r);
     }
-    engine->bands[1].solo = 1;
+    engine->controls.bands[1].solo = 1;
     // The low processor now gets zeros; its reflections of the last input still come out
     // for up to the longest tap (about 24 ms), then it is silent.
     float early = 0.0f, late = 0.0f;
@@ -149,7 +149,7 @@ TEST(SpatialEngine, AppliedSettingsSoundAtOnce) {
     engine->processSample(0.25f, -0.125f, l, r);
     EXPECT_EQ(l, 0.25f);
     EXPECT_EQ(r, -0.125f);
-    for (const BandProcessor& band : engine->bands) {
+    for (const BandControls& band : engine->controls.bands) {
         EXPECT_EQ(band.widthNow.load(), band.width.load());
     }
 }
@@ -217,7 +217,7 @@ TEST(SpatialEngine, StableUnderRandomAutomation) {
         const int block = 256;
         float largest = 0.0f;
         for (int start = 0; start < seconds * static_cast<int>(rate); start += block) {
-            BandProcessor& band = engine->bands[random() % 3];
+            BandControls& band = engine->controls.bands[random() % 3];
             switch (random() % 8) {
                 case 0: band.width = 2.0f * unit(random); break;
                 case 1: band.depth = unit(random); break;
@@ -225,8 +225,11 @@ TEST(SpatialEngine, StableUnderRandomAutomation) {
                 case 3: band.phaseRecovery = unit(random); break;
                 case 4: band.gravity = 2.0f * unit(random) - 1.0f; break;
                 case 5: engine->setCrossover(40.0f + 3960.0f * unit(random), 500.0f + 17500.0f * unit(random)); break;
-                case 6: engine->subMono.setFrequency(20.0f + 280.0f * unit(random)); engine->subMono.enabled = random() % 2; break;
-                default: engine->output.masterDb = 24.0f * unit(random) - 12.0f; break;
+                case 6:
+                    engine->controls.subMono.setFrequency(20.0f + 280.0f * unit(random));
+                    engine->controls.subMono.enabled = random() % 2;
+                    break;
+                default: engine->controls.output.masterDb = 24.0f * unit(random) - 12.0f; break;
             }
             // Bursts and gaps, full scale and anti-phase stretches.
             const float level = (start / block) % 7 == 0 ? 0.0f : 1.0f;

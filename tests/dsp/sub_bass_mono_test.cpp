@@ -2,10 +2,21 @@
 
 #include <cmath>
 
-#include "dsp/sub_bass_mono.h"
+#include "dsp/reference/reference_sub_bass_mono.h"
 #include "support/signal.h"
 
 namespace {
+
+// The reference stage with controls of its own, as the tests drive it (the shipped stage
+// gives the same samples bit for bit; see vector_paths_test).
+struct SubBassMono : ReferenceSubBassMono {
+    SubBassControls controls;
+    void setup(float rate) { ReferenceSubBassMono::setup(controls, rate); }
+    void setFrequency(float hz) { controls.setFrequency(hz); }
+    void process(float& left, float& right) {
+        ReferenceSubBassMono::process(controls, left, right);
+    }
+};
 
 testsig::StereoProcess processOf(SubBassMono& stage) {
     return [&stage](float l, float r, float& ol, float& orr) {
@@ -17,7 +28,7 @@ testsig::StereoProcess processOf(SubBassMono& stage) {
 
 SubBassMono makeStage(float rate, float hz, bool on) {
     SubBassMono stage;
-    stage.enabled = on ? 1 : 0;
+    stage.controls.enabled = on ? 1 : 0;
     stage.setFrequency(hz);
     stage.setup(rate);
     return stage;
@@ -30,7 +41,7 @@ TEST(SubBassMono, ClampsFrequencyAndGuardsTheHighPass) {
     for (const Case& c : {Case{10, 20}, Case{500, 300}, Case{150, 150}, Case{NAN, 20}}) {
         SubBassMono stage = makeStage(44100.0f, 100.0f, true);
         stage.setFrequency(c.hz);
-        EXPECT_FLOAT_EQ(stage.monoHz, c.want) << c.hz;
+        EXPECT_FLOAT_EQ(stage.controls.monoHz, c.want) << c.hz;
     }
     // At 44.1 kHz the guard for 300 Hz is 1.15 x 300 = 345 Hz.
     SubBassMono stage = makeStage(44100.0f, 300.0f, true);
@@ -124,7 +135,7 @@ TEST(SubBassMono, SwitchedOffIsExactlyTransparentAfterTheFade) {
         r = noise.next();
         stage.process(l, r);
     }
-    stage.enabled = 0;
+    stage.controls.enabled = 0;
     // About 8 ms x ln(1 / 5e-4), 61 ms, to fall below the threshold.
     const int fade = static_cast<int>(0.0608f * 48000.0f);
     for (int i = 0; i < 4800; ++i) {

@@ -1,6 +1,7 @@
-// processSample and processBlock run the blocks' vector forms; processSampleReference runs
-// their plain scalar code. The engines get the same material and the same parameter moves,
-// and every output sample, smoothed value, meter reading and particle must agree bit for bit.
+// The shipped engine's processSample and processBlock run the blocks' vector forms; the
+// reference engine runs their plain scalar code. The engines get the same material and the
+// same moves of their controls, and every output sample, smoothed value, meter reading and
+// particle must agree bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "dsp/portable_math.h"
 #include "dsp/portable_math_lanes.h"
 #include "dsp/portable_math_wide.h"
+#include "dsp/reference/reference_engine.h"
 #include "dsp/spatial_engine.h"
 #include "dsp/wide_lanes.h"
 #include "support/signal.h"
@@ -83,54 +85,72 @@ void materialWithBursts(testsig::Noise& noise, int i, float& left, float& right)
 
 // Spread on in the mid band only, the low width crossing 1.001 both ways, depth toggling in
 // the high band, phase recovery in the high band alone, the low band leaning left.
-void thresholdsInSomeBands(SpatialEngine& e, int i) {
-    e.bands[1].spread = (i / 2400) % 2 != 0 ? 0.7f : 0.0f;
-    e.bands[0].width = (i / 1500) % 2 != 0 ? 1.25f : 1.0005f;
-    e.bands[0].gravity = -0.7f;
-    e.bands[2].depth = (i / 1700) % 2 != 0 ? 0.6f : 0.0f;
-    e.bands[2].phaseRecovery = 1.0f;
-    e.bands[1].width = 0.4f;
+template <typename Engine>
+void thresholdsInSomeBands(Engine& e, int i) {
+    e.controls.bands[1].spread = (i / 2400) % 2 != 0 ? 0.7f : 0.0f;
+    e.controls.bands[0].width = (i / 1500) % 2 != 0 ? 1.25f : 1.0005f;
+    e.controls.bands[0].gravity = -0.7f;
+    e.controls.bands[2].depth = (i / 1700) % 2 != 0 ? 0.6f : 0.0f;
+    e.controls.bands[2].phaseRecovery = 1.0f;
+    e.controls.bands[1].width = 0.4f;
 }
 
 // Every stage on, with mutes and solos switching in different bands at different times.
-void everyStageWithMutesAndSolos(SpatialEngine& e, int i) {
-    e.bands[0].mute = (i / 5000) % 3 == 1 ? 1 : 0;
-    e.bands[1].mute = i % 3100 < 700 ? 1 : 0;
-    e.bands[2].mute = (i / 9000) % 2 != 0 ? 1 : 0;
-    e.bands[1].solo = (i / 7000) % 3 == 2 ? 1 : 0;
-    e.bands[0].solo = e.bands[2].solo = (i / 11000) % 2 != 0 ? 1 : 0;
-    e.bands[2].gravity = 2.0f * hashed(i / 800, 1) - 1.0f;
-    e.bands[0].gravity = (i / 900) % 2 != 0 ? 0.0f : 0.5f;
+template <typename Engine>
+void everyStageWithMutesAndSolos(Engine& e, int i) {
+    e.controls.bands[0].mute = (i / 5000) % 3 == 1 ? 1 : 0;
+    e.controls.bands[1].mute = i % 3100 < 700 ? 1 : 0;
+    e.controls.bands[2].mute = (i / 9000) % 2 != 0 ? 1 : 0;
+    e.controls.bands[1].solo = (i / 7000) % 3 == 2 ? 1 : 0;
+    e.controls.bands[0].solo = e.controls.bands[2].solo = (i / 11000) % 2 != 0 ? 1 : 0;
+    e.controls.bands[2].gravity = 2.0f * hashed(i / 800, 1) - 1.0f;
+    e.controls.bands[0].gravity = (i / 900) % 2 != 0 ? 0.0f : 0.5f;
 }
 
 // Every stage on and every band running, so that the bands' delay lines write in step, until
 // a mute puts the mid band out of step for good; solos, gravity and the low band's spread
 // move meanwhile.
-void everyStageMutedLate(SpatialEngine& e, int i) {
-    e.bands[1].mute = i >= 30000 && i < 31000 ? 1 : 0;
-    e.bands[0].spread = (i / 6000) % 2 != 0 ? 0.0f : 0.6f;
-    e.bands[2].solo = (i / 7000) % 2 != 0 ? 1 : 0;
-    e.bands[0].gravity = (i / 900) % 2 != 0 ? -0.4f : 0.3f;
+template <typename Engine>
+void everyStageMutedLate(Engine& e, int i) {
+    e.controls.bands[1].mute = i >= 30000 && i < 31000 ? 1 : 0;
+    e.controls.bands[0].spread = (i / 6000) % 2 != 0 ? 0.0f : 0.6f;
+    e.controls.bands[2].solo = (i / 7000) % 2 != 0 ? 1 : 0;
+    e.controls.bands[0].gravity = (i / 900) % 2 != 0 ? -0.4f : 0.3f;
 }
 
 // Crossover and mono frequencies that jump far and often, so the designs glide most of the
 // time and a jump lands while the last one still glides.
-void frequencyJumps(SpatialEngine& e, int i) {
-    e.subMono.enabled = 1;
+template <typename Engine>
+void frequencyJumps(Engine& e, int i) {
+    e.controls.subMono.enabled = 1;
     if (i % 1500 == 0) {
         const int k = (i / 1500) % 4;
         e.setCrossover(k % 2 == 0 ? 40.0f : 4000.0f, k < 2 ? 18000.0f : 500.0f);
-        e.subMono.setFrequency(k % 3 == 0 ? 300.0f : 20.0f);
+        e.controls.subMono.setFrequency(k % 3 == 0 ? 300.0f : 20.0f);
+    }
+}
+
+// The host changes the rate on a running engine (under the audio handshake, between
+// blocks), twice, while every stage runs and the bands' lines hold sound: each fast form
+// must be set up and cleared afresh as the reference is.
+template <typename Engine>
+void rateChanges(Engine& e, int i) {
+    everyStageWithMutesAndSolos(e, i);
+    if (i == 16000) {
+        e.prepare(96000.0f);
+    } else if (i == 32000) {
+        e.prepare(22050.0f);
     }
 }
 
 // Everything the parameter path and the audio frame can do, at random moments.
-void randomAutomation(SpatialEngine& e, int i) {
+template <typename Engine>
+void randomAutomation(Engine& e, int i) {
     if (i % 97 != 0) {
         return;
     }
     const float v = hashed(i, 2);
-    BandProcessor& band = e.bands[static_cast<int>(hashed(i, 3) * 3.0f)];
+    BandControls& band = e.controls.bands[static_cast<int>(hashed(i, 3) * 3.0f)];
     // Values sitting exactly on the thresholds come up as well as free ones.
     const float edges[] = {0.0f, 5e-4f, 0.001f, 1.001f, 1.0f, v};
     const float edge = edges[static_cast<int>(hashed(i, 4) * 6.0f)];
@@ -146,13 +166,13 @@ void randomAutomation(SpatialEngine& e, int i) {
         case 8: band.mute = band.mute != 0 ? 0 : 1; break;
         case 9: band.solo = band.solo != 0 ? 0 : 1; break;
         case 10: e.setCrossover(40.0f + 4000.0f * v, 300.0f + 18000.0f * hashed(i, 6)); break;
-        case 11: e.subMono.setFrequency(10.0f + 300.0f * v); break;
-        case 12: e.subMono.enabled = e.subMono.enabled != 0 ? 0 : 1; break;
+        case 11: e.controls.subMono.setFrequency(10.0f + 300.0f * v); break;
+        case 12: e.controls.subMono.enabled = e.controls.subMono.enabled != 0 ? 0 : 1; break;
         case 13:
-            e.output.dryWet = v;
-            e.output.masterDb = 24.0f * hashed(i, 7) - 12.0f;
+            e.controls.output.dryWet = v;
+            e.controls.output.masterDb = 24.0f * hashed(i, 7) - 12.0f;
             break;
-        case 14: e.output.bypass = v < 0.3f ? 1 : 0; break;
+        case 14: e.controls.output.bypass = v < 0.3f ? 1 : 0; break;
         case 15: e.applySettings(v < 0.5f ? testsig::everyStageActive() : EngineSettings{}); break;
         case 16: e.snapSmoothing(); break;
         case 17:
@@ -169,9 +189,9 @@ void randomAutomation(SpatialEngine& e, int i) {
 }
 
 // The first difference between the two engines' published state, or "" when none.
-std::string firstDifference(const SpatialEngine& a, const SpatialEngine& b) {
+std::string firstDifference(const SpatialEngine& a, const ReferenceEngine& b) {
     const SpatialMeter& ma = a.meter;
-    const SpatialMeter& mb = b.meter;
+    const ReferenceMeter& mb = b.meter;
     if (!sameBits(ma.correlation, mb.correlation))
         return "correlation";
     if (!sameBits(ma.peakLeft, mb.peakLeft) || !sameBits(ma.peakRight, mb.peakRight))
@@ -195,17 +215,17 @@ std::string firstDifference(const SpatialEngine& a, const SpatialEngine& b) {
         }
     }
     for (int k = 0; k < 3; ++k) {
-        const BandProcessor& ba = a.bands[k];
-        const BandProcessor& bb = b.bands[k];
+        const BandControls& ba = a.controls.bands[k];
+        const BandControls& bb = b.controls.bands[k];
         if (!sameBits(ba.widthNow, bb.widthNow) || !sameBits(ba.depthNow, bb.depthNow) ||
             !sameBits(ba.spreadNow, bb.spreadNow) || !sameBits(ba.gravityNow, bb.gravityNow)) {
             return "smoothed values of band " + std::to_string(k);
         }
     }
-    if (!sameBits(a.subMono.blend, b.subMono.blend))
+    if (!sameBits(a.controls.subMono.blend, b.controls.subMono.blend))
         return "sub-bass blend";
-    if (!sameBits(a.output.gainNow, b.output.gainNow) ||
-        !sameBits(a.output.dryWetNow, b.output.dryWetNow)) {
+    if (!sameBits(a.controls.output.gainNow, b.controls.output.gainNow) ||
+        !sameBits(a.controls.output.dryWetNow, b.controls.output.dryWetNow)) {
         return "output smoothing";
     }
     return "";
@@ -214,7 +234,7 @@ std::string firstDifference(const SpatialEngine& a, const SpatialEngine& b) {
 // The first stage of the band path whose state differs between the fast engine's lanes and
 // the reference engine's band processors (lane b against band b), or "" when none: after a
 // sample differs, this names the stage the difference started in (or passed through).
-std::string firstStageDifference(const SpatialEngine& fast, const SpatialEngine& reference) {
+std::string firstStageDifference(const SpatialEngine& fast, const ReferenceEngine& reference) {
     const BandLanes& lanes = fast.bandLanes;
     for (int b = 0; b < 3; ++b) {
         const BandProcessor& band = reference.bands[b];
@@ -259,10 +279,18 @@ std::string firstStageDifference(const SpatialEngine& fast, const SpatialEngine&
     return "";
 }
 
+// One set of moves, for each of the two engines.
+struct Automation {
+    void (*fast)(SpatialEngine&, int);
+    void (*reference)(ReferenceEngine&, int);
+};
+template <void (*Fast)(SpatialEngine&, int), void (*Reference)(ReferenceEngine&, int)>
+constexpr Automation both{Fast, Reference};
+
 struct Case {
     const char* name;
     EngineSettings start;
-    void (*automate)(SpatialEngine&, int);
+    Automation automate;
     float rates[4];
     void (*input)(testsig::Noise&, int, float&, float&) = material;
 };
@@ -275,30 +303,37 @@ TEST(VectorPaths, EngineMatchesTheScalarReferenceBitForBit) {
     const Case cases[] = {
         {"thresholds in some bands only",
          wideLowDeepHigh,
-         thresholdsInSomeBands,
+         both<thresholdsInSomeBands<SpatialEngine>, thresholdsInSomeBands<ReferenceEngine>>,
          {44100, 48000, 96000, 192000}},
         {"every stage, mutes and solos",
          testsig::everyStageActive(),
-         everyStageWithMutesAndSolos,
+         both<everyStageWithMutesAndSolos<SpatialEngine>,
+              everyStageWithMutesAndSolos<ReferenceEngine>>,
          {44100, 48000, 96000, 192000}},
-        {"random automation", EngineSettings{}, randomAutomation, {8000, 22050, 48000, 384000}},
-        {"frequency jumps", testsig::everyStageActive(), frequencyJumps, {44100, 48000, 96000, 192000}},
+        {"random automation",
+         EngineSettings{},
+         both<randomAutomation<SpatialEngine>, randomAutomation<ReferenceEngine>>,
+         {8000, 22050, 48000, 384000}},
+        {"frequency jumps",
+         testsig::everyStageActive(),
+         both<frequencyJumps<SpatialEngine>, frequencyJumps<ReferenceEngine>>,
+         {44100, 48000, 96000, 192000}},
     };
     constexpr int frames = 48000;
     for (const Case& c : cases) {
         for (float rate : c.rates) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz");
             auto fast = testsig::makeEngine(rate, c.start);
-            auto reference = testsig::makeEngine(rate, c.start);
+            auto reference = testsig::makeReferenceEngine(rate, c.start);
             testsig::Noise noise;
             for (int i = 0; i < frames; ++i) {
-                c.automate(*fast, i);
-                c.automate(*reference, i);
+                c.automate.fast(*fast, i);
+                c.automate.reference(*reference, i);
                 float left = 0.0f, right = 0.0f;
                 material(noise, i, left, right);
                 float fastL = 0.0f, fastR = 0.0f, refL = 0.0f, refR = 0.0f;
                 fast->processSample(left, right, fastL, fastR);
-                reference->processSampleReference(left, right, refL, refR);
+                reference->processSample(left, right, refL, refR);
                 ASSERT_TRUE(sameBits(fastL, refL) && sameBits(fastR, refR))
                     << "sample " << i << ": " << fastL << " " << fastR << " against " << refL << " "
                     << refR
@@ -325,22 +360,37 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
     const Case cases[] = {
         {"every stage, mutes and solos",
          testsig::everyStageActive(),
-         everyStageWithMutesAndSolos,
+         both<everyStageWithMutesAndSolos<SpatialEngine>,
+              everyStageWithMutesAndSolos<ReferenceEngine>>,
          {44100, 48000, 96000, 192000}},
         {"every stage, in step until a late mute",
          testsig::everyStageActive(),
-         everyStageMutedLate,
+         both<everyStageMutedLate<SpatialEngine>, everyStageMutedLate<ReferenceEngine>>,
          {44100, 96000, 8000, 384000}},
-        {"random automation", EngineSettings{}, randomAutomation, {8000, 22050, 48000, 384000}},
+        {"random automation",
+         EngineSettings{},
+         both<randomAutomation<SpatialEngine>, randomAutomation<ReferenceEngine>>,
+         {8000, 22050, 48000, 384000}},
         {"every stage, bursts of non-finite and huge input",
          testsig::everyStageActive(),
-         everyStageWithMutesAndSolos,
+         both<everyStageWithMutesAndSolos<SpatialEngine>,
+              everyStageWithMutesAndSolos<ReferenceEngine>>,
          {44100, 96000, 8000, 384000},
          materialWithBursts},
-        {"random automation, bursts", EngineSettings{}, randomAutomation, {44100, 48000},
+        {"random automation, bursts",
+         EngineSettings{},
+         both<randomAutomation<SpatialEngine>, randomAutomation<ReferenceEngine>>,
+         {44100, 48000},
          materialWithBursts},
-        {"frequency jumps, bursts", testsig::everyStageActive(), frequencyJumps, {44100, 96000, 8000, 384000},
+        {"frequency jumps, bursts",
+         testsig::everyStageActive(),
+         both<frequencyJumps<SpatialEngine>, frequencyJumps<ReferenceEngine>>,
+         {44100, 96000, 8000, 384000},
          materialWithBursts},
+        {"rate changes while every stage runs",
+         testsig::everyStageActive(),
+         both<rateChanges<SpatialEngine>, rateChanges<ReferenceEngine>>,
+         {44100, 192000}},
     };
     const int blockLengths[] = {512, 1, 37, 64, 65, 0, 200, 1000, 3, 128};
     constexpr int frames = 48000;
@@ -356,7 +406,7 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                                                 << (wide ? ", 256-bit lanes" : ""));
                 auto block = testsig::makeEngine(rate, c.start);
                 block->bandLanes.wideLanes = wide;
-                auto reference = testsig::makeEngine(rate, c.start);
+                auto reference = testsig::makeReferenceEngine(rate, c.start);
                 testsig::Noise noise;
                 std::vector<float> left, right, refL, refR;
                 int recoveries = 0;
@@ -368,12 +418,12 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                     refL.assign(length, 0.0f);
                     refR.assign(length, 0.0f);
                     for (int i = 0; i < length; ++i) {
-                        c.automate(*block, start + i);
-                        c.automate(*reference, start + i);
+                        c.automate.fast(*block, start + i);
+                        c.automate.reference(*reference, start + i);
                     }
                     for (int i = 0; i < length; ++i) {
                         c.input(noise, start + i, left[i], right[i]);
-                        reference->processSampleReference(left[i], right[i], refL[i], refR[i]);
+                        reference->processSample(left[i], right[i], refL[i], refR[i]);
                     }
                     recoveries += reference->recoverFromRunaway(refL.data(), refR.data(), length) ? 1 : 0;
                     if (k % 3 == 0) {

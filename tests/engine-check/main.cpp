@@ -22,19 +22,19 @@ void append(std::vector<float>& out, const StereoBuffer& b) {
 // Moves parameters the way automation does and records what the editor would read.
 void automate(SpatialEngine& e, int block, std::vector<float>& readings) {
     const float v = static_cast<float>(block % 37) / 36.0f;
-    BandProcessor& band = e.bands[static_cast<size_t>(block % 3)];
+    BandControls& band = e.controls.bands[static_cast<size_t>(block % 3)];
     band.width = 2.0f * v;
     band.depth = 1.0f - v;
     band.spread = v;
     band.gravity = v - 0.5f;
     band.mute = block % 41 == 40 ? 1 : 0;
-    e.bands[1].solo = block % 53 > 45 ? 1 : 0;
+    e.controls.bands[1].solo = block % 53 > 45 ? 1 : 0;
     e.setCrossover(100.0f + 900.0f * v, 2000.0f + 8000.0f * v);
-    e.subMono.setFrequency(40.0f + 200.0f * v);
-    e.subMono.enabled = block % 5 != 0 ? 1 : 0;
-    e.output.dryWet = 0.5f + 0.5f * v;
-    e.output.masterDb = 6.0f * v - 3.0f;
-    e.output.bypass = block % 61 == 60 ? 1 : 0;
+    e.controls.subMono.setFrequency(40.0f + 200.0f * v);
+    e.controls.subMono.enabled = block % 5 != 0 ? 1 : 0;
+    e.controls.output.dryWet = 0.5f + 0.5f * v;
+    e.controls.output.masterDb = 6.0f * v - 3.0f;
+    e.controls.output.bypass = block % 61 == 60 ? 1 : 0;
     if (block % 4 == 0) {
         e.meter.animate();
     }

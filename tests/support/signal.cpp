@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/reference/reference_engine.h"
 #include "dsp/spatial_engine.h"
 
 namespace testsig {
@@ -61,11 +62,24 @@ double correlation(const std::vector<float>& a, const std::vector<float>& b, int
     return ab / (std::sqrt(aa * bb) + 1e-30);
 }
 
-std::unique_ptr<SpatialEngine> makeEngine(float rate, const EngineSettings& settings) {
-    auto engine = std::make_unique<SpatialEngine>();
+namespace {
+
+template <typename Engine>
+std::unique_ptr<Engine> makePrepared(float rate, const EngineSettings& settings) {
+    auto engine = std::make_unique<Engine>();
     engine->prepare(rate);
     engine->applySettings(settings);
     return engine;
+}
+
+}   // namespace
+
+std::unique_ptr<SpatialEngine> makeEngine(float rate, const EngineSettings& settings) {
+    return makePrepared<SpatialEngine>(rate, settings);
+}
+
+std::unique_ptr<ReferenceEngine> makeReferenceEngine(float rate, const EngineSettings& settings) {
+    return makePrepared<ReferenceEngine>(rate, settings);
 }
 
 }  // namespace testsig

@@ -9,6 +9,7 @@
 #include "support/reference_settings.h"
 
 struct SpatialEngine;
+struct ReferenceEngine;
 
 // Shared helpers for signal-level tests: tones, noise, levels.
 namespace testsig {
@@ -41,6 +42,8 @@ double correlation(const std::vector<float>& a, const std::vector<float>& b, int
 
 // An engine on the heap, prepared for a rate, with the given settings applied.
 std::unique_ptr<SpatialEngine> makeEngine(float rate, const EngineSettings& settings = {});
+std::unique_ptr<ReferenceEngine> makeReferenceEngine(float rate,
+                                                     const EngineSettings& settings = {});
 
 using ::everyStageActive;
 

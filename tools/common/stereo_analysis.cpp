@@ -32,13 +32,14 @@ struct Sums {
 
 StereoReport analyseStereo(const StereoBuffer& audio, float lowCrossoverHz, float highCrossoverHz) {
     auto bank = std::make_unique<CrossoverBank>();
-    bank->setSampleRate(audio.sampleRate);
-    bank->setFrequencies(lowCrossoverHz, highCrossoverHz);
+    CrossoverControls crossovers;
+    bank->setSampleRate(crossovers, audio.sampleRate);
+    crossovers.setFrequencies(lowCrossoverHz, highCrossoverHz);
     Sums overall, bands[3];
     for (int i = 0; i < audio.frames(); ++i) {
         const float l = audio.left[static_cast<size_t>(i)], r = audio.right[static_cast<size_t>(i)];
         overall.add(l, r);
-        const BandSplit s = bank->split(l, r);
+        const BandSplit s = bank->splitLanes(crossovers, l, r);
         bands[0].add(s.lowL, s.lowR);
         bands[1].add(s.midL, s.midR);
         bands[2].add(s.highL, s.highR);

@@ -1,63 +1,50 @@
-#include "band_processor.h"
+#include "dsp/reference/band_processor.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "band_constants.h"
-#include "read_cubic.h"
-#include "setup_math.h"
+#include "dsp/band_constants.h"
+#include "dsp/read_cubic.h"
+#include "dsp/setup_math.h"
 
 namespace {
 constexpr const SharedVoicing& v = bandVoicing;
 constexpr int historyMask = BandProcessor::historyCapacity - 1;
-}  // namespace
+}   // namespace
 
 void BandProcessor::setup(float rate, float centre, int index) {
-    const float r = guardSampleRate(rate);
-    bandIndex = index;
-    sampleRate = r;
-    const BandConstants& k = bandConstants(index);
-
-    smoothing = smoothingCoefficient(r, v.smoothingSeconds);
-    statCoeff = smoothingCoefficient(r, v.statisticsSeconds);
-    attackCoeff = smoothingCoefficient(r, v.recoveryAttackSeconds);
-    releaseCoeff = smoothingCoefficient(r, v.recoveryReleaseSeconds);
-
-    const float spreadDepth = r * k.spreadDepthPerRate;
+    const BandDesign d = designBand(rate, centre, index);
+    sampleRate = d.sampleRate;
+    smoothing = d.smoothing;
+    statCoeff = d.statCoeff;
+    attackCoeff = d.attackCoeff;
+    releaseCoeff = d.releaseCoeff;
     for (int i = 0; i < 4; ++i) {
-        const float step = static_cast<float>(i);
-        chainA[i].setup(r, k.chainADelayMs[i], spreadDepth, k.chainARateHz[i], k.spreadLineGain,
-                        k.chainAPhaseStep * step);
-        chainB[i].setup(r, k.chainBDelayMs[i], spreadDepth, k.chainBRateHz[i], k.spreadLineGain,
-                        v.chainBPhaseStart + k.chainBPhaseStep * step);
+        chainA[i].setup(d.chainA[i]);
+        chainB[i].setup(d.chainB[i]);
     }
-
-    voices.setup(r, k.detuneCents, k.detuneUpMs, k.detuneDownMs, k.detuneWindowMs);
-    widthLine.setup(r, k.widthLineMs, k.widthLineDepthMs * 0.001f * r, k.widthLineRateHz,
-                    k.widthLineGain, k.widthLinePhase);
-    exciteAmount = k.exciteAmount;
-
+    voices.setup(d.voices);
+    widthLine.setup(d.widthLine);
+    exciteAmount = d.exciteAmount;
+    exciter.setup(d.exciter);
     for (int i = 0; i < 8; ++i) {
-        tapDelay[i] = k.tapSpacing * reflectionTapMs[i] * 0.001f * r;
+        tapDelay[i] = d.tapDelay[i];
     }
-    tapModDepth = r * v.tapModDepthPerRate;
-    const float indexValue = static_cast<float>(index);
-    depthLfo.setup(v.depthLfoHz + v.depthLfoHzPerBand * indexValue, r,
-                   v.depthLfoPhasePerBand * indexValue);
-
-    earlyLeft.setup(v.earlyHz, r);
-    earlyRight.setup(v.earlyHz, r);
-    crossToLeft.setup(v.crossHz, r);
-    crossToRight.setup(v.crossHz, r);
-    airLeft.setup(v.airHz, r);
-    airRight.setup(v.airHz, r);
-
-    designAllPass(rotateLow, v.rotateLowRatio * centre, v.rotateQ, r);
-    designAllPass(rotateHigh, v.rotateHighRatio * centre, v.rotateQ, r);
-    exciter.setup(r);
-
+    tapModDepth = d.tapModDepth;
+    depthLfo = d.depthLfo;
+    for (OnePole* f : {&earlyLeft, &earlyRight}) {
+        f->coefficient = d.earlyCoeff;
+    }
+    for (OnePole* f : {&crossToLeft, &crossToRight}) {
+        f->coefficient = d.crossCoeff;
+    }
+    for (OnePole* f : {&airLeft, &airRight}) {
+        f->coefficient = d.airCoeff;
+    }
+    airDamping = d.airDamping;
+    rotateLow.takeDesign(d.rotateLow);
+    rotateHigh.takeDesign(d.rotateHigh);
     clear();
-    snap();
 }
 
 void BandProcessor::clear() {
@@ -81,30 +68,23 @@ void BandProcessor::clear() {
     envelope = 0.0f;
 }
 
-void BandProcessor::snap() {
-    widthNow = width.load();
-    depthNow = depth.load();
-    spreadNow = spread.load();
-    gravityNow = gravity.load();
-}
-
-void BandProcessor::process(float inL, float inR, float& outL, float& outR) {
+void BandProcessor::process(BandControls& c, float inL, float inR, float& outL, float& outR) {
     // 1. Glide the smoothed values towards their targets.
-    float widthValue = widthNow.load();
-    float depthValue = depthNow.load();
-    float spreadValue = spreadNow.load();
-    float gravityValue = gravityNow.load();
-    widthValue += (width.load() - widthValue) * smoothing;
-    depthValue += (depth.load() - depthValue) * smoothing;
-    spreadValue += (spread.load() - spreadValue) * smoothing;
-    gravityValue += (gravity.load() - gravityValue) * smoothing;
-    widthNow = widthValue;
-    depthNow = depthValue;
-    spreadNow = spreadValue;
-    gravityNow = gravityValue;
+    float widthValue = c.widthNow.load();
+    float depthValue = c.depthNow.load();
+    float spreadValue = c.spreadNow.load();
+    float gravityValue = c.gravityNow.load();
+    widthValue += (c.width.load() - widthValue) * smoothing;
+    depthValue += (c.depth.load() - depthValue) * smoothing;
+    spreadValue += (c.spread.load() - spreadValue) * smoothing;
+    gravityValue += (c.gravity.load() - gravityValue) * smoothing;
+    c.widthNow = widthValue;
+    c.depthNow = depthValue;
+    c.spreadNow = spreadValue;
+    c.gravityNow = gravityValue;
 
     // 2. A muted band is silent and frozen: lines, oscillators and histories hold.
-    if (mute.load() != 0) {
+    if (c.mute.load() != 0) {
         outL = 0.0f;
         outR = 0.0f;
         return;
@@ -130,7 +110,7 @@ void BandProcessor::process(float inL, float inR, float& outL, float& outR) {
 
     // 5. Phase recovery: when the band's correlation falls below +0.05, trade side energy
     // for the rotated side folded into the mid, fully at -1.
-    const float p = phaseRecovery.load();
+    const float p = c.phaseRecovery.load();
     if (p > v.recoveryOnAbove) {
         statLR += (left * right - statLR) * statCoeff;
         statLL += (left * left - statLL) * statCoeff;
@@ -206,7 +186,6 @@ void BandProcessor::process(float inL, float inR, float& outL, float& outR) {
         crossR = crossToRight.process(crossR);
         earlyR = earlyRight.process(earlyR);
 
-        const float airDamping = bandConstants(bandIndex).airDamping;
         if (airDamping > 0.0f) {
             const float k = depthValue * airDamping;
             left = (1.0f - k) * left + k * airLeft.process(left);
