@@ -83,22 +83,13 @@ protected:
         Shown shown;
         std::atomic<bool> finished{false};
         std::thread driver([&] {
-            HWND panel = nullptr;
-            for (int i = 0; i < 400 && panel == nullptr && !finished; ++i) {
-                panel = FindWindowW(L"VeloraUpdatePanelModalCls", nullptr);
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
-            if (panel == nullptr) {
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));   // painted
+            HWND panel = awaitUpdatePanel(finished);
             WindowPixels picture;
-            if (captureShownWindow(panel, picture)) {
+            if (panel != nullptr && captureShownWindow(panel, picture)) {
                 const float scale = static_cast<float>(picture.width) / 500.0f;
                 shown.panel = true;
                 shown.statusColour = picture.at(static_cast<int>(23 * scale), static_cast<int>(22 * scale));
-                PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON,
-                             MAKELPARAM(static_cast<int>(press.x * scale), static_cast<int>(press.y * scale)));
+                PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, updatePanelPoint(panel, press.x, press.y));
             }
         });
         SendMessageW(e.editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(badgeX, badgeY));
@@ -129,6 +120,13 @@ TEST_F(WineBadgeTest, TheBadgeChecksTheMirrorShowsThePanelAndActsOnTheButton) {
         {"up to date, portal", manifest("3.1.0", 20261216), Updater::signedByPublisher, portalButton, upToDateColour,
          Outcome::portalPage},
     };
+    // Under a loaded display Wine refuses every window of a process for a moment now and then.
+    for (int i = 0; i < 40 && !windowSystemWorks(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (!windowSystemWorks()) {
+        GTEST_SKIP() << "Wine refuses every window of this process";
+    }
     OpenEditor e;
     ASSERT_NE(e.editor, nullptr);
     for (const Case& c : cases) {

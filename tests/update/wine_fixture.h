@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -110,6 +111,28 @@ inline bool windowSystemWorks() {
         DestroyWindow(probe);
     }
     return probe != nullptr;
+}
+
+// The update panel's window once it shows and has painted, awaited from a second thread
+// while the request runs (bounded; null when it never came or the request has finished).
+inline HWND awaitUpdatePanel(const std::atomic<bool>& finished) {
+    HWND panel = nullptr;
+    for (int i = 0; i < 400 && panel == nullptr && !finished; ++i) {
+        panel = FindWindowW(L"VeloraUpdatePanelModalCls", nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (panel != nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));   // painted
+    }
+    return panel;
+}
+
+// A point of the panel's logical 500 x 326 units as a mouse message's position on its window.
+inline LPARAM updatePanelPoint(HWND panel, int x, int y) {
+    RECT placed{};
+    GetWindowRect(panel, &placed);
+    const float scale = static_cast<float>(placed.right - placed.left) / 500.0f;
+    return MAKELPARAM(static_cast<int>(x * scale), static_cast<int>(y * scale));
 }
 
 // The places outside the test profile that the update checker reads or writes.

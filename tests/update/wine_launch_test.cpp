@@ -350,20 +350,12 @@ TEST_F(WineLaunchTest, ARequestShowsThePanelForTheServedManifestAndStartsTheVeri
         shellCalls.clear();
         std::atomic<bool> finished{false};
         std::thread driver([&] {
-            HWND panel = nullptr;
-            for (int i = 0; i < 400 && panel == nullptr && !finished; ++i) {
-                panel = FindWindowW(L"VeloraUpdatePanelModalCls", nullptr);
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
+            HWND panel = awaitUpdatePanel(finished);
             if (panel == nullptr) {
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
             GetWindowRect(panel, &placed);
-            // The primary button's middle, in the panel's pixels.
-            const float scale = static_cast<float>(placed.right - placed.left) / 500.0f;
-            const int x = static_cast<int>(126 * scale), y = static_cast<int>(288 * scale);
-            PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((y << 16) | x));
+            PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, updatePanelPoint(panel, 126, 288));   // primary
         });
         handleUpdateRequest(&client, nullptr, flow);
         finished = true;
