@@ -46,11 +46,22 @@ struct PanelPress {
 };
 constexpr PanelPress primaryButton{126, 288}, portalButton{312, 288}, closeButton{436, 288};
 constexpr std::uint32_t updateReadyColour = 0xEAB308u, upToDateColour = 0x2DB987u;
-constexpr int badgeX = 934, badgeY = 25;   // the header's update badge, design units at scale 1
+// The header's update badge and the update banner's strip, design units at scale 1.
+const LPARAM badgeAt = MAKELPARAM(934, 25);
+const LPARAM bannerAt = MAKELPARAM(540, 63);
 
 std::string manifest(const char* version, std::uint32_t build) {
     return std::string(R"({"VevovuZezarod": {"version": ")") + version + R"(", "build": )" + std::to_string(build) +
            R"(, "notes": "Served by the mirror"}})" + "\n";
+}
+
+// Under a loaded display Wine refuses every window of a process for a moment now and then:
+// whether windows can be made within a few seconds.
+bool windowsCanOpen() {
+    for (int i = 0; i < 40 && !windowSystemWorks(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return windowSystemWorks();
 }
 
 class WineBadgeTest : public WineUpdateTest {
@@ -78,8 +89,8 @@ protected:
         std::uint32_t statusColour = 0;
     };
 
-    // Clicks the badge; once the panel shows, reads its status dot and presses the button.
-    Shown clickBadgeAndPress(OpenEditor& e, PanelPress press) {
+    // Clicks the editor there; once a panel shows, reads its status dot and presses the button.
+    static Shown clickAndPress(OpenEditor& e, LPARAM at, PanelPress press) {
         Shown shown;
         std::atomic<bool> finished{false};
         std::thread driver([&] {
@@ -92,8 +103,8 @@ protected:
                 PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, updatePanelPoint(panel, press.x, press.y));
             }
         });
-        SendMessageW(e.editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(badgeX, badgeY));
-        SendMessageW(e.editor, WM_LBUTTONUP, 0, MAKELPARAM(badgeX, badgeY));
+        SendMessageW(e.editor, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(e.editor, WM_LBUTTONUP, 0, at);
         finished = true;
         driver.join();
         return shown;
@@ -120,11 +131,7 @@ TEST_F(WineBadgeTest, TheBadgeChecksTheMirrorShowsThePanelAndActsOnTheButton) {
         {"up to date, portal", manifest("3.1.0", 20261216), Updater::signedByPublisher, portalButton, upToDateColour,
          Outcome::portalPage},
     };
-    // Under a loaded display Wine refuses every window of a process for a moment now and then.
-    for (int i = 0; i < 40 && !windowSystemWorks(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    if (!windowSystemWorks()) {
+    if (!windowsCanOpen()) {
         GTEST_SKIP() << "Wine refuses every window of this process";
     }
     OpenEditor e;
@@ -143,7 +150,7 @@ TEST_F(WineBadgeTest, TheBadgeChecksTheMirrorShowsThePanelAndActsOnTheButton) {
                 }
                 std::this_thread::sleep_for(std::chrono::seconds(1));   // and click again
             }
-            shown = clickBadgeAndPress(e, c.press);
+            shown = clickAndPress(e, badgeAt, c.press);
         }
         if (!shown->panel && !windowSystemWorks()) {
             GTEST_SKIP() << "Wine refuses every window of this process (seen under full parallel runs)";
@@ -188,6 +195,27 @@ TEST_F(WineBadgeTest, TheBadgeChecksTheMirrorShowsThePanelAndActsOnTheButton) {
             EXPECT_TRUE(readBytes(wineEnvironment().record).empty()) << "no updater was started";
         }
     }
+}
+
+// The banner runs the same request, and only while an update is offered.
+TEST_F(WineBadgeTest, TheBannerAsksOnlyWhileAnUpdateIsOffered) {
+    if (!windowsCanOpen()) {
+        GTEST_SKIP() << "Wine refuses every window of this process";
+    }
+    OpenEditor e;
+    ASSERT_NE(e.editor, nullptr);
+    serve("mirror/version_manifest.json", manifest("3.2.0", 20270101));
+    EXPECT_FALSE(clickAndPress(e, bannerAt, closeButton).panel) << "no banner before a check found an update";
+    EXPECT_TRUE(loggedRequests().empty());
+
+    const Shown fromBadge = clickAndPress(e, badgeAt, closeButton);
+    ASSERT_TRUE(fromBadge.panel);
+    EXPECT_EQ(fromBadge.statusColour, updateReadyColour);
+    const Shown fromBanner = clickAndPress(e, bannerAt, closeButton);
+    ASSERT_TRUE(fromBanner.panel);
+    EXPECT_EQ(fromBanner.statusColour, updateReadyColour);
+    EXPECT_EQ(loggedRequests().size(), 2u) << "each click checks the mirror once";
+    EXPECT_EQ(openedPages().first, 0);
 }
 
 }  // namespace
