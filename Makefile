@@ -7,6 +7,7 @@
 #               prints the summaries and checks both builds give the same samples
 # Extras: make bench (benchmarks of both builds, the Windows one under Wine), make format,
 #         make editor-picture (docs/editor.png: the editor in vevovu-host under Wine),
+#         make update-panel-pictures (docs/update-panel-*.png: the panel the badge opens),
 #         make test-hosts (our .so in a real DAW, headless Ardour; installs Ardour, ~500 MB).
 
 JOBS ?= $(shell nproc)
@@ -14,7 +15,7 @@ PRESETS := linux linux-asan linux-tsan windows
 
 configure_and_build = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: test demo bench format deps test-hosts editor-picture
+.PHONY: test demo bench format deps test-hosts editor-picture update-panel-pictures
 
 deps:
 	@scripts/install-deps
@@ -36,6 +37,11 @@ demo: deps
 editor-picture: deps
 	$(call configure_and_build,windows)
 	tools/demo/editor-picture build/windows docs/editor.png
+
+# The update panel's two states (docs/update-panel-*.png), opened from the badge in vevovu-host.
+update-panel-pictures: deps
+	$(call configure_and_build,windows)
+	tools/demo/update-panel-pictures build/windows docs
 
 test-hosts: deps
 	@scripts/install-deps --hosts

@@ -10,6 +10,5 @@ set(vz_editor_sources
     ${CMAKE_SOURCE_DIR}/src/editor/editor_input.cpp
     ${CMAKE_SOURCE_DIR}/src/editor/preset_menu_win32.cpp
     ${CMAKE_SOURCE_DIR}/src/editor/feedback_click.cpp
-    ${CMAKE_SOURCE_DIR}/src/editor/update_badge_click.cpp
-    ${CMAKE_SOURCE_DIR}/src/editor/update_banner_click.cpp
+    ${CMAKE_SOURCE_DIR}/src/editor/update_clicks.cpp
 )

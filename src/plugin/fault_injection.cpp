@@ -4,6 +4,7 @@
 
 #ifdef VZ_FAULT_INJECTION   // the file is empty in any other build
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "update/update_request.h"
 #define VZ_TEST_EXPORT __declspec(dllexport)
 #else
 #define VZ_TEST_EXPORT __attribute__((visibility("default")))
@@ -82,6 +89,29 @@ void injectFault(FaultSite site, WidenerPlugin* plugin) {
 void noteShieldFault() { faultsSeen.fetch_add(1); }
 
 std::uint64_t clockShiftMs() { return clockShift.load(); }
+
+#ifdef _WIN32
+namespace {
+std::mutex updateFlowMutex;
+std::string updatePublisher;   // empty: the build's own
+std::string lastOpenedPage;
+int openedPageCount = 0;
+
+void recordOpenedPage(const char* url) {
+    std::lock_guard<std::mutex> lock(updateFlowMutex);
+    lastOpenedPage = url != nullptr ? url : "";
+    ++openedPageCount;
+}
+}  // namespace
+
+void adjustUpdateFlow(VeloraUpdateShield::UpdateFlow& flow) {
+    std::lock_guard<std::mutex> lock(updateFlowMutex);
+    if (!updatePublisher.empty()) {
+        flow.publisherSha256 = updatePublisher;
+    }
+    flow.openPage = recordOpenedPage;
+}
+#endif
 
 // Keeps the writer's flag held until the armed number of faults has reached the writer (at
 // most two seconds), so a test can make faults meet there.
@@ -173,6 +203,27 @@ VZ_TEST_EXPORT void vzFaultInjectionSetEditorValue(vst2::AEffect* effect, int wh
         case EditorValue::dragTarget: e.dragTarget = static_cast<int>(value); break;
     }
 }
+#ifdef _WIN32
+// The publisher whose updaters the update request starts (a test's own; null or empty: the
+// build's), and how many web pages the request opened since the last call, the last of
+// them copied into page (bytes with its terminator).
+VZ_TEST_EXPORT void vzFaultInjectionUpdatePublisher(const char* sha256) {
+    std::lock_guard<std::mutex> lock(updateFlowMutex);
+    updatePublisher = sha256 != nullptr ? sha256 : "";
+}
+VZ_TEST_EXPORT int vzFaultInjectionOpenedPages(char* page, int bytes) {
+    std::lock_guard<std::mutex> lock(updateFlowMutex);
+    if (page != nullptr && bytes > 0) {
+        const std::size_t n = std::min(lastOpenedPage.size(), static_cast<std::size_t>(bytes - 1));
+        std::memcpy(page, lastOpenedPage.data(), n);
+        page[n] = '\0';
+    }
+    const int count = openedPageCount;
+    openedPageCount = 0;
+    lastOpenedPage.clear();
+    return count;
+}
+#endif
 // One particle of the spatial field, placed where the test wants it.
 VZ_TEST_EXPORT void vzFaultInjectionSetParticle(vst2::AEffect* effect, int index, float x, float y, float size,
                                                 float brightness, int followsOutput) {

@@ -7,6 +7,9 @@
 // (VZ_FAULT_INJECTION); in the shipped module every hook is empty and leaves no symbol.
 
 struct WidenerPlugin;
+namespace VeloraUpdateShield {
+struct UpdateFlow;
+}
 
 enum class FaultSite : int { dispatcher, setParameter, getParameter, processBlock, editorPaint, count };
 
@@ -51,9 +54,13 @@ void noteShieldFault();
 void whileShieldLogHeld();
 // How far a test has moved the editor's clock on (ms).
 std::uint64_t clockShiftMs();
+// The update request of the test module: the updater publisher a test names, and web pages
+// recorded for the test instead of opened in a browser.
+void adjustUpdateFlow(VeloraUpdateShield::UpdateFlow& flow);
 #else
 inline void injectFault(FaultSite, WidenerPlugin*) {}
 inline void noteShieldFault() {}
 inline void whileShieldLogHeld() {}
 inline std::uint64_t clockShiftMs() { return 0; }
+inline void adjustUpdateFlow(VeloraUpdateShield::UpdateFlow&) {}
 #endif

@@ -39,9 +39,9 @@ struct UpdateFlow {
 UpdateFlow shippedUpdateFlow();
 
 // The editor's badge: check, ask, act.
-void onUpdateBadgeClicked(VeloraUpdateClient* client, void* editorWindow);
+void onUpdateBadgeClicked(VeloraUpdateClient* client, void* editorWindow, const UpdateFlow& flow);
 // The editor's banner: the same, while it is shown (an update is available).
-void onUpdateBannerClicked(VeloraUpdateClient* client, void* editorWindow);
+void onUpdateBannerClicked(VeloraUpdateClient* client, void* editorWindow, const UpdateFlow& flow);
 
 void handleUpdateRequest(VeloraUpdateClient* client, void* editorWindow, const UpdateFlow& flow);
 // What the panel's (or the message box's) answer does: launch, open the portal, or nothing.

@@ -5,6 +5,10 @@
 // fixture that gives every test a fresh profile and clean fixed places.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -64,6 +68,71 @@ inline std::vector<LoggedRequest> loggedRequests() {
         requests.push_back({fields[0], fields[1], fields[2], fields[3]});
     }
     return requests;
+}
+
+// The copies of the test updater that wine_update_check.py signs (or leaves unsigned).
+enum class Updater { signedByPublisher, otherPublisher, tampered, unsignedFile };
+
+inline fs::path updaterCopy(Updater kind) {
+    const char* names[] = {"signed.exe", "other-publisher.exe", "tampered.exe", "unsigned.exe"};
+    return wineEnvironment().updaters / names[static_cast<int>(kind)];
+}
+
+// The updater's record of its own command line, once it has run (a bounded wait). A record
+// that cannot be read whole yet (just renamed into place) is read again.
+inline std::vector<std::string> waitForRecord() {
+    for (int i = 0; i < 200; ++i) {
+        const std::string text = readBytes(wineEnvironment().record);
+        if (!text.empty() && text.back() == '\n') {
+            std::vector<std::string> lines;
+            for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+                end = text.find('\n', at);
+                lines.push_back(text.substr(at, end - at));
+            }
+            return lines;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+inline std::string lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// Whether this process can make any window at all. Under a full parallel test run Wine's
+// shared display now and then refuses every window of a process for a moment.
+inline bool windowSystemWorks() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    if (probe != nullptr) {
+        DestroyWindow(probe);
+    }
+    return probe != nullptr;
+}
+
+// The update panel's window once it shows and has painted, awaited from a second thread
+// while the request runs (bounded; null when it never came or the request has finished).
+inline HWND awaitUpdatePanel(const std::atomic<bool>& finished) {
+    HWND panel = nullptr;
+    for (int i = 0; i < 400 && panel == nullptr && !finished; ++i) {
+        panel = FindWindowW(L"VeloraUpdatePanelModalCls", nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (panel != nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));   // painted
+    }
+    return panel;
+}
+
+// A point of the panel's logical 500 x 326 units as a mouse message's position on its window.
+inline LPARAM updatePanelPoint(HWND panel, int x, int y) {
+    RECT placed{};
+    GetWindowRect(panel, &placed);
+    const float scale = static_cast<float>(placed.right - placed.left) / 500.0f;
+    return MAKELPARAM(static_cast<int>(x * scale), static_cast<int>(y * scale));
 }
 
 // The places outside the test profile that the update checker reads or writes.

@@ -54,38 +54,6 @@ int recordingAsk(void*, const UpdateInfo& info, UpdateState state) {
     return askedChoice;
 }
 
-enum class Updater { signedByPublisher, otherPublisher, tampered, unsignedFile };
-
-fs::path updaterCopy(Updater kind) {
-    const char* names[] = {"signed.exe", "other-publisher.exe", "tampered.exe", "unsigned.exe"};
-    return wineEnvironment().updaters / names[static_cast<int>(kind)];
-}
-
-// The updater's record of its own command line, once it has run (a bounded wait). A record
-// that cannot be read whole yet (just renamed into place) is read again.
-std::vector<std::string> waitForRecord() {
-    for (int i = 0; i < 200; ++i) {
-        const std::string text = readBytes(wineEnvironment().record);
-        if (!text.empty() && text.back() == '\n') {
-            std::vector<std::string> lines;
-            for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-                end = text.find('\n', at);
-                lines.push_back(text.substr(at, end - at));
-            }
-            return lines;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 class WineLaunchTest : public WineUpdateTest {
 protected:
     VeloraUpdateClient client;
@@ -368,16 +336,6 @@ int panelAnswer(void* owner, const UpdateInfo& info, UpdateState state) {
     return panelResult;
 }
 
-// Whether this process can make any window at all. Under a full parallel test run Wine's
-// shared display now and then refuses every window of a process for a moment.
-bool windowSystemWorks() {
-    HWND probe = CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    if (probe != nullptr) {
-        DestroyWindow(probe);
-    }
-    return probe != nullptr;
-}
-
 // The whole request as a click on the badge runs it: the manifest from the server, the real
 // panel showing it, its primary button pressed, the verified updater started.
 TEST_F(WineLaunchTest, ARequestShowsThePanelForTheServedManifestAndStartsTheVerifiedUpdater) {
@@ -392,20 +350,12 @@ TEST_F(WineLaunchTest, ARequestShowsThePanelForTheServedManifestAndStartsTheVeri
         shellCalls.clear();
         std::atomic<bool> finished{false};
         std::thread driver([&] {
-            HWND panel = nullptr;
-            for (int i = 0; i < 400 && panel == nullptr && !finished; ++i) {
-                panel = FindWindowW(L"VeloraUpdatePanelModalCls", nullptr);
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
+            HWND panel = awaitUpdatePanel(finished);
             if (panel == nullptr) {
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
             GetWindowRect(panel, &placed);
-            // The primary button's middle, in the panel's pixels.
-            const float scale = static_cast<float>(placed.right - placed.left) / 500.0f;
-            const int x = static_cast<int>(126 * scale), y = static_cast<int>(288 * scale);
-            PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((y << 16) | x));
+            PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, updatePanelPoint(panel, 126, 288));   // primary
         });
         handleUpdateRequest(&client, nullptr, flow);
         finished = true;

@@ -26,6 +26,7 @@ using std::min;
 #include "update/update_panel_window.h"
 #include "update/update_request.h"
 #include "profile_folder.h"
+#include "window_capture.h"
 
 namespace {
 
@@ -43,48 +44,16 @@ HWND waitForPanel() {
 
 LPARAM pixels(int x, int y) { return static_cast<LPARAM>((static_cast<std::uint32_t>(y) << 16) | static_cast<std::uint32_t>(x)); }
 
-// The window's pixels as the screen shows them.
-struct Capture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> argb;
+// The window's pixel as the screen shows it, opaque ARGB.
+std::uint32_t shownAt(const WindowPixels& shot, int x, int y) { return shot.at(x, y) | 0xFF000000u; }
 
-    std::uint32_t at(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x] | 0xFF000000u; }
-};
-
-Capture capture(HWND window) {
-    Capture shot;
-    RECT r{};
-    GetWindowRect(window, &r);
-    shot.width = r.right - r.left;
-    shot.height = r.bottom - r.top;
-    HDC source = GetDC(window);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, shot.width, shot.height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* pixelsIn = static_cast<const std::uint32_t*>(bits);
-    shot.argb.assign(pixelsIn, pixelsIn + static_cast<std::size_t>(shot.width) * shot.height);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, source);
+WindowPixels capture(HWND window) {
+    WindowPixels shot;
+    EXPECT_TRUE(captureShownWindow(window, shot));
     return shot;
 }
 
-void savePng(const Capture& shot, const std::wstring& path) {
-    Gdiplus::Bitmap bitmap(shot.width, shot.height, shot.width * 4, PixelFormat32bppRGB,
-                           reinterpret_cast<BYTE*>(const_cast<std::uint32_t*>(shot.argb.data())));
-    const CLSID png = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-    EXPECT_EQ(bitmap.Save(path.c_str(), &png, nullptr), Gdiplus::Ok);
-}
+void save(const WindowPixels& shot, const std::wstring& path) { EXPECT_TRUE(savePng(shot, path)); }
 
 class WinePanelTest : public testing::Test {
 protected:
@@ -139,7 +108,7 @@ TEST_F(WinePanelTest, ShowsBothStatesAtTheMonitorsScale) {
         info.latestVersion = c.latest;
         info.latestBuild = c.build;
         info.releaseNotes = c.notes;
-        Capture shot;
+        WindowPixels shot;
         RECT placed{};
         bool cornerCut = false, middleKept = false;
         const int result = runPanel(c.state, [&](HWND panel) {
@@ -161,10 +130,10 @@ TEST_F(WinePanelTest, ShowsBothStatesAtTheMonitorsScale) {
         EXPECT_EQ(placed.bottom - placed.top, panelPixelHeight(scale));
         EXPECT_EQ(placed.left, work.left + (work.right - work.left - panelPixelWidth(scale)) / 2);
         ASSERT_EQ(shot.width, panelPixelWidth(scale));
-        savePng(shot, c.png);
+        save(shot, c.png);
         // The status dot's centre and the background beside it.
-        EXPECT_EQ(shot.at(static_cast<int>(23 * scale), static_cast<int>(22 * scale)), c.statusColour);
-        EXPECT_EQ(shot.at(static_cast<int>(250 * scale), static_cast<int>(264 * scale)), 0xFF080A0Fu);
+        EXPECT_EQ(shownAt(shot, static_cast<int>(23 * scale), static_cast<int>(22 * scale)), c.statusColour);
+        EXPECT_EQ(shownAt(shot, static_cast<int>(250 * scale), static_cast<int>(264 * scale)), 0xFF080A0Fu);
     }
 }
 
@@ -207,15 +176,15 @@ TEST_F(WinePanelTest, HoverRepaintsTheButtonUnderThePointer) {
     const int bx = static_cast<int>(120 * scale), by = static_cast<int>(274 * scale);
     std::uint32_t before = 0, hovered = 0, left = 0;
     runPanel(UpdateState::UpdateAvailable, [&](HWND panel) {
-        before = capture(panel).at(bx, by);
+        before = shownAt(capture(panel), bx, by);
         PostMessageW(panel, WM_MOUSEMOVE, 0, pixels(bx, by));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const Capture shot = capture(panel);
-        hovered = shot.at(bx, by);
-        savePng(shot, L"panel-hover-primary.png");
+        const WindowPixels shot = capture(panel);
+        hovered = shownAt(shot, bx, by);
+        save(shot, L"panel-hover-primary.png");
         PostMessageW(panel, WM_MOUSEMOVE, 0, pixels(static_cast<int>(250 * scale), static_cast<int>(200 * scale)));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        left = capture(panel).at(bx, by);
+        left = shownAt(capture(panel), bx, by);
         PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
     });
     EXPECT_EQ(before, 0xFF102C24u);

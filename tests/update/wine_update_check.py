@@ -10,7 +10,8 @@
   paths that answer with a chosen status, an empty body, never, or a body that breaks off.
   Every request is logged into that folder. It is stopped when the tests end.
 - A d: drive for the prefix on a temporary folder (the developer's fixed paths), removed after.
-- The test program is copied into a folder whose name has a space, as a host's would.
+- The test program is copied into a folder whose name has a space, as a host's would;
+  with --in-place it runs where it is (beside the modules it loads).
 """
 import argparse
 import hashlib
@@ -131,6 +132,7 @@ def main():
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--updater", required=True)
     parser.add_argument("--filter", default="*", help="which tests of the program run (gtest filter)")
+    parser.add_argument("--in-place", action="store_true", help="run the program from its own folder")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command and args.command[0] == "--" else args.command
@@ -149,8 +151,10 @@ def main():
         served.mkdir()
         host = scratch / "Host App"
         host.mkdir()
-        program = host / Path(command[-1]).name
-        shutil.copyfile(command[-1], program)
+        program = Path(command[-1])
+        if not args.in_place:
+            program = host / program.name
+            shutil.copyfile(command[-1], program)
         (scratch / "d-drive").mkdir()
 
         stopping = threading.Event()

@@ -4,7 +4,14 @@
 // the message loop until the frame is closed, or saves a screenshot and quits.
 //
 //   vevovu-host [--plugin DLL] [--preset NAME|NUMBER] [--compact] [--silent] [--print-state]
-//               [--screenshot FILE.png [--after-ms N]] [INPUT.wav]
+//               [--screenshot FILE.png [--after-ms N]] [--update-panel FILE.png]
+//               [--app-data FOLDER] [INPUT.wav]
+//
+// --update-panel clicks the editor's update badge once the editor shows (the check reads the
+// suite's settings.ini under %APPDATA%, so a mirror named there answers), saves the update
+// panel as the screen shows it once it has painted, closes it with Escape and quits.
+// --app-data points %APPDATA% at FOLDER for the host and the plug-in (a profile of its own:
+// the suite's settings, the session file).
 //
 // --print-state writes the editor's top-left corner in screen pixels once it shows
 // ("editor-origin X Y") and every parameter's value as getParameter reads it when the
@@ -22,6 +29,7 @@
 #include <vector>
 
 #include "common/built_in_material.h"
+#include "platform/environment.h"
 #include "platform/plugin_module.h"
 #include "vst2/vst2_abi.h"
 #include "render/audio_file.h"
@@ -33,12 +41,20 @@ constexpr wchar_t frameClassName[] = L"VevovuHostFrame";
 constexpr float sampleRate = 48000.0f;
 constexpr int blockFrames = 480;   // 10 ms
 constexpr UINT_PTR screenshotTimer = 7;
+constexpr UINT_PTR updatePanelTimer = 8;
+constexpr UINT updatePanelPollMs = 250;
+constexpr int updatePanelPatienceTicks = 120;   // the check may wait out two time-outs
+// The header's buttons, in the editor's design units.
+constexpr LPARAM compactButtonAt = MAKELPARAM(1036, 25);
+constexpr LPARAM updateBadgeAt = MAKELPARAM(934, 25);
 
 struct Options {
     std::string plugin;
     std::string preset;
     std::string input;
     std::string screenshot;
+    std::string updatePanel;
+    std::string appData;
     int afterMs = 1500;
     bool compact = false;
     bool silent = false;
@@ -46,6 +62,16 @@ struct Options {
 };
 
 HWND frameWindow = nullptr;
+
+// The --update-panel run: where the picture goes, how long the panel has been awaited, and
+// whether it was saved.
+struct UpdatePanelShot {
+    std::wstring png;
+    int ticks = 0;
+    int shownTicks = 0;
+    bool saved = false;
+};
+UpdatePanelShot panelShot;
 
 // Resizes the frame so its client area is the editor's new size.
 void fitFrame(int width, int height) {
@@ -68,9 +94,42 @@ std::intptr_t hostCallback(vst2::AEffect*, std::int32_t opcode, std::int32_t ind
     }
 }
 
+// A click as a user's: press and release on the editor, handled in the message loop.
+void postClick(HWND window, LPARAM at) {
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
+// Runs on the frame's timer, which the panel's own message loop dispatches while it is open:
+// once the panel has shown for a tick it is saved and closed, then the frame.
+void pollUpdatePanel(HWND frame) {
+    HWND panel = FindWindowW(L"VeloraUpdatePanelModalCls", nullptr);
+    if (panel == nullptr || !IsWindowVisible(panel)) {
+        if (++panelShot.ticks > updatePanelPatienceTicks || panelShot.shownTicks > 0) {
+            KillTimer(frame, updatePanelTimer);
+            PostMessageW(frame, WM_CLOSE, 0, 0);
+        }
+        return;
+    }
+    if (panelShot.shownTicks++ == 0) {
+        return;   // painted by the next tick
+    }
+    WindowPixels picture;
+    panelShot.saved = captureShownWindow(panel, picture) && savePng(picture, panelShot.png);
+    if (panelShot.saved) {
+        std::printf("update panel: %d x %d\n", picture.width, picture.height);
+        std::fflush(stdout);
+    }
+    PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
 LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_TIMER:
+            if (wParam == updatePanelTimer) {
+                pollUpdatePanel(window);
+                return 0;
+            }
             if (wParam == screenshotTimer) {
                 KillTimer(window, screenshotTimer);
                 PostMessageW(window, WM_CLOSE, 0, 0);
@@ -100,6 +159,10 @@ bool parse(int argc, char** argv, Options& o) {
             if (!value(o.preset)) return false;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return false;
+        } else if (a == "--update-panel") {
+            if (!value(o.updatePanel)) return false;
+        } else if (a == "--app-data") {
+            if (!value(o.appData)) return false;
         } else if (a == "--after-ms") {
             if (!value(number)) return false;
             o.afterMs = std::atoi(number.c_str());
@@ -115,7 +178,8 @@ bool parse(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    return true;
+    // A screenshot's timer would close the frame under the open panel.
+    return o.updatePanel.empty() || o.screenshot.empty();
 }
 
 std::wstring widen(const std::string& text) {
@@ -201,8 +265,12 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: vevovu-host [--plugin DLL] [--preset NAME|NUMBER] [--compact] [--silent] [--print-state]\n"
-                     "                   [--screenshot FILE.png [--after-ms N]] [INPUT.wav]\n");
+                     "                   [--screenshot FILE.png [--after-ms N]] [--update-panel FILE.png]\n"
+                     "                   [--app-data FOLDER] [INPUT.wav]\n");
         return 2;
+    }
+    if (!o.appData.empty()) {
+        setEnvironmentVariable("APPDATA", o.appData.c_str());
     }
     if (o.plugin.empty()) {
         o.plugin = programFolder() + "..\\plugin\\" + ownPluginFileName();
@@ -261,9 +329,13 @@ int main(int argc, char** argv) {
     HWND editor = FindWindowExW(frameWindow, nullptr, L"VevovuZezarodUI", nullptr);
     if (o.compact && editor != nullptr) {
         // The header's compact button, clicked as a user clicks it.
-        const LPARAM at = MAKELPARAM(1036, 25);
-        SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        SendMessageW(editor, WM_LBUTTONUP, 0, at);
+        SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, compactButtonAt);
+        SendMessageW(editor, WM_LBUTTONUP, 0, compactButtonAt);
+    }
+    if (!o.updatePanel.empty() && editor != nullptr) {
+        panelShot.png = widen(o.updatePanel);
+        postClick(editor, updateBadgeAt);
+        SetTimer(frameWindow, updatePanelTimer, updatePanelPollMs, nullptr);
     }
 
     if (o.printState && editor != nullptr) {
@@ -303,6 +375,10 @@ int main(int argc, char** argv) {
     audio.join();
     if (o.printState) {
         printParameters(effect);
+    }
+    if (!o.updatePanel.empty() && !panelShot.saved) {
+        std::fprintf(stderr, "vevovu-host: no update panel to save as %s\n", o.updatePanel.c_str());
+        status = 1;
     }
     effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, vst2::effMainsChanged, 0, 0, nullptr, 0.0f);

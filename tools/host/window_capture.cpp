@@ -6,13 +6,12 @@
 
 namespace flat = Gdiplus::DllExports;
 
-bool captureWindow(HWND window, WindowPixels& picture) {
-    RECT client{};
-    if (!GetClientRect(window, &client) || client.right < 1 || client.bottom < 1) {
-        return false;
-    }
-    const int width = client.right;
-    const int height = client.bottom;
+namespace {
+
+// A 32-bit top-down DIB of the size, selected into a fresh memory DC; fill draws into the DC
+// and the pixels are copied out.
+template <typename Fill>
+bool captureInto(HWND window, int width, int height, WindowPixels& picture, Fill fill) {
     HDC screen = GetDC(window);
     HDC dc = CreateCompatibleDC(screen);
     ReleaseDC(window, screen);
@@ -32,7 +31,7 @@ bool captureWindow(HWND window, WindowPixels& picture) {
         return false;
     }
     HGDIOBJ previous = SelectObject(dc, dib);
-    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    fill(dc);
     GdiFlush();
     picture.width = width;
     picture.height = height;
@@ -42,6 +41,32 @@ bool captureWindow(HWND window, WindowPixels& picture) {
     DeleteObject(dib);
     DeleteDC(dc);
     return true;
+}
+
+}  // namespace
+
+bool captureWindow(HWND window, WindowPixels& picture) {
+    RECT client{};
+    if (!GetClientRect(window, &client) || client.right < 1 || client.bottom < 1) {
+        return false;
+    }
+    return captureInto(window, client.right, client.bottom, picture, [window](HDC dc) {
+        SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    });
+}
+
+bool captureShownWindow(HWND window, WindowPixels& picture) {
+    RECT r{};
+    if (!GetWindowRect(window, &r) || r.right - r.left < 1 || r.bottom - r.top < 1) {
+        return false;
+    }
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    return captureInto(window, width, height, picture, [window, width, height](HDC dc) {
+        HDC source = GetWindowDC(window);
+        BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        ReleaseDC(window, source);
+    });
 }
 
 namespace {

@@ -7,7 +7,8 @@
 #include <vector>
 
 // What a window shows, read back as a user would see it: the window paints its client area
-// into a 32-bit bitmap (WM_PRINTCLIENT), and the picture can be saved as PNG through GDI+.
+// into a 32-bit bitmap (WM_PRINTCLIENT) or is copied from the screen, and the picture can be
+// saved as PNG through GDI+.
 struct WindowPixels {
     int width = 0;
     int height = 0;
@@ -24,5 +25,8 @@ struct WindowPixels {
 
 // False when the window has no client area or the bitmap cannot be made.
 bool captureWindow(HWND window, WindowPixels& picture);
+// The whole window as the screen shows it now (copied from its device context), for windows
+// that only paint on WM_PAINT; false when it has no size or the bitmap cannot be made.
+bool captureShownWindow(HWND window, WindowPixels& picture);
 // Writes the picture as a PNG file (replaced); false when GDI+ cannot encode or write it.
 bool savePng(const WindowPixels& picture, const std::wstring& path);

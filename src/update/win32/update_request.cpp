@@ -61,13 +61,13 @@ UpdateFlow shippedUpdateFlow() {
     return flow;
 }
 
-void onUpdateBadgeClicked(VeloraUpdateClient* client, void* editorWindow) {
-    handleUpdateRequest(client, editorWindow, shippedUpdateFlow());
+void onUpdateBadgeClicked(VeloraUpdateClient* client, void* editorWindow, const UpdateFlow& flow) {
+    handleUpdateRequest(client, editorWindow, flow);
 }
 
-void onUpdateBannerClicked(VeloraUpdateClient* client, void* editorWindow) {
+void onUpdateBannerClicked(VeloraUpdateClient* client, void* editorWindow, const UpdateFlow& flow) {
     if (client != nullptr && client->currentState() == UpdateState::UpdateAvailable) {
-        handleUpdateRequest(client, editorWindow, shippedUpdateFlow());
+        handleUpdateRequest(client, editorWindow, flow);
     }
 }
 
