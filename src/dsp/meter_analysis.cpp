@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <immintrin.h>
 
 #include "setup_math.h"
 
@@ -117,8 +118,12 @@ void MeterAnalysis::processLanes(float inL, float inR, float outL, float outR) {
 }
 
 void MeterAnalysis::processBlock(const float* inL, const float* inR, const float* outL,
-                                 const float* outR, int frames) {
+                                 const float* outR, int frames, bool wideLanes) {
     if (frames <= 0) {
+        return;
+    }
+    if (wideLanes) {
+        processBlockWide(inL, inR, outL, outR, frames);
         return;
     }
     float left = peakLeft.load();
@@ -165,6 +170,124 @@ void MeterAnalysis::processBlock(const float* inL, const float* inR, const float
         for (int k = 0; k < 4; ++k) {
             inputLevel[b + k] = in[k];
             outputLevel[b + k] = out[k];
+        }
+    }
+}
+
+namespace {
+
+using Float8 = float __attribute__((vector_size(32)));
+
+// BiquadLanes::process on eight lanes.
+struct WideSection {
+    Float8 b0, b1, b2, a1, a2, z1, z2;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 joined(Float4 low, Float4 high) {
+    return (Float8)_mm256_insertf128_ps(_mm256_castps128_ps256((__m128)low), (__m128)high, 1);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Float4 lowHalf(Float8 v) {
+    return (Float4)_mm256_castps256_ps128((__m256)v);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Float4 highHalf(Float8 v) {
+    return (Float4)_mm256_extractf128_ps((__m256)v, 1);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 abs8(Float8 x) {
+    return (Float8)((__m256i)x & _mm256_set1_epi32(0x7fffffff));
+}
+// maxOf on eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 maxOf8(Float8 a, Float8 b) {
+    return (Float8)_mm256_max_ps((__m256)b, (__m256)a);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 process8(WideSection& s, Float8 x) {
+    const Float8 y = s.b0 * x + s.z1;
+    s.z1 = s.b1 * x - s.a1 * y + s.z2;
+    s.z2 = s.b2 * x - s.a2 * y;
+    return y;
+}
+
+}   // namespace
+
+void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const float* outL,
+                                     const float* outR, int frames) {
+    constexpr int quadsPerGroup = meterBandsPerSample / 4;
+    static_assert(quadsPerGroup == 2, "a group of bands fills one 256-bit register");
+    // Section g of a bank is its quads 2g and 2g+1 side by side: the bands a sample analyses.
+    WideSection sections[groupCount][4];
+    Float8 in[groupCount];
+    Float8 out[groupCount];
+    for (int g = 0; g < groupCount; ++g) {
+        for (int bank = 0; bank < 4; ++bank) {
+            const BiquadLanes& a = analyzerLanes[bank][2 * g];
+            const BiquadLanes& b = analyzerLanes[bank][2 * g + 1];
+            sections[g][bank] = {joined(a.b0, b.b0), joined(a.b1, b.b1), joined(a.b2, b.b2),
+                                 joined(a.a1, b.a1), joined(a.a2, b.a2), joined(a.z1, b.z1),
+                                 joined(a.z2, b.z2)};
+        }
+        Float8 i{};
+        Float8 o{};
+        for (int k = 0; k < meterBandsPerSample; ++k) {
+            i[k] = inputLevel[meterBandsPerSample * g + k].load();
+            o[k] = outputLevel[meterBandsPerSample * g + k].load();
+        }
+        in[g] = i;
+        out[g] = o;
+    }
+    float left = peakLeft.load();
+    float right = peakRight.load();
+    const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
+    analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
+
+    // Sample k analyses group (counterBefore + k + 1) & 3; each group runs its samples in
+    // order, and the four groups of a round of four samples are independent.
+    const auto follow = [&](int k) __attribute__((target("avx2"), always_inline)) {
+        followWindow(outL[k], outR[k]);
+        left = std::max(left * peakHold, std::fabs(outL[k]));
+        right = std::max(right * peakHold, std::fabs(outR[k]));
+    };
+    const auto analyse = [&](int g, int k) __attribute__((target("avx2"), always_inline)) {
+        WideSection* s = sections[g];
+        const Float8 vL = process8(s[0], Float8{} + inL[k]);
+        const Float8 vR = process8(s[1], Float8{} + inR[k]);
+        const Float8 wL = process8(s[2], Float8{} + outL[k]);
+        const Float8 wR = process8(s[3], Float8{} + outR[k]);
+        in[g] = maxOf8(in[g] * levelHold, (abs8(vL) + abs8(vR)) * 0.5f);
+        out[g] = maxOf8(out[g] * levelHold, (abs8(wL) + abs8(wR)) * 0.5f);
+    };
+    const int whole = frames - frames % groupCount;
+    for (int base = 0; base < whole; base += groupCount) {
+#pragma GCC unroll 4
+        for (int j = 0; j < groupCount; ++j) {
+            follow(base + j);
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < groupCount; ++j) {
+            analyse(static_cast<int>((counterBefore + static_cast<std::uint32_t>(base + j) + 1u) &
+                                     (groupCount - 1)),
+                    base + j);
+        }
+    }
+    for (int k = whole; k < frames; ++k) {
+        follow(k);
+        analyse(static_cast<int>((counterBefore + static_cast<std::uint32_t>(k) + 1u) &
+                                 (groupCount - 1)),
+                k);
+    }
+
+    peakLeft = left;
+    peakRight = right;
+    for (int g = 0; g < groupCount; ++g) {
+        for (int bank = 0; bank < 4; ++bank) {
+            BiquadLanes& a = analyzerLanes[bank][2 * g];
+            BiquadLanes& b = analyzerLanes[bank][2 * g + 1];
+            a.z1 = lowHalf(sections[g][bank].z1);
+            b.z1 = highHalf(sections[g][bank].z1);
+            a.z2 = lowHalf(sections[g][bank].z2);
+            b.z2 = highHalf(sections[g][bank].z2);
+        }
+        for (int k = 0; k < meterBandsPerSample; ++k) {
+            inputLevel[meterBandsPerSample * g + k] = in[g][k];
+            outputLevel[meterBandsPerSample * g + k] = out[g][k];
         }
     }
 }

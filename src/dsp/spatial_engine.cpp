@@ -176,7 +176,7 @@ void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL
     if (output.bypass.load() != 0) {
         std::copy(dryL, dryL + frames, outL);
         std::copy(dryR, dryR + frames, outR);
-        meter.processBlock(dryL, dryR, dryL, dryR, frames);
+        meter.processBlock(dryL, dryR, dryL, dryR, frames, bandLanes.wideLanes);
         return;
     }
 
@@ -209,7 +209,7 @@ void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL
     // Mixed into the wet buffers, so the meter sees the samples whatever buffers the host
     // passed (even one output buffer for both channels).
     output.mixBlock(wetL, wetR, dryL, dryR, wetL, wetR, frames);
-    meter.processBlock(dryL, dryR, wetL, wetR, frames);
+    meter.processBlock(dryL, dryR, wetL, wetR, frames, bandLanes.wideLanes);
     std::copy(wetL, wetL + frames, outL);
     std::copy(wetR, wetR + frames, outR);
 }
