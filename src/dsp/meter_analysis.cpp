@@ -44,20 +44,30 @@ void MeterAnalysis::setup(float sampleRate) {
     clearReadings();
 }
 
-inline __attribute__((always_inline)) void MeterAnalysis::followWindow(float outL, float outR) {
-    windowCount += 1;
+inline __attribute__((always_inline)) void MeterAnalysis::Window::follow(SharedFloat& correlation,
+                                                                       float outL, float outR) {
+    count += 1;
     sumRR += outR * outR;
     sumLR += outL * outR;
     sumLL += outL * outL;
-    if (windowCount >= correlationWindowSamples) {
+    if (count >= correlationWindowSamples) {
         float c = sumLR / (std::sqrt(sumRR * sumLL) + 1e-9f);
         c = c < 1.0f ? c : 1.0f;   // an overflowing window (inf / inf = NaN) reads as 1
         c = c > -1.0f ? c : -1.0f;
         const float previous = correlation.load();
         correlation = previous + (c - previous) * 0.25f;
         sumLR = sumLL = sumRR = 0.0f;
-        windowCount = 0;
+        count = 0;
     }
+}
+
+inline __attribute__((always_inline)) void MeterAnalysis::followWindow(float outL, float outR) {
+    Window window{sumLR, sumLL, sumRR, windowCount};
+    window.follow(correlation, outL, outR);
+    sumLR = window.sumLR;
+    sumLL = window.sumLL;
+    sumRR = window.sumRR;
+    windowCount = window.count;
 }
 
 int MeterAnalysis::followOutput(float outL, float outR) {
@@ -211,83 +221,84 @@ struct WideSection {
 void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const float* outL,
                                      const float* outR, int frames) {
     constexpr int quadsPerGroup = meterBandsPerSample / 4;
-    static_assert(quadsPerGroup == 2, "a group of bands fills one 256-bit register");
-    // Section g of a bank is its quads 2g and 2g+1 side by side: the bands a sample analyses.
+    static_assert(quadsPerGroup == 2 && groupCount == 4, "a group of bands fills one register");
+    const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
+    analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
+    // Sample k analyses group (counterBefore + k + 1) & 3, so sample 4r + j of the block
+    // analyses the group in slot j. The section of a group and bank is its quads 2g and
+    // 2g+1 side by side: the eight bands a sample analyses.
+    int groupOf[groupCount];
     WideSection sections[groupCount][4];
     Float8 in[groupCount];
     Float8 out[groupCount];
-    for (int g = 0; g < groupCount; ++g) {
+    for (int j = 0; j < groupCount; ++j) {
+        const int g = static_cast<int>((counterBefore + 1u + static_cast<std::uint32_t>(j)) &
+                                       (groupCount - 1));
+        groupOf[j] = g;
         for (int bank = 0; bank < 4; ++bank) {
             const BiquadLanes& a = analyzerLanes[bank][2 * g];
             const BiquadLanes& b = analyzerLanes[bank][2 * g + 1];
-            sections[g][bank] = {joined(a.b0, b.b0), joined(a.b1, b.b1), joined(a.b2, b.b2),
+            sections[j][bank] = {joined(a.b0, b.b0), joined(a.b1, b.b1), joined(a.b2, b.b2),
                                  joined(a.a1, b.a1), joined(a.a2, b.a2), joined(a.z1, b.z1),
                                  joined(a.z2, b.z2)};
         }
-        Float8 i{};
-        Float8 o{};
         for (int k = 0; k < meterBandsPerSample; ++k) {
-            i[k] = inputLevel[meterBandsPerSample * g + k].load();
-            o[k] = outputLevel[meterBandsPerSample * g + k].load();
+            in[j][k] = inputLevel[meterBandsPerSample * g + k].load();
+            out[j][k] = outputLevel[meterBandsPerSample * g + k].load();
         }
-        in[g] = i;
-        out[g] = o;
     }
     float left = peakLeft.load();
     float right = peakRight.load();
-    const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
-    analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
+    Window window{sumLR, sumLL, sumRR, windowCount};
 
-    // Sample k analyses group (counterBefore + k + 1) & 3; each group runs its samples in
-    // order, and the four groups of a round of four samples are independent.
     const auto follow = [&](int k) __attribute__((target("avx2"), always_inline)) {
-        followWindow(outL[k], outR[k]);
+        window.follow(correlation, outL[k], outR[k]);
         left = std::max(left * peakHold, std::fabs(outL[k]));
         right = std::max(right * peakHold, std::fabs(outR[k]));
     };
-    const auto analyse = [&](int g, int k) __attribute__((target("avx2"), always_inline)) {
-        WideSection* s = sections[g];
-        const Float8 vL = process8(s[0], Float8{} + inL[k]);
-        const Float8 vR = process8(s[1], Float8{} + inR[k]);
-        const Float8 wL = process8(s[2], Float8{} + outL[k]);
-        const Float8 wR = process8(s[3], Float8{} + outR[k]);
-        in[g] = maxOf8(in[g] * levelHold, (abs8(vL) + abs8(vR)) * 0.5f);
-        out[g] = maxOf8(out[g] * levelHold, (abs8(wL) + abs8(wR)) * 0.5f);
+    const auto analyse = [&](int j, int k) __attribute__((target("avx2"), always_inline)) {
+        WideSection* s = sections[j];
+        const Float8 vL = process8(s[0], (Float8)_mm256_set1_ps(inL[k]));
+        const Float8 vR = process8(s[1], (Float8)_mm256_set1_ps(inR[k]));
+        const Float8 wL = process8(s[2], (Float8)_mm256_set1_ps(outL[k]));
+        const Float8 wR = process8(s[3], (Float8)_mm256_set1_ps(outR[k]));
+        in[j] = maxOf8(in[j] * levelHold, (abs8(vL) + abs8(vR)) * 0.5f);
+        out[j] = maxOf8(out[j] * levelHold, (abs8(wL) + abs8(wR)) * 0.5f);
     };
+    // Sample 4r + j analyses slot j: the four slots of a round are independent, so their
+    // chains overlap, and the peaks and the window run beside them.
     const int whole = frames - frames % groupCount;
     for (int base = 0; base < whole; base += groupCount) {
 #pragma GCC unroll 4
         for (int j = 0; j < groupCount; ++j) {
             follow(base + j);
-        }
-#pragma GCC unroll 4
-        for (int j = 0; j < groupCount; ++j) {
-            analyse(static_cast<int>((counterBefore + static_cast<std::uint32_t>(base + j) + 1u) &
-                                     (groupCount - 1)),
-                    base + j);
+            analyse(j, base + j);
         }
     }
     for (int k = whole; k < frames; ++k) {
         follow(k);
-        analyse(static_cast<int>((counterBefore + static_cast<std::uint32_t>(k) + 1u) &
-                                 (groupCount - 1)),
-                k);
+        analyse(k - whole, k);
     }
 
     peakLeft = left;
     peakRight = right;
-    for (int g = 0; g < groupCount; ++g) {
+    sumLR = window.sumLR;
+    sumLL = window.sumLL;
+    sumRR = window.sumRR;
+    windowCount = window.count;
+    for (int j = 0; j < groupCount; ++j) {
+        const int g = groupOf[j];
         for (int bank = 0; bank < 4; ++bank) {
             BiquadLanes& a = analyzerLanes[bank][2 * g];
             BiquadLanes& b = analyzerLanes[bank][2 * g + 1];
-            a.z1 = lowHalf(sections[g][bank].z1);
-            b.z1 = highHalf(sections[g][bank].z1);
-            a.z2 = lowHalf(sections[g][bank].z2);
-            b.z2 = highHalf(sections[g][bank].z2);
+            a.z1 = lowHalf(sections[j][bank].z1);
+            b.z1 = highHalf(sections[j][bank].z1);
+            a.z2 = lowHalf(sections[j][bank].z2);
+            b.z2 = highHalf(sections[j][bank].z2);
         }
         for (int k = 0; k < meterBandsPerSample; ++k) {
-            inputLevel[meterBandsPerSample * g + k] = in[g][k];
-            outputLevel[meterBandsPerSample * g + k] = out[g][k];
+            inputLevel[meterBandsPerSample * g + k] = in[j][k];
+            outputLevel[meterBandsPerSample * g + k] = out[j][k];
         }
     }
 }

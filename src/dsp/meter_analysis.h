@@ -57,6 +57,13 @@ struct MeterAnalysis {
     void decayReadings();
 
 private:
+    // The correlation window's sums and count, as a block holds them.
+    struct Window {
+        float sumLR, sumLL, sumRR;
+        std::int32_t count;
+        // One output sample into the window; the reading moves when the window is full.
+        void follow(SharedFloat& correlation, float outL, float outR);
+    };
     // Correlation window and peaks, then the group of bands this sample analyses.
     int followOutput(float outL, float outR);
     void followWindow(float outL, float outR);
