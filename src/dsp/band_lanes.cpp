@@ -81,6 +81,8 @@ inline __attribute__((always_inline)) void BandLanes::planSample(BandPlan& plan,
         plan.anyWidens || anyLane(maskOfBits(plan.activeBits) & (step.width > v.wideningAbove));
     plan.everyDeep =
         plan.everyDeep && (laneBits(step.depth > v.activeAbove) & allBandBits) == allBandBits;
+    plan.noneDeep =
+        plan.noneDeep && laneBits(maskOfBits(plan.activeBits) & (step.depth > v.activeAbove)) == 0;
 }
 
 void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR) {

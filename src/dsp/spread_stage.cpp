@@ -30,6 +30,14 @@ void SpreadStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wi
                 stepLanes<false, true>(plan.activeBits, spreading, plan.spreadBits, steps[n]);
             }
         }
+    } else if (plan.spreadBits == 0) {
+        // No band spreads in the piece: the voices' line only takes the mid signal.
+        const Mask4 active = maskOfBits(plan.activeBits);
+        for (int n = 0; n < frames; ++n) {
+            Float4 up{};
+            Float4 down{};
+            voices.process(active, plan.activeBits, Mask4{}, 0, steps[n].mid, up, down);
+        }
     } else {
         for (int n = 0; n < frames; ++n) {
             step(plan.activeBits, steps[n]);
