@@ -1,5 +1,6 @@
 #include "crossover_bank.h"
 
+#include "crossover_bank_wide.h"
 #include "setup_math.h"
 
 void CrossoverBank::setFrequencies(float lowHz, float highHz) {
@@ -123,8 +124,13 @@ BandSplit CrossoverBank::splitLanes(float inL, float inR) {
 }
 
 void CrossoverBank::splitBlock(const float* inL, const float* inR, Float4* bandL, Float4* bandR,
-                               int frames) {
+                               int frames, bool wideLanes) {
     const auto run = [&](int start, int count) {
+        if (wideLanes) {
+            splitRunWide(lowSplitLanes, highSplitLanes, lowAllPassLanes, inL + start, inR + start,
+                         bandL + start, bandR + start, count);
+            return;
+        }
         for (int n = start; n < start + count; ++n) {
             Float4 lowBand{};
             Float4 upper{};

@@ -54,8 +54,10 @@ struct CrossoverBank {
     // two, since each advances only its own states.
     BandSplit splitLanes(float inL, float inR);
     // splitLanes for each sample of a block, lane b of bandL and bandR being band b (lane 3
-    // is zero), with the coefficients refreshed once for the block.
-    void splitBlock(const float* inL, const float* inR, Float4* bandL, Float4* bandR, int frames);
+    // is zero), with the coefficients refreshed once for the block; wideLanes: in 256-bit
+    // registers, the stages skewed (see crossover_bank_wide.h), the same bits.
+    void splitBlock(const float* inL, const float* inR, Float4* bandL, Float4* bandR, int frames,
+                    bool wideLanes);
 
 private:
     // The twenty sections' design at two crossovers.

@@ -182,7 +182,7 @@ void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL
 
     Float4 bandL[capacity];
     Float4 bandR[capacity];
-    crossover.splitBlock(dryL, dryR, bandL, bandR, frames);
+    crossover.splitBlock(dryL, dryR, bandL, bandR, frames, bandLanes.wideLanes);
 
     // Solo as silenceUnsoloedBands does it: the unsoloed lanes take +0.
     const bool soloLow = bands[0].solo.load() != 0;
