@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "settled_glide.h"
 #include "setup_math.h"
 
 float dbToGain(float db) { return setupPow(10.0f, db / 20.0f); }
@@ -50,6 +51,13 @@ void OutputStage::mixBlock(const float* wetL, const float* wetR, const float* dr
     const float mixFrom = dryWetNow.load();
     float g = gainFrom;
     float mixNow = mixFrom;
+    if (settled(g, target, outputSmoothing) && settled(mixNow, mixTarget, outputSmoothing)) {
+        for (int n = 0; n < frames; ++n) {
+            outL[n] = g * wetL[n] * mixNow + (1.0f - mixNow) * dryL[n];
+            outR[n] = g * wetR[n] * mixNow + (1.0f - mixNow) * dryR[n];
+        }
+        return;
+    }
     for (int n = 0; n < frames; ++n) {
         g += (target - g) * outputSmoothing;
         mixNow += (mixTarget - mixNow) * outputSmoothing;
