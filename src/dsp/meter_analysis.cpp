@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
 
 #include "setup_math.h"
@@ -193,6 +194,11 @@ struct WideSection {
     Float8 b0, b1, b2, a1, a2, z1, z2;
 };
 
+// Whether two sets of sections hold the same coefficients and states, bit for bit.
+bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
+    return std::memcmp(&a, &b, sizeof(BiquadLanes)) == 0;
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline Float8 joined(Float4 low, Float4 high) {
     return (Float8)_mm256_insertf128_ps(_mm256_castps128_ps256((__m128)low), (__m128)high, 1);
 }
@@ -256,13 +262,25 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
         left = std::max(left * peakHold, std::fabs(outL[k]));
         right = std::max(right * peakHold, std::fabs(outR[k]));
     };
+    // Where the output is the input (bypass) and the output banks stand exactly where the
+    // input banks stand, both compute the same bits: the input banks' results serve both.
+    bool mirrored = inL == outL && inR == outR;
+    for (int q = 0; q < bandQuads && mirrored; ++q) {
+        mirrored = sameBits(analyzerLanes[0][q], analyzerLanes[2][q]) &&
+                   sameBits(analyzerLanes[1][q], analyzerLanes[3][q]);
+    }
     const auto analyse = [&](int j, int k) __attribute__((target("avx2"), always_inline)) {
         WideSection* s = sections[j];
         const Float8 vL = process8(s[0], (Float8)_mm256_set1_ps(inL[k]));
         const Float8 vR = process8(s[1], (Float8)_mm256_set1_ps(inR[k]));
+        const Float8 inNow = (abs8(vL) + abs8(vR)) * 0.5f;
+        in[j] = maxOf8(in[j] * levelHold, inNow);
+        if (mirrored) {
+            out[j] = maxOf8(out[j] * levelHold, inNow);
+            return;
+        }
         const Float8 wL = process8(s[2], (Float8)_mm256_set1_ps(outL[k]));
         const Float8 wR = process8(s[3], (Float8)_mm256_set1_ps(outR[k]));
-        in[j] = maxOf8(in[j] * levelHold, (abs8(vL) + abs8(vR)) * 0.5f);
         out[j] = maxOf8(out[j] * levelHold, (abs8(wL) + abs8(wR)) * 0.5f);
     };
     // Sample 4r + j analyses slot j: the four slots of a round are independent, so their
@@ -288,6 +306,10 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
     windowCount = window.count;
     for (int j = 0; j < groupCount; ++j) {
         const int g = groupOf[j];
+        if (mirrored) {
+            sections[j][2] = sections[j][0];
+            sections[j][3] = sections[j][1];
+        }
         for (int bank = 0; bank < 4; ++bank) {
             BiquadLanes& a = analyzerLanes[bank][2 * g];
             BiquadLanes& b = analyzerLanes[bank][2 * g + 1];
