@@ -11,3 +11,10 @@ __attribute__((target("avx2"))) void readRunsWide(
     const ModulatedAllpassLanes::Lines::Place* placesA,
     const ModulatedAllpassLanes::Lines::Place* placesB, Float4* xa, Float4* xb, int frames,
     int runBits);
+
+// ModulatedAllpassLanes::placeRuns for four sections, sections 0 and 1, then 2 and 3, in the
+// halves of 256-bit registers: the same bits.
+__attribute__((target("avx2"))) void placeRunsWide(
+    ModulatedAllpassLanes* const (&sections)[4],
+    ModulatedAllpassLanes::Lines::Place (*places)[ModulatedAllpassLanes::maxRunFrames],
+    int frames, int runBits);

@@ -75,7 +75,11 @@ void SpreadStage::diffuseBlock(int activeBits, int spreadBits, BandStep* steps, 
     for (int i = 0; i < 4; i += 2) {
         ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
                                                     &chainB[i + 1]};
-        ModulatedAllpassLanes::placeRuns(sections, places, frames, spreadBits);
+        if (wideLanes) {
+            placeRunsWide(sections, places, frames, spreadBits);
+        } else {
+            ModulatedAllpassLanes::placeRuns(sections, places, frames, spreadBits);
+        }
         for (int j = 0; j < 2; ++j) {
             ModulatedAllpassLanes& sectionA = chainA[i + j];
             ModulatedAllpassLanes& sectionB = chainB[i + j];
