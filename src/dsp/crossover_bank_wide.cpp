@@ -2,51 +2,23 @@
 
 #include <immintrin.h>
 
-#include "lane_lines_wide.h"
+#include "biquad_pair_wide.h"
 
 namespace {
 
-using Float8 = float __attribute__((vector_size(32)));
-using Mask8 = std::int32_t __attribute__((vector_size(32)));
-
-// Two BiquadLanes side by side, the first in the low half.
-struct PairedSections {
-    Float8 b0, b1, b2, a1, a2, z1, z2;
-};
+using wide::BiquadPair;
+using wide::Float8;
+using wide::Mask8;
 
 [[gnu::target("avx2"), gnu::always_inline]] inline Float8 paired(Float4 low, Float4 high) {
     return (Float8)wide::joined(low, high);
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline PairedSections pairOf(const BiquadLanes& a,
-                                                                         const BiquadLanes& b) {
-    return {paired(a.b0, b.b0), paired(a.b1, b.b1), paired(a.b2, b.b2), paired(a.a1, b.a1),
-            paired(a.a2, b.a2), paired(a.z1, b.z1), paired(a.z2, b.z2)};
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline void unpair(const PairedSections& p,
-                                                               BiquadLanes& a, BiquadLanes& b) {
-    a.z1 = wide::lowHalf((__m256)p.z1);
-    b.z1 = wide::highHalf((__m256)p.z1);
-    a.z2 = wide::lowHalf((__m256)p.z2);
-    b.z2 = wide::highHalf((__m256)p.z2);
-}
-
 // BiquadLanes::process, or processWhere with every lane of `live` set or clear.
 template <bool everyLane>
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 process(PairedSections& s, Float8 x,
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 process(BiquadPair& s, Float8 x,
                                                                   Mask8 live) {
-    const Float8 y = s.b0 * x + s.z1;
-    const Float8 z1 = s.b1 * x - s.a1 * y + s.z2;
-    const Float8 z2 = s.b2 * x - s.a2 * y;
-    if constexpr (everyLane) {
-        s.z1 = z1;
-        s.z2 = z2;
-    } else {
-        s.z1 = (Float8)_mm256_blendv_ps((__m256)s.z1, (__m256)z1, (__m256)live);
-        s.z2 = (Float8)_mm256_blendv_ps((__m256)s.z2, (__m256)z2, (__m256)live);
-    }
-    return y;
+    return s.process<everyLane>(x, live);
 }
 template <bool everyLane>
 [[gnu::target("avx2"), gnu::always_inline]] inline Float4 process(BiquadLanes& s, Float4 x,
@@ -70,7 +42,7 @@ struct Pipeline {
 // every stage has its sample (i from 3 to frames - 1); else `live` holds the stages that do.
 template <bool everyStage>
 [[gnu::target("avx2"), gnu::always_inline]] inline void iterate(
-    PairedSections& lowSplit, PairedSections& highSplit, BiquadLanes& allPass, Pipeline& p,
+    BiquadPair& lowSplit, BiquadPair& highSplit, BiquadLanes& allPass, Pipeline& p,
     float inL, float inR, Mask8 liveSplit, Mask8 liveHigh, Mask4 liveAllPass) {
     // (low left, high part left, low right, high part right) after each low stage.
     const Float4 in{inL, inL, inR, inR};
@@ -97,8 +69,8 @@ __attribute__((target("avx2"))) void splitRunWide(BiquadLanes (&lowSplit)[2],
     if (frames <= 0) {
         return;
     }
-    PairedSections low = pairOf(lowSplit[0], lowSplit[1]);
-    PairedSections high = pairOf(highSplit[0], highSplit[1]);
+    BiquadPair low = BiquadPair::of(lowSplit[0], lowSplit[1]);
+    BiquadPair high = BiquadPair::of(highSplit[0], highSplit[1]);
     // The all-passes' left and right lanes, first and second section.
     BiquadLanes allPass;
     const auto both = [](Float4 first, Float4 second) {
@@ -144,8 +116,8 @@ __attribute__((target("avx2"))) void splitRunWide(BiquadLanes (&lowSplit)[2],
         edge(i);
     }
 
-    unpair(low, lowSplit[0], lowSplit[1]);
-    unpair(high, highSplit[0], highSplit[1]);
+    low.giveStates(lowSplit[0], lowSplit[1]);
+    high.giveStates(highSplit[0], highSplit[1]);
     // Lanes 2 and 3 of the all-passes idle at silence; they keep their states.
     lowAllPass[0].z1 = (Float4)_mm_blend_ps((__m128)lowAllPass[0].z1, (__m128)allPass.z1, 0x3);
     lowAllPass[0].z2 = (Float4)_mm_blend_ps((__m128)lowAllPass[0].z2, (__m128)allPass.z2, 0x3);

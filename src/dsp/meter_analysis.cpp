@@ -4,8 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <immintrin.h>
 
+#include "biquad_pair_wide.h"
 #include "setup_math.h"
 
 namespace {
@@ -187,39 +187,20 @@ void MeterAnalysis::processBlock(const float* inL, const float* inR, const float
 
 namespace {
 
-using Float8 = float __attribute__((vector_size(32)));
-
-// BiquadLanes::process on eight lanes.
-struct WideSection {
-    Float8 b0, b1, b2, a1, a2, z1, z2;
-};
+using wide::Float8;
+using wide::BiquadPair;
 
 // Whether two sets of sections hold the same coefficients and states, bit for bit.
 bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
     return std::memcmp(&a, &b, sizeof(BiquadLanes)) == 0;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 joined(Float4 low, Float4 high) {
-    return (Float8)_mm256_insertf128_ps(_mm256_castps128_ps256((__m128)low), (__m128)high, 1);
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 lowHalf(Float8 v) {
-    return (Float4)_mm256_castps256_ps128((__m256)v);
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 highHalf(Float8 v) {
-    return (Float4)_mm256_extractf128_ps((__m256)v, 1);
-}
 [[gnu::target("avx2"), gnu::always_inline]] inline Float8 abs8(Float8 x) {
     return (Float8)((__m256i)x & _mm256_set1_epi32(0x7fffffff));
 }
 // maxOf on eight lanes.
 [[gnu::target("avx2"), gnu::always_inline]] inline Float8 maxOf8(Float8 a, Float8 b) {
     return (Float8)_mm256_max_ps((__m256)b, (__m256)a);
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 process8(WideSection& s, Float8 x) {
-    const Float8 y = s.b0 * x + s.z1;
-    s.z1 = s.b1 * x - s.a1 * y + s.z2;
-    s.z2 = s.b2 * x - s.a2 * y;
-    return y;
 }
 
 }   // namespace
@@ -234,7 +215,7 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
     // analyses the group in slot j. The section of a group and bank is its quads 2g and
     // 2g+1 side by side: the eight bands a sample analyses.
     int groupOf[groupCount];
-    WideSection sections[groupCount][4];
+    BiquadPair sections[groupCount][4];
     Float8 in[groupCount];
     Float8 out[groupCount];
     for (int j = 0; j < groupCount; ++j) {
@@ -242,11 +223,8 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
                                        (groupCount - 1));
         groupOf[j] = g;
         for (int bank = 0; bank < 4; ++bank) {
-            const BiquadLanes& a = analyzerLanes[bank][2 * g];
-            const BiquadLanes& b = analyzerLanes[bank][2 * g + 1];
-            sections[j][bank] = {joined(a.b0, b.b0), joined(a.b1, b.b1), joined(a.b2, b.b2),
-                                 joined(a.a1, b.a1), joined(a.a2, b.a2), joined(a.z1, b.z1),
-                                 joined(a.z2, b.z2)};
+            sections[j][bank] =
+                BiquadPair::of(analyzerLanes[bank][2 * g], analyzerLanes[bank][2 * g + 1]);
         }
         for (int k = 0; k < meterBandsPerSample; ++k) {
             in[j][k] = inputLevel[meterBandsPerSample * g + k].load();
@@ -270,17 +248,17 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
                    sameBits(analyzerLanes[1][q], analyzerLanes[3][q]);
     }
     const auto analyse = [&](int j, int k) __attribute__((target("avx2"), always_inline)) {
-        WideSection* s = sections[j];
-        const Float8 vL = process8(s[0], (Float8)_mm256_set1_ps(inL[k]));
-        const Float8 vR = process8(s[1], (Float8)_mm256_set1_ps(inR[k]));
+        BiquadPair* s = sections[j];
+        const Float8 vL = s[0].process((Float8)_mm256_set1_ps(inL[k]));
+        const Float8 vR = s[1].process((Float8)_mm256_set1_ps(inR[k]));
         const Float8 inNow = (abs8(vL) + abs8(vR)) * 0.5f;
         in[j] = maxOf8(in[j] * levelHold, inNow);
         if (mirrored) {
             out[j] = maxOf8(out[j] * levelHold, inNow);
             return;
         }
-        const Float8 wL = process8(s[2], (Float8)_mm256_set1_ps(outL[k]));
-        const Float8 wR = process8(s[3], (Float8)_mm256_set1_ps(outR[k]));
+        const Float8 wL = s[2].process((Float8)_mm256_set1_ps(outL[k]));
+        const Float8 wR = s[3].process((Float8)_mm256_set1_ps(outR[k]));
         out[j] = maxOf8(out[j] * levelHold, (abs8(wL) + abs8(wR)) * 0.5f);
     };
     // Sample 4r + j analyses slot j: the four slots of a round are independent, so their
@@ -311,12 +289,8 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
             sections[j][3] = sections[j][1];
         }
         for (int bank = 0; bank < 4; ++bank) {
-            BiquadLanes& a = analyzerLanes[bank][2 * g];
-            BiquadLanes& b = analyzerLanes[bank][2 * g + 1];
-            a.z1 = lowHalf(sections[j][bank].z1);
-            b.z1 = highHalf(sections[j][bank].z1);
-            a.z2 = lowHalf(sections[j][bank].z2);
-            b.z2 = highHalf(sections[j][bank].z2);
+            sections[j][bank].giveStates(analyzerLanes[bank][2 * g],
+                                         analyzerLanes[bank][2 * g + 1]);
         }
         for (int k = 0; k < meterBandsPerSample; ++k) {
             inputLevel[meterBandsPerSample * g + k] = in[j][k];

@@ -85,9 +85,6 @@ template <bool everyLane, int pairs>
     const __m256i runningInts = wide::joined(maskOfBits(runBits), maskOfBits(runBits));
     const __m256 running = _mm256_castsi256_ps(runningInts);
     constexpr int mask = ModulatedAllpass::capacity - 1;
-    const __m256 low = _mm256_set1_ps(2.0f);
-    const __m256 high = _mm256_set1_ps(static_cast<float>(mask - 3));
-    const __m256i two = _mm256_set1_epi32(2);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i wrap = _mm256_set1_epi32(mask);
     __m256 k[pairs], depth[pairs], base[pairs], sine[pairs], cosine[pairs];
@@ -109,11 +106,9 @@ template <bool everyLane, int pairs>
             const __m256 sNew = sine[p] + k[p] * cosine[p];
             const __m256 cNew = cosine[p] - k[p] * sNew;
             const __m256 delay = sNew * depth[p] + base[p];
-            const __m256 d = _mm256_min_ps(_mm256_max_ps(delay, low), high);
-            const __m256i i = _mm256_cvttps_epi32(d);
-            const __m256 t = d - _mm256_cvtepi32_ps(i);
-            const __m256i first =
-                _mm256_and_si256(_mm256_sub_epi32(_mm256_sub_epi32(index[p], i), two), wrap);
+            __m256i first{};
+            __m256 t{};
+            wide::position<ModulatedAllpass::capacity>(index[p], delay, first, t);
             // (Stored half by half, straight from the register.)
             Place& placeA = places[2 * p][n];
             Place& placeB = places[2 * p + 1][n];
