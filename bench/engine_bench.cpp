@@ -65,7 +65,8 @@ void MeterAloneBlock(benchmark::State& state) {
     const std::vector<float> left = bench::noiseBlock(3), right = bench::noiseBlock(4);
     const ScopedFlushDenormals flush;
     for (auto _ : state) {
-        engine->meter.processBlock(left.data(), right.data(), right.data(), left.data(), blockFrames);
+        engine->meter.processBlock(left.data(), right.data(), right.data(), left.data(), blockFrames,
+                                    wideLanesAvailable());
         benchmark::ClobberMemory();
     }
     bench::reportPerSample(state);

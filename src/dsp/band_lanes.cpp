@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "band_constants.h"
+#include "settled_glide.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ inline __attribute__((always_inline)) void BandLanes::planSample(BandPlan& plan,
         plan.anyWidens || anyLane(maskOfBits(plan.activeBits) & (step.width > v.wideningAbove));
     plan.everyDeep =
         plan.everyDeep && (laneBits(step.depth > v.activeAbove) & allBandBits) == allBandBits;
+    plan.noneDeep =
+        plan.noneDeep && laneBits(maskOfBits(plan.activeBits) & (step.depth > v.activeAbove)) == 0;
 }
 
 void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR) {
@@ -113,9 +116,23 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
     Glide g = start;
     Step steps[maxBlockFrames];
     BandPlan plan = startPlan(t);
-    for (int n = 0; n < frames; ++n) {
-        glide(t, g, steps[n]);
-        planSample(plan, steps[n], n);
+    if (frames > 0 && settled(g.width, t.width, smoothing) && settled(g.depth, t.depth, smoothing) &&
+        settled(g.spread, t.spread, smoothing) && settled(g.gravity, t.gravity, smoothing)) {
+        // Every sample has the same step, which plans as the first one does.
+        glide(t, g, steps[0]);
+        planSample(plan, steps[0], 0);
+        for (int n = 1; n < frames; ++n) {
+            steps[n].width = steps[0].width;
+            steps[n].depth = steps[0].depth;
+            steps[n].spread = steps[0].spread;
+            steps[n].gravity = steps[0].gravity;
+            steps[n].excitingBits = steps[0].excitingBits;
+        }
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            glide(t, g, steps[n]);
+            planSample(plan, steps[n], n);
+        }
     }
     recovery.run(plan, t, inL, inR, steps, frames);
     spread.run(plan, steps, frames, wideLanes);

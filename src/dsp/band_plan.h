@@ -10,4 +10,5 @@ struct BandPlan {
     bool historyInStep = false;   // both history lines are in step
     bool everyDeep = false;       // every band runs deep at every sample, histories in step
     bool anyWidens = false;       // some band is above 100 % width at some sample
+    bool noneDeep = true;         // no active band runs deep at any sample
 };

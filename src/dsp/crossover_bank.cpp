@@ -1,5 +1,6 @@
 #include "crossover_bank.h"
 
+#include "crossover_bank_wide.h"
 #include "setup_math.h"
 
 void designCrossover(CrossoverDesign& d, float lowHz, float highHz, float rate) {
@@ -65,8 +66,13 @@ BandSplit CrossoverBank::splitLanes(CrossoverControls& c, float inL, float inR) 
 }
 
 void CrossoverBank::splitBlock(CrossoverControls& c, const float* inL, const float* inR,
-                               Float4* bandL, Float4* bandR, int frames) {
+                               Float4* bandL, Float4* bandR, int frames, bool wideLanes) {
     const auto run = [&](int start, int count) {
+        if (wideLanes) {
+            splitRunWide(lowSplitLanes, highSplitLanes, lowAllPassLanes, inL + start, inR + start,
+                         bandL + start, bandR + start, count);
+            return;
+        }
         for (int n = start; n < start + count; ++n) {
             Float4 lowBand{};
             Float4 upper{};

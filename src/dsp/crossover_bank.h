@@ -45,9 +45,10 @@ struct CrossoverBank {
     // One sample, gliding the design towards the controls' crossovers.
     BandSplit splitLanes(CrossoverControls& c, float inL, float inR);
     // splitLanes for each sample of a block, lane b of bandL and bandR being band b (lane 3
-    // is zero), with the design's steps taken as they fall.
+    // is zero), with the design's steps taken as they fall; wideLanes: in 256-bit registers,
+    // the stages skewed (see crossover_bank_wide.h), the same bits.
     void splitBlock(CrossoverControls& c, const float* inL, const float* inR, Float4* bandL,
-                    Float4* bandR, int frames);
+                    Float4* bandR, int frames, bool wideLanes);
 
 private:
     // The twenty sections' design at two crossovers.

@@ -83,6 +83,18 @@ void DepthStage::run(const BandPlan& plan, const BandStep* steps, Float4* outL, 
                      int frames, bool wideLanes) {
     if (plan.everyDeep) {
         backBlock(steps, outL, outR, frames, wideLanes);
+    } else if (plan.noneDeep && plan.activeBits == allBandBits) {
+        // back for each sample where no lane runs deep: the history takes the sample, which
+        // passes as it is.
+        const Mask4 active = maskOfBits(allBandBits);
+        for (int n = 0; n < frames; ++n) {
+            Reflection r{};
+            toHistory(allBandBits, steps[n], plan.historyInStep, r);
+            historyIndex =
+                select(active, (historyIndex + 1) & (bandHistoryCapacity - 1), historyIndex);
+            outL[n] = select(active, r.left, Float4{});
+            outR[n] = select(active, r.right, Float4{});
+        }
     } else {
         for (int n = 0; n < frames; ++n) {
             back(plan.activeBits, steps[n], outL[n], outR[n], plan.historyInStep);

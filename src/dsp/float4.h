@@ -38,10 +38,14 @@ inline bool anyLane(Mask4 m) { return laneBits(m) != 0; }
 // The lane bits of the three bands when they run as lanes 0, 1 and 2 (lane 3 idles).
 inline constexpr int allBandBits = 0b0111;
 
-// A mask from lane bits, the inverse of laneBits.
-inline Mask4 maskOfBits(int bits) {
-    return Mask4{-(bits & 1), -((bits >> 1) & 1), -((bits >> 2) & 1), -((bits >> 3) & 1)};
-}
+// A mask from lane bits, the inverse of laneBits: one load from a table, as the block loops
+// ask for it every sample.
+inline constexpr Mask4 masksOfBits[16] = {
+    {0, 0, 0, 0}, {-1, 0, 0, 0}, {0, -1, 0, 0}, {-1, -1, 0, 0},
+    {0, 0, -1, 0}, {-1, 0, -1, 0}, {0, -1, -1, 0}, {-1, -1, -1, 0},
+    {0, 0, 0, -1}, {-1, 0, 0, -1}, {0, -1, 0, -1}, {-1, -1, 0, -1},
+    {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+inline Mask4 maskOfBits(int bits) { return masksOfBits[bits & 15]; }
 
 inline Float4 sqrt(Float4 x) {
     return std::bit_cast<Float4>(_mm_sqrt_ps(std::bit_cast<__m128>(x)));

@@ -55,24 +55,30 @@ template <int Capacity, int j>
     return y;
 }
 
+// LaneLines::position on eight lanes: the clamp (a NaN gives 2), the slot of y3 and the
+// fraction.
+template <int Capacity>
+[[gnu::target("avx2"), gnu::always_inline]] inline void position(__m256i writeIndex, __m256 delay,
+                                                                 __m256i& first, __m256& t) {
+    constexpr int mask = LaneLines<Capacity>::mask;
+    const __m256 d = _mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
+                                   _mm256_set1_ps(static_cast<float>(mask - 3)));
+    const __m256i i = _mm256_cvttps_epi32(d);
+    t = d - _mm256_cvtepi32_ps(i);
+    first = _mm256_and_si256(_mm256_sub_epi32(_mm256_sub_epi32(writeIndex, i), _mm256_set1_epi32(2)),
+                             _mm256_set1_epi32(mask));
+}
+
 // LaneLines::readCubic of packed reads, for lines a at (wa, da) and lines b at (wb, db).
 template <int Capacity>
 [[gnu::target("avx2"), gnu::always_inline]] inline void readCubic(
     const LaneLines<Capacity>& a, const LaneLines<Capacity>& b, const PackedIndex& wa,
     const PackedIndex& wb, const PackedThree& da, const PackedThree& db, __m256 (&out)[3]) {
-    constexpr int mask = LaneLines<Capacity>::mask;
     std::int32_t slot[3][8];
     __m256 t[3];
     for (int j = 0; j < 3; ++j) {
-        // LaneLines::position: the clamp (a NaN gives 2), the slot of y3 and the fraction.
-        const __m256 d =
-            _mm256_min_ps(_mm256_max_ps(joined(da.v[j], db.v[j]), _mm256_set1_ps(2.0f)),
-                          _mm256_set1_ps(static_cast<float>(mask - 3)));
-        const __m256i i = _mm256_cvttps_epi32(d);
-        t[j] = d - _mm256_cvtepi32_ps(i);
-        const __m256i first = _mm256_and_si256(
-            _mm256_sub_epi32(_mm256_sub_epi32(joined(wa.v[j], wb.v[j]), i), _mm256_set1_epi32(2)),
-            _mm256_set1_epi32(mask));
+        __m256i first{};
+        position<Capacity>(joined(wa.v[j], wb.v[j]), joined(da.v[j], db.v[j]), first, t[j]);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot[j]), first);
     }
     out[0] = cubicAcross<Capacity, 0>(a, b, slot[0], slot[0] + 4, t[0]);

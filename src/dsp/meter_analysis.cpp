@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
+#include "biquad_pair_wide.h"
 #include "setup_math.h"
 
 namespace {
@@ -41,20 +43,30 @@ void MeterAnalysis::setup(float sampleRate) {
     clearReadings();
 }
 
-inline __attribute__((always_inline)) void MeterReadings::followWindow(float outL, float outR) {
-    windowCount += 1;
+inline __attribute__((always_inline)) void MeterReadings::Window::follow(SharedFloat& correlation,
+                                                                         float outL, float outR) {
+    count += 1;
     sumRR += outR * outR;
     sumLR += outL * outR;
     sumLL += outL * outL;
-    if (windowCount >= correlationWindowSamples) {
+    if (count >= correlationWindowSamples) {
         float c = sumLR / (std::sqrt(sumRR * sumLL) + 1e-9f);
         c = c < 1.0f ? c : 1.0f;   // an overflowing window (inf / inf = NaN) reads as 1
         c = c > -1.0f ? c : -1.0f;
         const float previous = correlation.load();
         correlation = previous + (c - previous) * 0.25f;
         sumLR = sumLL = sumRR = 0.0f;
-        windowCount = 0;
+        count = 0;
     }
+}
+
+inline __attribute__((always_inline)) void MeterReadings::followWindow(float outL, float outR) {
+    Window window{sumLR, sumLL, sumRR, windowCount};
+    window.follow(correlation, outL, outR);
+    sumLR = window.sumLR;
+    sumLL = window.sumLL;
+    sumRR = window.sumRR;
+    windowCount = window.count;
 }
 
 int MeterReadings::followOutput(float outL, float outR) {
@@ -97,8 +109,12 @@ void MeterAnalysis::processLanes(float inL, float inR, float outL, float outR) {
 }
 
 void MeterAnalysis::processBlock(const float* inL, const float* inR, const float* outL,
-                                 const float* outR, int frames) {
+                                 const float* outR, int frames, bool wideLanes) {
     if (frames <= 0) {
+        return;
+    }
+    if (wideLanes) {
+        processBlockWide(inL, inR, outL, outR, frames);
         return;
     }
     float left = peakLeft.load();
@@ -145,6 +161,120 @@ void MeterAnalysis::processBlock(const float* inL, const float* inR, const float
         for (int k = 0; k < 4; ++k) {
             inputLevel[b + k] = in[k];
             outputLevel[b + k] = out[k];
+        }
+    }
+}
+
+namespace {
+
+using wide::BiquadPair;
+using wide::Float8;
+
+// Whether two sets of sections hold the same coefficients and states, bit for bit.
+bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
+    return std::memcmp(&a, &b, sizeof(BiquadLanes)) == 0;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 abs8(Float8 x) {
+    return (Float8)((__m256i)x & _mm256_set1_epi32(0x7fffffff));
+}
+// maxOf on eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 maxOf8(Float8 a, Float8 b) {
+    return (Float8)_mm256_max_ps((__m256)b, (__m256)a);
+}
+
+}   // namespace
+
+void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const float* outL,
+                                     const float* outR, int frames) {
+    constexpr int quadsPerGroup = meterBandsPerSample / 4;
+    static_assert(quadsPerGroup == 2 && groupCount == 4, "a group of bands fills one register");
+    const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
+    analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
+    // Sample k analyses group (counterBefore + k + 1) & 3, so sample 4r + j of the block
+    // analyses the group in slot j. The section of a group and bank is its quads 2g and
+    // 2g+1 side by side: the eight bands a sample analyses.
+    int groupOf[groupCount];
+    BiquadPair sections[groupCount][4];
+    Float8 in[groupCount];
+    Float8 out[groupCount];
+    for (int j = 0; j < groupCount; ++j) {
+        const int g = static_cast<int>((counterBefore + 1u + static_cast<std::uint32_t>(j)) &
+                                       (groupCount - 1));
+        groupOf[j] = g;
+        for (int bank = 0; bank < 4; ++bank) {
+            sections[j][bank] =
+                BiquadPair::of(analyzerLanes[bank][2 * g], analyzerLanes[bank][2 * g + 1]);
+        }
+        for (int k = 0; k < meterBandsPerSample; ++k) {
+            in[j][k] = inputLevel[meterBandsPerSample * g + k].load();
+            out[j][k] = outputLevel[meterBandsPerSample * g + k].load();
+        }
+    }
+    float left = peakLeft.load();
+    float right = peakRight.load();
+    Window window{sumLR, sumLL, sumRR, windowCount};
+
+    const auto follow = [&](int k) __attribute__((target("avx2"), always_inline)) {
+        window.follow(correlation, outL[k], outR[k]);
+        left = std::max(left * peakHold, std::fabs(outL[k]));
+        right = std::max(right * peakHold, std::fabs(outR[k]));
+    };
+    // Where the output is the input (bypass) and the output banks stand exactly where the
+    // input banks stand, both compute the same bits: the input banks' results serve both.
+    bool mirrored = inL == outL && inR == outR;
+    for (int q = 0; q < bandQuads && mirrored; ++q) {
+        mirrored = sameBits(analyzerLanes[0][q], analyzerLanes[2][q]) &&
+                   sameBits(analyzerLanes[1][q], analyzerLanes[3][q]);
+    }
+    const auto analyse = [&](int j, int k) __attribute__((target("avx2"), always_inline)) {
+        BiquadPair* s = sections[j];
+        const Float8 vL = s[0].process((Float8)_mm256_set1_ps(inL[k]));
+        const Float8 vR = s[1].process((Float8)_mm256_set1_ps(inR[k]));
+        const Float8 inNow = (abs8(vL) + abs8(vR)) * 0.5f;
+        in[j] = maxOf8(in[j] * levelHold, inNow);
+        if (mirrored) {
+            out[j] = maxOf8(out[j] * levelHold, inNow);
+            return;
+        }
+        const Float8 wL = s[2].process((Float8)_mm256_set1_ps(outL[k]));
+        const Float8 wR = s[3].process((Float8)_mm256_set1_ps(outR[k]));
+        out[j] = maxOf8(out[j] * levelHold, (abs8(wL) + abs8(wR)) * 0.5f);
+    };
+    // Sample 4r + j analyses slot j: the four slots of a round are independent, so their
+    // chains overlap, and the peaks and the window run beside them.
+    const int whole = frames - frames % groupCount;
+    for (int base = 0; base < whole; base += groupCount) {
+#pragma GCC unroll 4
+        for (int j = 0; j < groupCount; ++j) {
+            follow(base + j);
+            analyse(j, base + j);
+        }
+    }
+    for (int k = whole; k < frames; ++k) {
+        follow(k);
+        analyse(k - whole, k);
+    }
+
+    peakLeft = left;
+    peakRight = right;
+    sumLR = window.sumLR;
+    sumLL = window.sumLL;
+    sumRR = window.sumRR;
+    windowCount = window.count;
+    for (int j = 0; j < groupCount; ++j) {
+        const int g = groupOf[j];
+        if (mirrored) {
+            sections[j][2] = sections[j][0];
+            sections[j][3] = sections[j][1];
+        }
+        for (int bank = 0; bank < 4; ++bank) {
+            sections[j][bank].giveStates(analyzerLanes[bank][2 * g],
+                                         analyzerLanes[bank][2 * g + 1]);
+        }
+        for (int k = 0; k < meterBandsPerSample; ++k) {
+            inputLevel[meterBandsPerSample * g + k] = in[j][k];
+            outputLevel[meterBandsPerSample * g + k] = out[j][k];
         }
     }
 }

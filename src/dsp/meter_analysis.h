@@ -20,13 +20,18 @@ struct MeterAnalysis : MeterReadings {
     // processLanes for each sample of a block, bit for bit, on the same sections: an
     // analysis may take turns between the two. Stage by stage over the block, with the peaks
     // and the levels held by the audio thread for its length; a decayReadings() that lands
-    // meanwhile may lose one decay step, which the display does not show.
+    // meanwhile may lose one decay step, which the display does not show. wideLanes: the two
+    // quads of a group of bands in one 256-bit register, the four groups interleaved (the
+    // same bits).
     void processBlock(const float* inL, const float* inR, const float* outL, const float* outR,
-                      int frames);
+                      int frames, bool wideLanes);
     // Readings, sums, counter and filter states back to silence.
     void clearReadings();
 
 private:
     // One sample of the four banks' sections of band quad q, and the levels of its bands.
     void analyseQuad(int q, float inL, float inR, float outL, float outR);
+    // processBlock's wide form, with the peaks and the window in the same pass.
+    [[gnu::target("avx2")]] void processBlockWide(const float* inL, const float* inR,
+                                                  const float* outL, const float* outR, int frames);
 };

@@ -39,6 +39,14 @@ struct MeterReadings {
     void decayReadings();
 
 protected:
+    // The correlation window's sums and count, as a block holds them.
+    struct Window {
+        float sumLR, sumLL, sumRR;
+        std::int32_t count;
+        // One output sample into the window; the reading moves when the window is full.
+        void follow(SharedFloat& correlation, float outL, float outR);
+    };
+
     // Readings, sums and counter back to silence.
     void clearValues();
     // Correlation window and peaks, then the group of bands this sample analyses.

@@ -73,3 +73,86 @@ __attribute__((target("avx2"))) void readRunsWide(ModulatedAllpassLanes& a,
         runBoth<false>(a, b, placesA, placesB, xa, xb, frames, runBits);
     }
 }
+
+namespace {
+
+// placeRunsWide; everyLane when runBits is 7 (lane 3 then idles along). The pairs'
+// oscillators are chains of their own, which overlap.
+template <bool everyLane, int pairs>
+[[gnu::target("avx2"), gnu::always_inline]] inline void placeBoth(
+    ModulatedAllpassLanes* const* sections, Place (*places)[ModulatedAllpassLanes::maxRunFrames],
+    int frames, int runBits) {
+    const __m256i runningInts = wide::joined(maskOfBits(runBits), maskOfBits(runBits));
+    const __m256 running = _mm256_castsi256_ps(runningInts);
+    constexpr int mask = ModulatedAllpass::capacity - 1;
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i wrap = _mm256_set1_epi32(mask);
+    __m256 k[pairs], depth[pairs], base[pairs], sine[pairs], cosine[pairs];
+    __m256i index[pairs];
+    for (int p = 0; p < pairs; ++p) {
+        const ModulatedAllpassLanes& a = *sections[2 * p];
+        const ModulatedAllpassLanes& b = *sections[2 * p + 1];
+        k[p] = wide::joined(a.k, b.k);
+        depth[p] = wide::joined(a.modDepth, b.modDepth);
+        base[p] = wide::joined(a.baseDelay, b.baseDelay);
+        sine[p] = wide::joined(a.s, b.s);
+        cosine[p] = wide::joined(a.c, b.c);
+        index[p] = wide::joined(a.writeIndex, b.writeIndex);
+    }
+    for (int n = 0; n < frames; ++n) {
+#pragma GCC unroll 4
+        for (int p = 0; p < pairs; ++p) {
+            // As placeRunsOf, then LaneLines::position, lane by lane.
+            const __m256 sNew = sine[p] + k[p] * cosine[p];
+            const __m256 cNew = cosine[p] - k[p] * sNew;
+            const __m256 delay = sNew * depth[p] + base[p];
+            __m256i first{};
+            __m256 t{};
+            wide::position<ModulatedAllpass::capacity>(index[p], delay, first, t);
+            // (Stored half by half, straight from the register.)
+            Place& placeA = places[2 * p][n];
+            Place& placeB = places[2 * p + 1][n];
+            _mm_store_si128(reinterpret_cast<__m128i*>(&placeA.first),
+                            _mm256_castsi256_si128(first));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&placeB.first),
+                            _mm256_extracti128_si256(first, 1));
+            _mm_store_ps(reinterpret_cast<float*>(&placeA.t), _mm256_castps256_ps128(t));
+            _mm_store_ps(reinterpret_cast<float*>(&placeB.t), _mm256_extractf128_ps(t, 1));
+            const __m256i next = _mm256_and_si256(_mm256_add_epi32(index[p], one), wrap);
+            if constexpr (everyLane) {
+                index[p] = next;
+                sine[p] = sNew;
+                cosine[p] = cNew;
+            } else {
+                index[p] = _mm256_blendv_epi8(index[p], next, runningInts);
+                sine[p] = _mm256_blendv_ps(sine[p], sNew, running);
+                cosine[p] = _mm256_blendv_ps(cosine[p], cNew, running);
+            }
+        }
+    }
+    for (int p = 0; p < pairs; ++p) {
+        ModulatedAllpassLanes& a = *sections[2 * p];
+        ModulatedAllpassLanes& b = *sections[2 * p + 1];
+        a.s = wide::lowHalf(sine[p]);
+        b.s = wide::highHalf(sine[p]);
+        a.c = wide::lowHalf(cosine[p]);
+        b.c = wide::highHalf(cosine[p]);
+        a.writeIndex = std::bit_cast<Int4>(_mm256_castsi256_si128(index[p]));
+        b.writeIndex = std::bit_cast<Int4>(_mm256_extracti128_si256(index[p], 1));
+    }
+}
+
+}   // namespace
+
+__attribute__((target("avx2"))) void placeRunsWide(
+    ModulatedAllpassLanes* const (&sections)[placedSections],
+    Place (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits) {
+    // Two pairs at a time: more would not stay in registers.
+    for (int first = 0; first < placedSections; first += 4) {
+        if (runBits == allBandBits) {
+            placeBoth<true, 2>(sections + first, places + first, frames, runBits);
+        } else {
+            placeBoth<false, 2>(sections + first, places + first, frames, runBits);
+        }
+    }
+}

@@ -11,3 +11,11 @@ __attribute__((target("avx2"))) void readRunsWide(
     const ModulatedAllpassLanes::Lines::Place* placesA,
     const ModulatedAllpassLanes::Lines::Place* placesB, Float4* xa, Float4* xb, int frames,
     int runBits);
+
+// ModulatedAllpassLanes::placeRuns for eight sections, sections 0 and 1, 2 and 3, ... in the
+// halves of 256-bit registers, the four pairs side by side: the same bits.
+inline constexpr int placedSections = 8;
+__attribute__((target("avx2"))) void placeRunsWide(
+    ModulatedAllpassLanes* const (&sections)[placedSections],
+    ModulatedAllpassLanes::Lines::Place (*places)[ModulatedAllpassLanes::maxRunFrames],
+    int frames, int runBits);

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "settled_glide.h"
+
 void OutputStage::mix(OutputControls& c, float wetL, float wetR, float dryL, float dryR,
                       float& outL, float& outR) {
     const float target = c.gainTarget();
@@ -27,6 +29,13 @@ void OutputStage::mixBlock(OutputControls& c, const float* wetL, const float* we
     const float mixFrom = c.dryWetNow.load();
     float g = gainFrom;
     float mixNow = mixFrom;
+    if (settled(g, target, outputSmoothing) && settled(mixNow, mixTarget, outputSmoothing)) {
+        for (int n = 0; n < frames; ++n) {
+            outL[n] = g * wetL[n] * mixNow + (1.0f - mixNow) * dryL[n];
+            outR[n] = g * wetR[n] * mixNow + (1.0f - mixNow) * dryR[n];
+        }
+        return;
+    }
     for (int n = 0; n < frames; ++n) {
         g += (target - g) * outputSmoothing;
         mixNow += (mixTarget - mixNow) * outputSmoothing;

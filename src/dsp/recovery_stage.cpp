@@ -27,6 +27,9 @@ void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4
                         const Float4* inR, BandStep* steps, int frames) {
     if (plan.everyRecovers) {
         runRecovering(t, inL, inR, steps, frames);
+    } else if (t.activeBits == allBandBits &&
+               (laneBits(t.phaseRecovery > v.recoveryOnAbove) & allBandBits) == 0) {
+        runResting(t, inL, inR, steps, frames);
     } else {
         for (int n = 0; n < frames; ++n) {
             stepLanes<false>(t, inL[n], inR[n], steps[n]);
@@ -157,4 +160,20 @@ void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const
     for (int n = 0; n < frames; ++n) {
         recover<true>(recovering, target[n], rotated[n], steps[n]);
     }
+}
+
+void RecoveryStage::runResting(const BandTargets& t, const Float4* inL, const Float4* inR,
+                               BandStep* steps, int frames) {
+    // stepLanes<false> with every band active and none recovering: the sides mix in every
+    // lane (lane 3 idles along) and the envelopes only decay.
+    const Mask4 active = maskOfBits(allBandBits);
+    Float4 decaying = envelope;
+    for (int n = 0; n < frames; ++n) {
+        Float4 left{};
+        Float4 right{};
+        Float4 rotated{};
+        mixSides<true>(t, inL[n], inR[n], steps[n], left, right, rotated);
+        decaying = select(active, decaying * v.envelopeDecay, decaying);
+    }
+    envelope = decaying;
 }

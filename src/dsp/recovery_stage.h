@@ -58,4 +58,7 @@ private:
     // the square root and divides of one sample then overlap with those of the next.
     void runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,
                        int frames);
+    // run for a piece in which every band is active and none recovers.
+    void runResting(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,
+                    int frames);
 };

@@ -78,13 +78,13 @@ void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL
     if (controls.output.bypass.load() != 0) {
         std::copy(dryL, dryL + frames, outL);
         std::copy(dryR, dryR + frames, outR);
-        meter.processBlock(dryL, dryR, dryL, dryR, frames);
+        meter.processBlock(dryL, dryR, dryL, dryR, frames, bandLanes.wideLanes);
         return;
     }
 
     Float4 bandL[capacity];
     Float4 bandR[capacity];
-    crossover.splitBlock(controls.crossover, dryL, dryR, bandL, bandR, frames);
+    crossover.splitBlock(controls.crossover, dryL, dryR, bandL, bandR, frames, bandLanes.wideLanes);
 
     // Solo as silenceUnsoloedBands does it: the unsoloed lanes take +0.
     const bool soloLow = controls.bands[0].solo.load() != 0;
@@ -111,7 +111,7 @@ void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL
     // Mixed into the wet buffers, so the meter sees the samples whatever buffers the host
     // passed (even one output buffer for both channels).
     output.mixBlock(controls.output, wetL, wetR, dryL, dryR, wetL, wetR, frames);
-    meter.processBlock(dryL, dryR, wetL, wetR, frames);
+    meter.processBlock(dryL, dryR, wetL, wetR, frames, bandLanes.wideLanes);
     std::copy(wetL, wetL + frames, outL);
     std::copy(wetR, wetR + frames, outR);
 }

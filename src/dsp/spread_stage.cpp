@@ -38,6 +38,14 @@ void SpreadStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wi
                 stepLanes<false, true>(plan.activeBits, spreading, plan.spreadBits, steps[n]);
             }
         }
+    } else if (plan.spreadBits == 0) {
+        // No band spreads in the piece: the voices' line only takes the mid signal.
+        const Mask4 active = maskOfBits(plan.activeBits);
+        for (int n = 0; n < frames; ++n) {
+            Float4 up{};
+            Float4 down{};
+            voices.process(active, plan.activeBits, Mask4{}, 0, steps[n].mid, up, down);
+        }
     } else {
         for (int n = 0; n < frames; ++n) {
             step(plan.activeBits, steps[n]);
@@ -68,23 +76,33 @@ void SpreadStage::diffuseBlock(int activeBits, int spreadBits, BandStep* steps, 
         a[n] = mid[n];
         b[n] = mid[n];
     }
-    // Two sections of each chain at a time: the places of all four, then each section's
-    // reads and writes in chain order.
+    // Two sections of each chain at a time: the places of all four (of all eight, wideLanes),
+    // then each section's reads and writes in chain order.
     using Place = ModulatedAllpassLanes::Lines::Place;
-    Place places[4][ModulatedAllpassLanes::maxRunFrames];
+    Place places[placedSections][ModulatedAllpassLanes::maxRunFrames];
+    if (wideLanes) {
+        // All eight sections' places at once, their oscillators side by side.
+        ModulatedAllpassLanes* const sections[placedSections] = {
+            &chainA[0], &chainB[0], &chainA[1], &chainB[1],
+            &chainA[2], &chainB[2], &chainA[3], &chainB[3]};
+        placeRunsWide(sections, places, frames, spreadBits);
+    }
     for (int i = 0; i < 4; i += 2) {
-        ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
-                                                    &chainB[i + 1]};
-        ModulatedAllpassLanes::placeRuns(sections, places, frames, spreadBits);
+        Place (*placed)[ModulatedAllpassLanes::maxRunFrames] = places + 2 * i;
+        if (!wideLanes) {
+            ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
+                                                        &chainB[i + 1]};
+            ModulatedAllpassLanes::placeRuns(sections, placed, frames, spreadBits);
+        }
         for (int j = 0; j < 2; ++j) {
             ModulatedAllpassLanes& sectionA = chainA[i + j];
             ModulatedAllpassLanes& sectionB = chainB[i + j];
             if (wideLanes) {
-                readRunsWide(sectionA, sectionB, places[2 * j], places[2 * j + 1], a, b, frames,
+                readRunsWide(sectionA, sectionB, placed[2 * j], placed[2 * j + 1], a, b, frames,
                              spreadBits);
             } else {
-                sectionA.readRun(places[2 * j], a, frames, spreadBits);
-                sectionB.readRun(places[2 * j + 1], b, frames, spreadBits);
+                sectionA.readRun(placed[2 * j], a, frames, spreadBits);
+                sectionB.readRun(placed[2 * j + 1], b, frames, spreadBits);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "settled_glide.h"
 #include "setup_math.h"
 
 void SubBassFollowers::setRate(SubBassControls& c, float rate) {
@@ -78,10 +79,15 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
     float blends[maxBlockFrames];
     bool everySample = true;
     float b = from;
-    for (int n = 0; n < frames; ++n) {
-        b += (to - b) * blendCoeff;
-        blends[n] = b;
-        everySample = everySample && !(b < 5e-4f);
+    if (settled(b, to, blendCoeff)) {
+        std::fill(blends, blends + frames, b);
+        everySample = !(b < 5e-4f);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            b += (to - b) * blendCoeff;
+            blends[n] = b;
+            everySample = everySample && !(b < 5e-4f);
+        }
     }
     const auto run = [&](int start, int count) {
         if (everySample) {
