@@ -5,7 +5,8 @@
 #   make demo   build both, then render the built-in material through our plug-in with two
 #               presets: the .so natively and the .dll under Wine, through vevovu-render;
 #               prints the summaries and checks both builds give the same samples
-# Extras: make bench (benchmarks of both builds, the Windows one under Wine), make format,
+# Extras: make bench (benchmarks of both builds, the Windows one under Wine),
+#         make bench-instructions (the engine's instructions per sample, callgrind), make format,
 #         make editor-picture (docs/editor.png: the editor in vevovu-host under Wine),
 #         make update-panel-pictures (docs/update-panel-*.png: the panel the badge opens),
 #         make test-hosts (our .so in a real DAW, headless Ardour; installs Ardour, ~500 MB).
@@ -15,7 +16,7 @@ PRESETS := linux linux-asan linux-tsan windows
 
 configure_and_build = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: test demo bench format deps test-hosts editor-picture update-panel-pictures
+.PHONY: test demo bench bench-instructions format deps test-hosts editor-picture update-panel-pictures
 
 deps:
 	@scripts/install-deps
@@ -51,6 +52,10 @@ test-hosts: deps
 bench: deps
 	$(call configure_and_build,linux) --target run-benchmarks
 	$(call configure_and_build,windows) --target run-benchmarks
+
+bench-instructions: deps
+	$(call configure_and_build,linux) --target vz_engine_instructions
+	bench/count-instructions build/linux
 
 format:
 	find src tests tools bench \( -name '*.h' -o -name '*.cpp' \) -print0 | xargs -0 -r clang-format -i

@@ -1,0 +1,79 @@
+// Instructions per stereo sample of the engine's block path, counted by callgrind: a steadier
+// figure than the timings on a shared machine, and the one to compare before and after a
+// change. `bench/count-instructions` runs this under callgrind, which counts only inside
+// countedBlocks; the warm-up blocks before it settle the smoothed values and the glides.
+//
+//   vz_engine_instructions CASE [BLOCKS]   CASE: transparent, wide-silk, every-stage, bypass
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "dsp/spatial_engine.h"
+#include "platform/denormal_mode.h"
+#include "state/factory_presets.h"
+#include "support/reference_settings.h"
+
+namespace {
+
+constexpr int blockFrames = 512;
+constexpr int warmUpBlocks = 20;
+
+std::vector<float> noise(unsigned seed) {
+    std::vector<float> x(blockFrames);
+    for (float& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = (static_cast<float>(seed >> 8) * (1.0f / 8388608.0f) - 1.0f) * 0.5f;
+    }
+    return x;
+}
+
+__attribute__((noinline)) void countedBlocks(SpatialEngine& engine, const std::vector<float>& left,
+                                             const std::vector<float>& right,
+                                             std::vector<float>& outL, std::vector<float>& outR,
+                                             int blocks) {
+    for (int b = 0; b < blocks; ++b) {
+        engine.processBlock(left.data(), right.data(), outL.data(), outR.data(), blockFrames);
+    }
+}
+
+}   // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s transparent|wide-silk|every-stage|bypass [BLOCKS]\n",
+                     argv[0]);
+        return 2;
+    }
+    const char* name = argv[1];
+    EngineSettings settings;
+    bool bypass = false;
+    if (std::strcmp(name, "transparent") == 0) {
+        settings = presetEngineSettings(factoryPresets[0]);
+    } else if (std::strcmp(name, "wide-silk") == 0) {
+        settings = presetEngineSettings(factoryPresets[1]);
+    } else if (std::strcmp(name, "every-stage") == 0 || std::strcmp(name, "bypass") == 0) {
+        settings = everyStageActive();
+        bypass = name[0] == 'b';
+    } else {
+        std::fprintf(stderr, "unknown case: %s\n", name);
+        return 2;
+    }
+    const int blocks = argc > 2 ? std::atoi(argv[2]) : 200;
+
+    auto engine = std::make_unique<SpatialEngine>();
+    engine->prepare(48000.0f);
+    engine->applySettings(settings);
+    engine->controls.output.bypass = bypass ? 1 : 0;
+    const std::vector<float> left = noise(1), right = noise(2);
+    std::vector<float> outL(blockFrames), outR(blockFrames);
+    const ScopedFlushDenormals flush;
+    countedBlocks(*engine, left, right, outL, outR, 0);   // resolved before counting starts
+    for (int b = 0; b < warmUpBlocks; ++b) {
+        engine->processBlock(left.data(), right.data(), outL.data(), outR.data(), blockFrames);
+    }
+    countedBlocks(*engine, left, right, outL, outR, blocks);
+    std::printf("%s %d %d\n", name, blocks, blockFrames);
+    return 0;
+}
