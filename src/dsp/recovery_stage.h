@@ -46,6 +46,14 @@ private:
     template <bool everyLane>
     bool mixSides(const BandTargets& t, Float4 inL, Float4 inR, BandStep& step, Float4& left,
                   Float4& right, Float4& rotated);
+    // Step 3's gains for a gravity.
+    struct Gains {
+        Float4 left, right;
+    };
+    static Gains gravityGains(Float4 gravity);
+    // Steps 3 and 4 of mixSides with every band active and the gains given.
+    void mixSidesWith(const Gains& gains, Float4 inL, Float4 inR, BandStep& step, Float4& left,
+                      Float4& right, Float4& rotated);
     struct Statistics {
         Float4 lr, ll, rr;
     };
@@ -56,9 +64,12 @@ private:
     void recover(Mask4 recovering, Float4 target, Float4 rotated, BandStep& step);
     // run for a piece in which everyBandRecovers, each part over the whole piece in turn:
     // the square root and divides of one sample then overlap with those of the next.
+    // settled: the plan's, when the gravity's gains hold for the whole piece.
+    template <bool settled>
     void runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,
                        int frames);
     // run for a piece in which every band is active and none recovers.
+    template <bool settled>
     void runResting(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,
                     int frames);
 };
