@@ -132,9 +132,38 @@ void SubBassMono::processRun(const float* blends, float* left, float* right, int
         const Float4 target = gainTarget(em, es);
         __builtin_memcpy(&targets[n], &target, sizeof target);
     }
-    for (int n = 0; n < frames; ++n) {
-        mixStep(blends[n], targets[n], split[n], left[n], right[n]);
+    // The two guard stages skewed in one set of lanes: lanes 0 and 1 the first stage at sample
+    // n, lanes 2 and 3 the second (of the same design) at sample n - 1, which its first stage
+    // gave the iteration before.
+    if (frames <= 0) {
+        return;
     }
+    const auto low = [](Float4 first, Float4 second) {
+        return std::bit_cast<Float4>(
+            _mm_movelh_ps(std::bit_cast<__m128>(first), std::bit_cast<__m128>(second)));
+    };
+    BiquadLanes guard;
+    const BiquadLanes& stage1 = guardLanes[0];
+    const BiquadLanes& stage2 = guardLanes[1];
+    guard.b0 = low(stage1.b0, stage2.b0);
+    guard.b1 = low(stage1.b1, stage2.b1);
+    guard.b2 = low(stage1.b2, stage2.b2);
+    guard.a1 = low(stage1.a1, stage2.a1);
+    guard.a2 = low(stage1.a2, stage2.a2);
+    guard.z1 = low(stage1.z1, stage2.z1);
+    guard.z2 = low(stage1.z2, stage2.z2);
+    const Mask4 firstStage = maskOfBits(0b0011);
+    Float4 guarded = guard.processWhere(firstStage, guardInput(targets[0], split[0]));
+    for (int n = 1; n < frames; ++n) {
+        guarded = guard.process(low(guardInput(targets[n], split[n]), guarded));
+        mixGuarded(blends[n - 1], guarded[2], guarded[3], left[n - 1], right[n - 1]);
+    }
+    guarded = guard.processWhere(~firstStage, low(guarded, guarded));
+    mixGuarded(blends[frames - 1], guarded[2], guarded[3], left[frames - 1], right[frames - 1]);
+    guardLanes[0].z1 = select(firstStage, guard.z1, stage1.z1);
+    guardLanes[0].z2 = select(firstStage, guard.z2, stage1.z2);
+    guardLanes[1].z1 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z1), stage2.z1);
+    guardLanes[1].z2 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z2), stage2.z2);
 }
 
 inline __attribute__((always_inline)) void SubBassMono::processStep(float b, float& left,
@@ -166,12 +195,21 @@ inline __attribute__((always_inline)) V SubBassMono::gainTarget(V energyOfMid, V
 inline __attribute__((always_inline)) void SubBassMono::mixStep(float b, float target,
                                                                 const Float4& split, float& left,
                                                                 float& right) {
-    gain += (target - gain) * gainCoeff;
-    const Float4 toGuard{gain * split[0] + split[1], split[3], 0.0f, 0.0f};
     // (new mid, new side)
-    const Float4 guarded = guardLanes[1].process(guardLanes[0].process(toGuard));
-    const float newMid = guarded[0];
-    const float newSide = guarded[1];
+    const Float4 guarded =
+        guardLanes[1].process(guardLanes[0].process(guardInput(target, split)));
+    mixGuarded(b, guarded[0], guarded[1], left, right);
+}
+
+inline __attribute__((always_inline)) Float4 SubBassMono::guardInput(float target,
+                                                                     const Float4& split) {
+    gain += (target - gain) * gainCoeff;
+    return Float4{gain * split[0] + split[1], split[3], 0.0f, 0.0f};
+}
+
+inline __attribute__((always_inline)) void SubBassMono::mixGuarded(float b, float newMid,
+                                                                   float newSide, float& left,
+                                                                   float& right) {
     left = (newMid + newSide) * invSqrt2 * b + (1.0f - b) * left;
     right = (newMid - newSide) * invSqrt2 * b + (1.0f - b) * right;
 }

@@ -77,6 +77,10 @@ private:
     template <typename V>
     static V gainTarget(V energyOfMid, V energyOfSide);
     void mixStep(float b, float target, const Float4& split, float& left, float& right);
+    // mixStep in parts: the gain's move and the guard filters' input (lanes 0 and 1); the mix
+    // of the guarded mid and side.
+    Float4 guardInput(float target, const Float4& split);
+    static void mixGuarded(float b, float newMid, float newSide, float& left, float& right);
     // processStep for each sample of a block whose blend never falls below the threshold.
     void processRun(const float* blends, float* left, float* right, int frames);
 };
