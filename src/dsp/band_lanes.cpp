@@ -135,7 +135,7 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
             planSample(plan, steps[n], n);
         }
     }
-    recovery.run(plan, t, inL, inR, steps, frames);
+    recovery.run(plan, t, inL, inR, steps, frames, wideLanes);
     spread.run(plan, steps, frames, wideLanes);
     widen.run(plan, steps, frames, wideLanes);
     depth.run(plan, steps, outL, outR, frames, wideLanes);

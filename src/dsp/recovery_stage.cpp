@@ -1,6 +1,7 @@
 #include "recovery_stage.h"
 
 #include "band_constants.h"
+#include "biquad_pair_wide.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ void RecoveryStage::clear() {
 }
 
 void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4* inL,
-                        const Float4* inR, BandStep* steps, int frames) {
+                        const Float4* inR, BandStep* steps, int frames, bool wideLanes) {
     if (plan.everyRecovers) {
         if (plan.settled) {
-            runRecovering<true>(t, inL, inR, steps, frames);
+            runRecovering<true>(t, inL, inR, steps, frames, wideLanes);
         } else {
-            runRecovering<false>(t, inL, inR, steps, frames);
+            runRecovering<false>(t, inL, inR, steps, frames, wideLanes);
         }
     } else if (t.activeBits == allBandBits &&
                (laneBits(t.phaseRecovery > v.recoveryOnAbove) & allBandBits) == 0) {
@@ -171,17 +172,21 @@ inline __attribute__((always_inline)) void RecoveryStage::recover(Mask4 recoveri
 
 template <bool settled>
 void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR,
-                                  BandStep* steps, int frames) {
+                                  BandStep* steps, int frames, bool wideLanes) {
     const Mask4 recovering = maskOfBits(allBandBits) & (t.phaseRecovery > v.recoveryOnAbove);
     Float4 rotated[bandPieceFrames];
     Statistics stats[bandPieceFrames];
-    const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
-    for (int n = 0; n < frames; ++n) {
-        Float4 left{};
-        Float4 right{};
-        mixSidesWith(settled ? settledGains : gravityGains(steps[n].gravity), inL[n], inR[n],
-                     steps[n], left, right, rotated[n]);
-        stats[n] = updateStatistics<true>(recovering, left, right);
+    if (wideLanes) {
+        mixRecoveringWide<settled>(recovering, inL, inR, steps, rotated, stats, frames);
+    } else {
+        const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
+        for (int n = 0; n < frames; ++n) {
+            Float4 left{};
+            Float4 right{};
+            mixSidesWith(settled ? settledGains : gravityGains(steps[n].gravity), inL[n], inR[n],
+                         steps[n], left, right, rotated[n]);
+            stats[n] = updateStatistics<true>(recovering, left, right);
+        }
     }
     Float4 target[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
@@ -209,4 +214,40 @@ void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Floa
         decaying = select(active, decaying * v.envelopeDecay, decaying);
     }
     envelope = decaying;
+}
+
+template <bool settled>
+__attribute__((target("avx2"))) void RecoveryStage::mixRecoveringWide(
+    Mask4 recovering, const Float4* inL, const Float4* inR, BandStep* steps, Float4* rotated,
+    Statistics* stats, int frames) {
+    if (frames <= 0) {
+        return;
+    }
+    using wide::Float8;
+    using wide::Mask8;
+    wide::BiquadPair turns = wide::BiquadPair::of(rotateLow, rotateHigh);
+    const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
+    // Steps 3 and 4 of sample n and its statistics: its side, for the low turn.
+    const auto mix = [&](int n) __attribute__((target("avx2"), always_inline)) {
+        const Gains gains = settled ? settledGains : gravityGains(steps[n].gravity);
+        const Float4 left = gains.left * inL[n];
+        const Float4 right = gains.right * inR[n];
+        steps[n].side = (left - right) * invSqrt2;
+        steps[n].mid = (left + right) * invSqrt2;
+        stats[n] = updateStatistics<true>(recovering, left, right);
+        return steps[n].side;
+    };
+    // The low turn alone at the first sample, the high turn alone after the last.
+    const Mask8 lowTurn{-1, -1, -1, -1, 0, 0, 0, 0};
+    const Float4 side = mix(0);
+    Float8 turned = turns.process<false>((Float8)wide::joined(side, side), lowTurn);
+    for (int n = 1; n < frames; ++n) {
+        const Float4 lowTurned = wide::lowHalf((__m256)turned);
+        turned = turns.process((Float8)wide::joined(mix(n), lowTurned));
+        rotated[n - 1] = wide::highHalf((__m256)turned);
+    }
+    const Float4 lowTurned = wide::lowHalf((__m256)turned);
+    turned = turns.process<false>((Float8)wide::joined(lowTurned, lowTurned), ~lowTurn);
+    rotated[frames - 1] = wide::highHalf((__m256)turned);
+    turns.giveStates(rotateLow, rotateHigh);
 }
