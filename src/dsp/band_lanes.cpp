@@ -121,6 +121,7 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
         // Every sample has the same step, which plans as the first one does.
         glide(t, g, steps[0]);
         planSample(plan, steps[0], 0);
+        plan.settled = true;
         for (int n = 1; n < frames; ++n) {
             steps[n].width = steps[0].width;
             steps[n].depth = steps[0].depth;
@@ -134,7 +135,7 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
             planSample(plan, steps[n], n);
         }
     }
-    recovery.run(plan, t, inL, inR, steps, frames);
+    recovery.run(plan, t, inL, inR, steps, frames, wideLanes);
     spread.run(plan, steps, frames, wideLanes);
     widen.run(plan, steps, frames, wideLanes);
     depth.run(plan, steps, outL, outR, frames, wideLanes);

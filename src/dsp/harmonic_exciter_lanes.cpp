@@ -47,11 +47,11 @@ void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, 
             u[n] = limited(a[n] * drive[n], splat(-exciterDriveLimit), splat(exciterDriveLimit));
         }
     }
-    bool middleLanes = wideLanes;
-    for (int n = 0; n < frames && middleLanes; ++n) {
-        middleLanes = activeBits[n] == 6;
+    bool sameLanes = frames > 0 && activeBits[0] != 0;
+    for (int n = 1; n < frames && sameLanes; ++n) {
+        sameLanes = activeBits[n] == activeBits[0];
     }
-    if (middleLanes) {
+    if (wideLanes && sameLanes && activeBits[0] == 6) {
         curvesOfMiddleLanesWide(u, fu, frames);
     } else {
         // The exponentials of the block first, then the logarithms: one sample's whole chain
@@ -67,6 +67,10 @@ void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, 
             }
         }
     }
+    if (sameLanes) {
+        finishRun(activeBits[0], a, u, fu, drive, out, frames);
+        return;
+    }
     for (int n = 0; n < frames; ++n) {
         if (activeBits[n] != 0) {
             out[n] = finish(maskOfBits(activeBits[n]), activeBits[n], a[n], u[n], fu[n], drive[n]);
@@ -74,23 +78,47 @@ void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, 
     }
 }
 
-Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu,
-                                    Float4 drive) {
+inline __attribute__((always_inline)) Float4 HarmonicExciterLanes::finishStep(
+    Carried& carried, int activeBits, Float4 dcCoeff, Float4 a, Float4 u, Float4 fu,
+    Float4 drive) {
     // The curve itself, for the lanes whose input stood still, stays scalar, as it runs rarely.
-    Float4 y = (fu - prevIntegral) / (u - prevInput);
-    const int stillBits = activeBits & ~laneBits(abs(u - prevInput) > exciterStillBelow);
+    Float4 y = (fu - carried.integral) / (u - carried.input);
+    const int stillBits = activeBits & ~laneBits(abs(u - carried.input) > exciterStillBelow);
     for (int k = 0; k < 3; ++k) {
         if ((stillBits >> k & 1) != 0) {
-            y[k] = exciterCurve((u[k] + prevInput[k]) * 0.5f);
+            y[k] = exciterCurve((u[k] + carried.input[k]) * 0.5f);
         }
     }
     y = y * exciterMakeUp / drive - a;
-    const Float4 dc = dcCoeff * dcState + (y - prevOutput);
-    dcState = select(active, dc, dcState);
-    prevOutput = select(active, y, prevOutput);
-    prevInput = select(active, u, prevInput);
-    prevIntegral = select(active, fu, prevIntegral);
+    const Float4 dc = dcCoeff * carried.dc + (y - carried.output);
+    carried = {u, fu, y, dc};
     return dc;
+}
+
+Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu,
+                                    Float4 drive) {
+    Carried next{prevInput, prevIntegral, prevOutput, dcState};
+    const Float4 dc = finishStep(next, activeBits, dcCoeff, a, u, fu, drive);
+    dcState = select(active, next.dc, dcState);
+    prevOutput = select(active, next.output, prevOutput);
+    prevInput = select(active, next.input, prevInput);
+    prevIntegral = select(active, next.integral, prevIntegral);
+    return dc;
+}
+
+void HarmonicExciterLanes::finishRun(int activeBits, const Float4* a, const Float4* u,
+                                     const Float4* fu, const Float4* drive, Float4* out,
+                                     int frames) {
+    Carried carried{prevInput, prevIntegral, prevOutput, dcState};
+    const Float4 coeff = dcCoeff;
+    for (int n = 0; n < frames; ++n) {
+        out[n] = finishStep(carried, activeBits, coeff, a[n], u[n], fu[n], drive[n]);
+    }
+    const Mask4 active = maskOfBits(activeBits);
+    dcState = select(active, carried.dc, dcState);
+    prevOutput = select(active, carried.output, prevOutput);
+    prevInput = select(active, carried.input, prevInput);
+    prevIntegral = select(active, carried.integral, prevIntegral);
 }
 
 __attribute__((target("avx2"))) void HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u,

@@ -34,4 +34,17 @@ private:
                                                                  int frames);
     // The steps of process after the curve's antiderivative.
     Float4 finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu, Float4 drive);
+    // What those steps carry from one sample to the next.
+    struct Carried {
+        Float4 input, integral, output, dc;
+    };
+    // finish's arithmetic for the lanes of activeBits, every lane of `carried` taking its new
+    // value (finish keeps the others').
+    static Float4 finishStep(Carried& carried, int activeBits, Float4 dcCoeff, Float4 a,
+                             Float4 u, Float4 fu, Float4 drive);
+    // finish for each sample of a block in which every sample runs the lanes of activeBits:
+    // the carried values stay in registers, and the lanes that do not run take theirs back
+    // at the end.
+    void finishRun(int activeBits, const Float4* a, const Float4* u, const Float4* fu,
+                   const Float4* drive, Float4* out, int frames);
 };

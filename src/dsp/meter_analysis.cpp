@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "biquad_pair_wide.h"
 #include "setup_math.h"
@@ -170,9 +169,20 @@ namespace {
 using wide::BiquadPair;
 using wide::Float8;
 
-// Whether two sets of sections hold the same coefficients and states, bit for bit.
+// Whether two sets of sections hold the same coefficients and states, bit for bit. Compared
+// inline, member by member: the C runtime's memcmp (a call, and byte by byte in some runtimes)
+// cost about as much as the rest of a bypassed block's meter.
 bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
-    return std::memcmp(&a, &b, sizeof(BiquadLanes)) == 0;
+    const Float4 BiquadLanes::*const members[] = {&BiquadLanes::b0, &BiquadLanes::b1,
+                                                  &BiquadLanes::b2, &BiquadLanes::a1,
+                                                  &BiquadLanes::a2, &BiquadLanes::z1,
+                                                  &BiquadLanes::z2};
+    static_assert(sizeof(BiquadLanes) == sizeof members / sizeof members[0] * sizeof(Float4));
+    Mask4 differing{};
+    for (const auto member : members) {
+        differing |= std::bit_cast<Mask4>(a.*member) ^ std::bit_cast<Mask4>(b.*member);
+    }
+    return laneBits(differing != 0) == 0;
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline Float8 abs8(Float8 x) {

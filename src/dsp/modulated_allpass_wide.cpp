@@ -1,6 +1,7 @@
 #include "modulated_allpass_wide.h"
 
 #include <immintrin.h>
+#include <bit>
 #include <cstdint>
 
 #include "lane_lines_wide.h"
@@ -9,16 +10,54 @@ namespace {
 
 using Place = ModulatedAllpassLanes::Lines::Place;
 
-// ModulatedAllpassLanes::run for two sections; inStep as there.
-template <bool inStep>
+using Lines = ModulatedAllpassLanes::Lines;
+
+// Whether the lanes of runBits (not 0) write at one slot, as they do unless a band was muted
+// or stood still since the lines were last cleared.
+bool inStepAcross(const Lines& lines, int runBits) {
+    const int first = lines.slot[std::countr_zero(static_cast<unsigned>(runBits))];
+    for (int k = 0; k < Lines::lanes; ++k) {
+        if ((runBits >> k & 1) != 0 && lines.slot[k] != first) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// LaneLines::push for lanes that write in step: the lanes of runBits write x at index, the
+// copied head with them.
+template <int runBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline void writeInStep(Lines& lines, int index,
+                                                                    Float4 x) {
+#pragma GCC unroll 3
+    for (int k = 0; k < Lines::lanes; ++k) {
+        if ((runBits >> k & 1) != 0) {
+            lines.line[k][index] = x[k];
+        }
+    }
+    if (index < 3) {
+#pragma GCC unroll 3
+        for (int k = 0; k < Lines::lanes; ++k) {
+            if ((runBits >> k & 1) != 0) {
+                lines.line[k][ModulatedAllpass::capacity + index] = x[k];
+            }
+        }
+    }
+}
+
+// ModulatedAllpassLanes::run for two sections. inStepBits: the lanes that run (runBits),
+// known to write in step in both sections, so one slot per section serves them; 0 when they
+// may not, and each lane pushes at its own slot.
+template <int inStepBits>
 [[gnu::target("avx2"), gnu::always_inline]] inline void runBoth(
     ModulatedAllpassLanes& a, ModulatedAllpassLanes& b, const Place* placesA, const Place* placesB,
     Float4* xa, Float4* xb, int frames, int runBits) {
-    using Lines = ModulatedAllpassLanes::Lines;
+    constexpr bool inStep = inStepBits != 0;
     constexpr int mask = ModulatedAllpass::capacity - 1;
     const __m256 g = wide::joined(a.gain, b.gain);
-    int slotA = a.lines.slot[0];
-    int slotB = b.lines.slot[0];
+    constexpr int firstLane = inStep ? std::countr_zero(static_cast<unsigned>(inStepBits)) : 0;
+    int slotA = a.lines.slot[firstLane];
+    int slotB = b.lines.slot[firstLane];
     for (int n = 0; n < frames; ++n) {
         const std::int32_t* fa = reinterpret_cast<const std::int32_t*>(&placesA[n].first);
         const std::int32_t* fb = reinterpret_cast<const std::int32_t*>(&placesB[n].first);
@@ -41,8 +80,8 @@ template <bool inStep>
         Lines::cubicSteps(y3, y2, y1, y0, t, d);
         const __m256 v = wide::joined(xa[n], xb[n]) + g * d;
         if constexpr (inStep) {
-            a.lines.writeAll(slotA, wide::lowHalf(v));
-            b.lines.writeAll(slotB, wide::highHalf(v));
+            writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
+            writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
             slotA = (slotA + 1) & mask;
             slotB = (slotB + 1) & mask;
         } else {
@@ -55,8 +94,10 @@ template <bool inStep>
     }
     if constexpr (inStep) {
         for (int k = 0; k < Lines::lanes; ++k) {
-            a.lines.slot[k] = slotA;
-            b.lines.slot[k] = slotB;
+            if ((inStepBits >> k & 1) != 0) {
+                a.lines.slot[k] = slotA;
+                b.lines.slot[k] = slotB;
+            }
         }
     }
 }
@@ -67,10 +108,19 @@ __attribute__((target("avx2"))) void readRunsWide(ModulatedAllpassLanes& a,
                                                   ModulatedAllpassLanes& b, const Place* placesA,
                                                   const Place* placesB, Float4* xa, Float4* xb,
                                                   int frames, int runBits) {
-    if (runBits == allBandBits && a.lines.inStep() && b.lines.inStep()) {
-        runBoth<true>(a, b, placesA, placesB, xa, xb, frames, runBits);
-    } else {
-        runBoth<false>(a, b, placesA, placesB, xa, xb, frames, runBits);
+    if (runBits <= 0 || runBits > allBandBits || !inStepAcross(a.lines, runBits) ||
+        !inStepAcross(b.lines, runBits)) {
+        runBoth<0>(a, b, placesA, placesB, xa, xb, frames, runBits);
+        return;
+    }
+    switch (runBits) {
+    case 1: runBoth<1>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
+    case 2: runBoth<2>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
+    case 3: runBoth<3>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
+    case 4: runBoth<4>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
+    case 5: runBoth<5>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
+    case 6: runBoth<6>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
+    default: runBoth<7>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
     }
 }
 

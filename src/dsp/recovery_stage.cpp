@@ -1,6 +1,7 @@
 #include "recovery_stage.h"
 
 #include "band_constants.h"
+#include "biquad_pair_wide.h"
 
 namespace {
 
@@ -24,12 +25,20 @@ void RecoveryStage::clear() {
 }
 
 void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4* inL,
-                        const Float4* inR, BandStep* steps, int frames) {
+                        const Float4* inR, BandStep* steps, int frames, bool wideLanes) {
     if (plan.everyRecovers) {
-        runRecovering(t, inL, inR, steps, frames);
+        if (plan.settled) {
+            runRecovering<true>(t, inL, inR, steps, frames, wideLanes);
+        } else {
+            runRecovering<false>(t, inL, inR, steps, frames, wideLanes);
+        }
     } else if (t.activeBits == allBandBits &&
                (laneBits(t.phaseRecovery > v.recoveryOnAbove) & allBandBits) == 0) {
-        runResting(t, inL, inR, steps, frames);
+        if (plan.settled) {
+            runResting<true>(t, inL, inR, steps, frames);
+        } else {
+            runResting<false>(t, inL, inR, steps, frames);
+        }
     } else {
         for (int n = 0; n < frames; ++n) {
             stepLanes<false>(t, inL[n], inR[n], steps[n]);
@@ -75,34 +84,53 @@ inline __attribute__((always_inline)) bool RecoveryStage::mixSides(const BandTar
                                                                    Float4& left, Float4& right,
                                                                    Float4& rotated) {
     // The steps and their numbers follow BandProcessor::process; step 1 (glide) has run.
-    const Float4 gravityValue = step.gravity;
-
     // 2. Muted lanes are silent and frozen.
     const int activeBits = t.activeBits;
     if (activeBits == 0) {
         return false;
     }
+    if constexpr (everyLane) {
+        mixSidesWith(gravityGains(step.gravity), inL, inR, step, left, right, rotated);
+        return true;
+    }
     const Mask4 active = maskOfBits(activeBits);
+    const Gains gains = gravityGains(step.gravity);
     // 3. Gravity.
-    const Float4 one = splat(1.0f);
-    const Mask4 leansLeft = gravityValue < 0.0f;
-    const Mask4 leansRight = gravityValue > 0.0f;
-    const Float4 gainL = select(leansLeft, 1.0f - v.nearSideRise * gravityValue,
-                                select(leansRight, 1.0f - v.farSideDrop * gravityValue, one));
-    const Float4 gainR = select(leansLeft, 1.0f + v.farSideDrop * gravityValue,
-                                select(leansRight, 1.0f + v.nearSideRise * gravityValue, one));
-    left = gainL * inL;
-    right = gainR * inR;
+    left = gains.left * inL;
+    right = gains.right * inR;
 
     // 4. Mid/side and the rotated side.
     step.side = (left - right) * invSqrt2;
     step.mid = (left + right) * invSqrt2;
-    if constexpr (everyLane) {
-        rotated = rotateHigh.process(rotateLow.process(step.side));
-    } else {
-        rotated = rotateHigh.processWhere(active, rotateLow.processWhere(active, step.side));
-    }
+    rotated = rotateHigh.processWhere(active, rotateLow.processWhere(active, step.side));
     return true;
+}
+
+inline __attribute__((always_inline)) RecoveryStage::Gains RecoveryStage::gravityGains(
+    Float4 gravityValue) {
+    const Float4 one = splat(1.0f);
+    const Mask4 leansLeft = gravityValue < 0.0f;
+    const Mask4 leansRight = gravityValue > 0.0f;
+    return {select(leansLeft, 1.0f - v.nearSideRise * gravityValue,
+                   select(leansRight, 1.0f - v.farSideDrop * gravityValue, one)),
+            select(leansLeft, 1.0f + v.farSideDrop * gravityValue,
+                   select(leansRight, 1.0f + v.nearSideRise * gravityValue, one))};
+}
+
+inline __attribute__((always_inline)) void RecoveryStage::mixSidesWith(const Gains& gains,
+                                                                       Float4 inL, Float4 inR,
+                                                                       BandStep& step,
+                                                                       Float4& left,
+                                                                       Float4& right,
+                                                                       Float4& rotated) {
+    // 3. Gravity.
+    left = gains.left * inL;
+    right = gains.right * inR;
+
+    // 4. Mid/side and the rotated side.
+    step.side = (left - right) * invSqrt2;
+    step.mid = (left + right) * invSqrt2;
+    rotated = rotateHigh.process(rotateLow.process(step.side));
 }
 
 template <bool everyLane>
@@ -142,16 +170,23 @@ inline __attribute__((always_inline)) void RecoveryStage::recover(Mask4 recoveri
     }
 }
 
+template <bool settled>
 void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR,
-                                  BandStep* steps, int frames) {
+                                  BandStep* steps, int frames, bool wideLanes) {
     const Mask4 recovering = maskOfBits(allBandBits) & (t.phaseRecovery > v.recoveryOnAbove);
     Float4 rotated[bandPieceFrames];
     Statistics stats[bandPieceFrames];
-    for (int n = 0; n < frames; ++n) {
-        Float4 left{};
-        Float4 right{};
-        mixSides<true>(t, inL[n], inR[n], steps[n], left, right, rotated[n]);
-        stats[n] = updateStatistics<true>(recovering, left, right);
+    if (wideLanes) {
+        mixRecoveringWide<settled>(recovering, inL, inR, steps, rotated, stats, frames);
+    } else {
+        const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
+        for (int n = 0; n < frames; ++n) {
+            Float4 left{};
+            Float4 right{};
+            mixSidesWith(settled ? settledGains : gravityGains(steps[n].gravity), inL[n], inR[n],
+                         steps[n], left, right, rotated[n]);
+            stats[n] = updateStatistics<true>(recovering, left, right);
+        }
     }
     Float4 target[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
@@ -162,18 +197,57 @@ void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const
     }
 }
 
-void RecoveryStage::runResting(const BandTargets& t, const Float4* inL, const Float4* inR,
+template <bool settled>
+void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Float4* inR,
                                BandStep* steps, int frames) {
     // stepLanes<false> with every band active and none recovering: the sides mix in every
     // lane (lane 3 idles along) and the envelopes only decay.
     const Mask4 active = maskOfBits(allBandBits);
     Float4 decaying = envelope;
+    const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
     for (int n = 0; n < frames; ++n) {
         Float4 left{};
         Float4 right{};
         Float4 rotated{};
-        mixSides<true>(t, inL[n], inR[n], steps[n], left, right, rotated);
+        mixSidesWith(settled ? settledGains : gravityGains(steps[n].gravity), inL[n], inR[n],
+                     steps[n], left, right, rotated);
         decaying = select(active, decaying * v.envelopeDecay, decaying);
     }
     envelope = decaying;
+}
+
+template <bool settled>
+__attribute__((target("avx2"))) void RecoveryStage::mixRecoveringWide(
+    Mask4 recovering, const Float4* inL, const Float4* inR, BandStep* steps, Float4* rotated,
+    Statistics* stats, int frames) {
+    if (frames <= 0) {
+        return;
+    }
+    using wide::Float8;
+    using wide::Mask8;
+    wide::BiquadPair turns = wide::BiquadPair::of(rotateLow, rotateHigh);
+    const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
+    // Steps 3 and 4 of sample n and its statistics: its side, for the low turn.
+    const auto mix = [&](int n) __attribute__((target("avx2"), always_inline)) {
+        const Gains gains = settled ? settledGains : gravityGains(steps[n].gravity);
+        const Float4 left = gains.left * inL[n];
+        const Float4 right = gains.right * inR[n];
+        steps[n].side = (left - right) * invSqrt2;
+        steps[n].mid = (left + right) * invSqrt2;
+        stats[n] = updateStatistics<true>(recovering, left, right);
+        return steps[n].side;
+    };
+    // The low turn alone at the first sample, the high turn alone after the last.
+    const Mask8 lowTurn{-1, -1, -1, -1, 0, 0, 0, 0};
+    const Float4 side = mix(0);
+    Float8 turned = turns.process<false>((Float8)wide::joined(side, side), lowTurn);
+    for (int n = 1; n < frames; ++n) {
+        const Float4 lowTurned = wide::lowHalf((__m256)turned);
+        turned = turns.process((Float8)wide::joined(mix(n), lowTurned));
+        rotated[n - 1] = wide::highHalf((__m256)turned);
+    }
+    const Float4 lowTurned = wide::lowHalf((__m256)turned);
+    turned = turns.process<false>((Float8)wide::joined(lowTurned, lowTurned), ~lowTurn);
+    rotated[frames - 1] = wide::highHalf((__m256)turned);
+    turns.giveStates(rotateLow, rotateHigh);
 }

@@ -33,8 +33,9 @@ struct RecoveryStage {
     // One sample whose step holds its smoothed values.
     void step(const BandTargets& t, Float4 inL, Float4 inR, BandStep& s);
     // Each sample of a piece, each part over the whole piece where every band recovers.
+    // wideLanes: with the 256-bit forms (see wide_lanes.h).
     void run(const BandPlan& plan, const BandTargets& t, const Float4* inL, const Float4* inR,
-             BandStep* steps, int frames);
+             BandStep* steps, int frames, bool wideLanes = false);
 
 private:
     // step, everyLane when every band lane runs the whole step: then the lane
@@ -46,6 +47,14 @@ private:
     template <bool everyLane>
     bool mixSides(const BandTargets& t, Float4 inL, Float4 inR, BandStep& step, Float4& left,
                   Float4& right, Float4& rotated);
+    // Step 3's gains for a gravity.
+    struct Gains {
+        Float4 left, right;
+    };
+    static Gains gravityGains(Float4 gravity);
+    // Steps 3 and 4 of mixSides with every band active and the gains given.
+    void mixSidesWith(const Gains& gains, Float4 inL, Float4 inR, BandStep& step, Float4& left,
+                      Float4& right, Float4& rotated);
     struct Statistics {
         Float4 lr, ll, rr;
     };
@@ -56,9 +65,20 @@ private:
     void recover(Mask4 recovering, Float4 target, Float4 rotated, BandStep& step);
     // run for a piece in which everyBandRecovers, each part over the whole piece in turn:
     // the square root and divides of one sample then overlap with those of the next.
+    // settled: the plan's, when the gravity's gains hold for the whole piece.
+    template <bool settled>
     void runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,
-                       int frames);
+                       int frames, bool wideLanes);
+    // runRecovering's first part, the sides and the statistics, in 256-bit registers: the low
+    // turn of sample n beside the high turn of sample n - 1, the turns' own operations in
+    // their order.
+    template <bool settled>
+    __attribute__((target("avx2"))) void mixRecoveringWide(Mask4 recovering, const Float4* inL,
+                                                           const Float4* inR, BandStep* steps,
+                                                           Float4* rotated, Statistics* stats,
+                                                           int frames);
     // run for a piece in which every band is active and none recovers.
+    template <bool settled>
     void runResting(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,
                     int frames);
 };

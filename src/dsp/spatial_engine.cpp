@@ -107,7 +107,7 @@ void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL
         wetL[n] = bandL[n][0] + bandL[n][1] + bandL[n][2];
         wetR[n] = bandR[n][0] + bandR[n][1] + bandR[n][2];
     }
-    subMono.processBlock(controls.subMono, wetL, wetR, frames);
+    subMono.processBlock(controls.subMono, wetL, wetR, frames, bandLanes.wideLanes);
     // Mixed into the wet buffers, so the meter sees the samples whatever buffers the host
     // passed (even one output buffer for both channels).
     output.mixBlock(controls.output, wetL, wetR, dryL, dryR, wetL, wetR, frames);

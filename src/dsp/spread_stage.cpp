@@ -9,6 +9,29 @@ constexpr const SharedVoicing& v = bandVoicing;
 
 }   // namespace
 
+inline __attribute__((always_inline)) SpreadStage::Factors SpreadStage::spreadFactors(Float4 s) {
+    return {v.spreadSideVoices * s, v.spreadSideDiffuse * s, v.spreadMidVoices * s,
+            1.0f - v.spreadMidDryLoss * s};
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void SpreadStage::mix(Mask4 spreading, const Factors& f,
+                                                            Float4 up, Float4 down,
+                                                            Float4 diffuse, Float4& mid,
+                                                            Float4& side) {
+    side = where<everyLane>(spreading,
+                            side + ((up - down) * 0.5f * f.sideVoices + f.sideDiffuse * diffuse),
+                            side);
+    mid = where<everyLane>(spreading, (down + up) * 0.5f * f.midVoices + f.midDry * mid, mid);
+}
+
+template <bool everyLane>
+inline __attribute__((always_inline)) void SpreadStage::mixDiffused(Mask4 spreading,
+                                                                    const Factors& f,
+                                                                    BandStep& step) {
+    mix<everyLane>(spreading, f, step.up, step.down, step.diffuse, step.mid, step.side);
+}
+
 void SpreadStage::setupLane(int b, const BandDesign& design) {
     for (int i = 0; i < 4; ++i) {
         chainA[i].setupLane(b, design.chainA[i]);
@@ -29,7 +52,19 @@ void SpreadStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wi
     if (plan.spreadBits > 0) {
         diffuseBlock(plan.activeBits, plan.spreadBits, steps, frames, wideLanes);
         const Mask4 spreading = maskOfBits(plan.spreadBits);
-        if (plan.spreadBits == allBandBits) {
+        if (plan.settled) {
+            // Every sample has the same spread, so the same factors.
+            const Factors f = spreadFactors(steps[0].spread);
+            if (plan.spreadBits == allBandBits) {
+                for (int n = 0; n < frames; ++n) {
+                    mixDiffused<true>(spreading, f, steps[n]);
+                }
+            } else {
+                for (int n = 0; n < frames; ++n) {
+                    mixDiffused<false>(spreading, f, steps[n]);
+                }
+            }
+        } else if (plan.spreadBits == allBandBits) {
             for (int n = 0; n < frames; ++n) {
                 stepLanes<true, true>(allBandBits, spreading, allBandBits, steps[n]);
             }
@@ -154,15 +189,7 @@ inline __attribute__((always_inline)) void SpreadStage::stepLanes(int activeBits
             diffuse = (a - b) * 0.5f;
             voices.process(active, activeBits, spreading, spreadBits, mid, up, down);
         }
-        const Float4 s = spreadValue;
-        side = where<everyLane>(spreading,
-                                side + ((up - down) * 0.5f * (v.spreadSideVoices * s) +
-                                        v.spreadSideDiffuse * s * diffuse),
-                                side);
-        mid = where<everyLane>(
-            spreading,
-            (down + up) * 0.5f * (v.spreadMidVoices * s) + (1.0f - v.spreadMidDryLoss * s) * mid,
-            mid);
+        mix<everyLane>(spreading, spreadFactors(spreadValue), up, down, diffuse, mid, side);
     } else {
         voices.process(active, activeBits, spreading, 0, mid, up, down);
     }
@@ -170,3 +197,4 @@ inline __attribute__((always_inline)) void SpreadStage::stepLanes(int activeBits
     step.mid = mid;
     step.side = side;
 }
+

@@ -25,9 +25,21 @@ struct SpreadStage {
     void run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes);
 
 private:
+    // The mix's factors for a spread value.
+    struct Factors {
+        Float4 sideVoices, sideDiffuse, midVoices, midDry;
+    };
+    static Factors spreadFactors(Float4 spread);
     // diffused: step.diffuse, up and down hold the chains' and voices' output already.
     template <bool everyLane, bool diffused = false>
     void stepLanes(int activeBits, Mask4 spreading, int spreadBits, BandStep& step);
+    // The mix of the spreading lanes' mid and side with the voices and the diffused side.
+    template <bool everyLane>
+    static void mix(Mask4 spreading, const Factors& f, Float4 up, Float4 down, Float4 diffuse,
+                    Float4& mid, Float4& side);
+    // stepLanes<everyLane, true> with the factors given.
+    template <bool everyLane>
+    static void mixDiffused(Mask4 spreading, const Factors& f, BandStep& step);
     // The diffuser chains and the voices for a block in which the lanes of spreadBits (not
     // 0) spread at every sample, section by section, into steps[n].diffuse, up and down.
     void diffuseBlock(int activeBits, int spreadBits, BandStep* steps, int frames, bool wideLanes);

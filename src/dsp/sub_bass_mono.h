@@ -62,7 +62,9 @@ struct SubBassMono : SubBassFollowers {
     // processLanes for each sample of a block of at most maxBlockFrames, with `enabled` and
     // the coefficients read once for the block; the blend is held for the block and written
     // back unless snap() replaced it meanwhile.
-    void processBlock(SubBassControls& c, float* left, float* right, int frames);
+    // wideLanes: with the 256-bit forms (see wide_lanes.h).
+    void processBlock(SubBassControls& c, float* left, float* right, int frames,
+                      bool wideLanes = false);
     static constexpr int maxBlockFrames = 64;
 
 private:
@@ -74,11 +76,24 @@ private:
     // Its parts: the split filters and the energies they feed; the gain they ask for; the
     // gain's move, the guard filters and the mix.
     Float4 splitStep(float left, float right);
+    // splitStep in parts: the split filters' input; the energies after their output.
+    static Float4 splitInput(float left, float right);
+    void followEnergies(const Float4& split);
     template <typename V>
     static V gainTarget(V energyOfMid, V energyOfSide);
     void mixStep(float b, float target, const Float4& split, float& left, float& right);
+    // mixStep in parts: the gain's move and the guard filters' input (lanes 0 and 1); the mix
+    // of the guarded mid and side.
+    Float4 guardInput(float target, const Float4& split);
+    static void mixGuarded(float b, float newMid, float newSide, float& left, float& right);
     // processStep for each sample of a block whose blend never falls below the threshold.
-    void processRun(const float* blends, float* left, float* right, int frames);
+    void processRun(const float* blends, float* left, float* right, int frames, bool wideLanes);
+    // processRun's first pass in 256-bit registers: the first split stage of sample n beside
+    // the second of sample n - 1, each its own operations in their order; the split and the
+    // energies after each sample.
+    __attribute__((target("avx2"))) void splitStepsWide(const float* left, const float* right,
+                                                        Float4* split, float* mids, float* sides,
+                                                        int frames);
 };
 
 constexpr float maxLowEndGain = 1.41421354f;   // +3 dB
