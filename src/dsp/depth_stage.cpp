@@ -128,14 +128,14 @@ inline __attribute__((always_inline)) void DepthStage::backLanes(int activeBits,
 
 void DepthStage::backBlock(const BandStep* steps, Float4* outL, Float4* outR, int frames,
                            bool wideLanes) {
+    if (wideLanes) {
+        backBlockWide(steps, outL, outR, frames);
+        return;
+    }
     const Mask4 every = maskOfBits(allBandBits);
     Reflection r[bandPieceFrames];
-    if (wideLanes) {
-        reflectBlockWide(steps, r, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            reflect<true>(allBandBits, every, steps[n], true, r[n]);
-        }
+    for (int n = 0; n < frames; ++n) {
+        reflect<true>(allBandBits, every, steps[n], true, r[n]);
     }
     for (int n = 0; n < frames; ++n) {
         mixReflections<true>(allBandBits, every, steps[n].depth, r[n], outL[n], outR[n]);
@@ -199,8 +199,8 @@ inline __attribute__((always_inline)) void DepthStage::depthDelays(Mask4 deep, P
     }
 }
 
-__attribute__((target("avx2"))) void DepthStage::reflectBlockWide(const BandStep* steps,
-                                                                  Reflection* r, int frames) {
+__attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* steps, Float4* outL,
+                                                               Float4* outR, int frames) {
     const Mask4 every = maskOfBits(allBandBits);
     // The taps' weights for the left reads (low halves) and the right ones (high halves):
     // earlyL = 0.44 tap0 - 0.27 tap2 beside earlyR = 0.44 tap4 + 0.27 tap6, crossR =
@@ -210,8 +210,23 @@ __attribute__((target("avx2"))) void DepthStage::reflectBlockWide(const BandStep
     const __m256 early2 = wide::joined(splat(-v.earlySecondTap), splat(v.earlySecondTap));
     const __m256 cross1 = wide::joined(splat(-v.crossFirstTap), splat(v.crossFirstTap));
     const __m256 cross2 = wide::joined(splat(-v.crossSecondTap), splat(v.crossSecondTap));
+    // The reflections' filters as mixReflections runs them, left beside right: the early
+    // ones on (earlyL | earlyR), the cross ones on (crossR | crossL), the air ones on the
+    // sample (left | right), in registers for the block.
+    __m256 earlyState = wide::joined(earlyLeft.state, earlyRight.state);
+    const __m256 earlyCoefficient = wide::joined(earlyLeft.coefficient, earlyRight.coefficient);
+    __m256 crossState = wide::joined(crossToRight.state, crossToLeft.state);
+    const __m256 crossCoefficient = wide::joined(crossToRight.coefficient, crossToLeft.coefficient);
+    __m256 airState = wide::joined(airLeft.state, airRight.state);
+    const __m256 airCoefficient = wide::joined(airLeft.coefficient, airRight.coefficient);
+    const Mask4 airyLanes = every & (airDamping > 0.0f);
+    const bool airy = anyLane(airyLanes);
+    const __m256 airyMask = wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
+    const __m256 damping = wide::joined(airDamping, airDamping);
+    const __m256 one = _mm256_set1_ps(1.0f);
     for (int n = 0; n < frames; ++n) {
-        toHistory(allBandBits, steps[n], true, r[n]);
+        Reflection r{};
+        toHistory(allBandBits, steps[n], true, r);
         PackedThree leftDelay{};
         PackedThree rightDelay{};
         depthDelays<true>(every, leftDelay, rightDelay);
@@ -223,12 +238,32 @@ __attribute__((target("avx2"))) void DepthStage::reflectBlockWide(const BandStep
         wide::unpackThree(packed, a, b, c, d);
         const __m256 early = early1 * a + early2 * b;
         const __m256 cross = cross1 * c + cross2 * d;
-        r[n].earlyL = wide::lowHalf(early);
-        r[n].earlyR = wide::highHalf(early);
-        r[n].crossR = wide::lowHalf(cross);
-        r[n].crossL = wide::highHalf(cross);
         historyIndex = (historyIndex + 1) & (bandHistoryCapacity - 1);
+
+        // mixReflections<true>, both sides at once.
+        earlyState = earlyState + (early - earlyState) * earlyCoefficient;
+        crossState = crossState + (cross - crossState) * crossCoefficient;
+        const __m256 depth = wide::joined(steps[n].depth, steps[n].depth);
+        __m256 sample = wide::joined(r.left, r.right);
+        if (airy) {
+            const __m256 k = depth * damping;
+            const __m256 air = airState + (sample - airState) * airCoefficient;
+            airState = _mm256_blendv_ps(airState, air, airyMask);
+            sample = _mm256_blendv_ps(sample, (one - k) * sample + k * air, airyMask);
+        }
+        // (crossL | crossR)
+        const __m256 crossSwapped = _mm256_permute2f128_ps(crossState, crossState, 1);
+        const __m256 mixed = (one - v.depthDryLoss * depth) * sample +
+                             v.depthWetGain * depth * (earlyState + crossSwapped);
+        outL[n] = wide::lowHalf(mixed);
+        outR[n] = wide::highHalf(mixed);
     }
+    earlyLeft.state = wide::lowHalf(earlyState);
+    earlyRight.state = wide::highHalf(earlyState);
+    crossToRight.state = wide::lowHalf(crossState);
+    crossToLeft.state = wide::highHalf(crossState);
+    airLeft.state = wide::lowHalf(airState);
+    airRight.state = wide::highHalf(airState);
 }
 
 template <bool everyLane>
