@@ -167,13 +167,17 @@ inline __attribute__((always_inline)) void DepthStage::reflect(int activeBits, M
         where<everyLane>(active, (historyIndex + 1) & (bandHistoryCapacity - 1), historyIndex);
 }
 
-inline __attribute__((always_inline)) void DepthStage::toHistory(int activeBits,
-                                                                 const BandStep& step, bool inStep,
-                                                                 Reflection& r) {
-    // 8, 9. Width, left/right, history.
+inline __attribute__((always_inline)) void DepthStage::sides(const BandStep& step, Reflection& r) {
+    // 8, 9. Width, left/right.
     const Float4 side = step.side * step.width;
     r.left = (step.mid + side) * invSqrt2;
     r.right = (step.mid - side) * invSqrt2;
+}
+
+inline __attribute__((always_inline)) void DepthStage::toHistory(int activeBits,
+                                                                 const BandStep& step, bool inStep,
+                                                                 Reflection& r) {
+    sides(step, r);
     // The depth reads start behind this sample.
     if (inStep && activeBits == allBandBits) {
         historyLeft.pushAll(r.left);
@@ -224,21 +228,51 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
     const __m256 airyMask = wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
     const __m256 damping = wide::joined(airDamping, airDamping);
     const __m256 one = _mm256_set1_ps(1.0f);
+    // The oscillator, the history slots and the packed delays' parts in registers for the
+    // block (the line stores would otherwise send them through memory at every sample).
+    Float4 s = depthS;
+    Float4 c = depthC;
+    const Float4 rate = depthK;
+    const Float4 modDepth = tapModDepth;
+    __m256 taps[3];
+    __m256 signs[3];
+    __m256i indexLess2[3];
+    const PackedIndex w = packedLanes(historyIndex);
+    for (int j = 0; j < 3; ++j) {
+        taps[j] = wide::joined(leftTaps[j], rightTaps[j]);
+        signs[j] = wide::joined(std::bit_cast<Float4>(leftSigns[j]), std::bit_cast<Float4>(rightSigns[j]));
+        indexLess2[j] = wide::joined(w.v[j] - 2, w.v[j] - 2);
+    }
+    const __m256i indexMask = _mm256_set1_epi32(bandHistoryCapacity - 1);
+    const __m256i indexStep = _mm256_set1_epi32(1);
+    int slotLeft = historyLeft.slot[0];
+    int slotRight = historyRight.slot[0];
     for (int n = 0; n < frames; ++n) {
         Reflection r{};
-        toHistory(allBandBits, steps[n], true, r);
-        PackedThree leftDelay{};
-        PackedThree rightDelay{};
-        depthDelays<true>(every, leftDelay, rightDelay);
-        const PackedIndex w = packedLanes(historyIndex);
+        sides(steps[n], r);
+        historyLeft.writeAll(slotLeft, r.left);
+        historyRight.writeAll(slotRight, r.right);
+        slotLeft = (slotLeft + 1) & (bandHistoryCapacity - 1);
+        slotRight = (slotRight + 1) & (bandHistoryCapacity - 1);
+        s = s + rate * c;
+        c = c - rate * s;
+        // depthDelays' sums, the left taps' beside the right ones'.
+        const Float4 m = s * modDepth;
+        const __m256 mm = wide::joined(m, m);
+        __m256 delay[3];
+        delay[0] = taps[0] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(0, 2, 1, 0)), signs[0]);
+        delay[1] = taps[1] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(1, 0, 2, 1)), signs[1]);
+        delay[2] = taps[2] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(2, 1, 0, 2)), signs[2]);
         __m256 packed[3];
-        wide::readCubic(historyLeft, historyRight, w, w, leftDelay, rightDelay, packed);
+        wide::readCubicJoined(historyLeft, historyRight, indexLess2, delay, packed);
+        for (int j = 0; j < 3; ++j) {
+            indexLess2[j] = _mm256_and_si256(_mm256_add_epi32(indexLess2[j], indexStep), indexMask);
+        }
         // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
-        __m256 a{}, b{}, c{}, d{};
-        wide::unpackThree(packed, a, b, c, d);
+        __m256 a{}, b{}, cc{}, d{};
+        wide::unpackThree(packed, a, b, cc, d);
         const __m256 early = early1 * a + early2 * b;
-        const __m256 cross = cross1 * c + cross2 * d;
-        historyIndex = (historyIndex + 1) & (bandHistoryCapacity - 1);
+        const __m256 cross = cross1 * cc + cross2 * d;
 
         // mixReflections<true>, both sides at once.
         earlyState = earlyState + (early - earlyState) * earlyCoefficient;
@@ -258,6 +292,13 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
         outL[n] = wide::lowHalf(mixed);
         outR[n] = wide::highHalf(mixed);
     }
+    historyIndex = (historyIndex + frames) & (bandHistoryCapacity - 1);
+    for (int j = 0; j < 3; ++j) {
+        historyLeft.slot[j] = slotLeft;
+        historyRight.slot[j] = slotRight;
+    }
+    depthS = s;
+    depthC = c;
     earlyLeft.state = wide::lowHalf(earlyState);
     earlyRight.state = wide::highHalf(earlyState);
     crossToRight.state = wide::lowHalf(crossState);

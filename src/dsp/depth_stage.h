@@ -62,6 +62,7 @@ private:
     // Its parts: the sample into the history lines, and the delays of the packed depth reads
     // (the oscillator moves on for the deep lanes).
     void toHistory(int activeBits, const BandStep& step, bool inStep, Reflection& r);
+    static void sides(const BandStep& step, Reflection& r);
     template <bool everyLane>
     void depthDelays(Mask4 deep, PackedThree& left, PackedThree& right);
     template <bool everyLane>
