@@ -127,6 +127,22 @@ template <int Capacity>
                                       joined(pa.v[2].t, pb.v[2].t));
 }
 
+// packThree in each half.
+[[gnu::target("avx2"), gnu::always_inline]] inline void packThree(__m256 a, __m256 b, __m256 c,
+                                                                  __m256 d, __m256 (&packed)[3]) {
+    const __m256 ab = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2));
+    const __m256 cd = _mm256_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 2, 2));
+    packed[0] = _mm256_shuffle_ps(a, ab, _MM_SHUFFLE(2, 0, 1, 0));
+    packed[1] = _mm256_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1));
+    packed[2] = _mm256_shuffle_ps(cd, d, _MM_SHUFFLE(2, 1, 2, 0));
+}
+// packedLanes in each half.
+[[gnu::target("avx2"), gnu::always_inline]] inline void packedLanes(__m256i x, __m256i (&packed)[3]) {
+    packed[0] = _mm256_shuffle_epi32(x, _MM_SHUFFLE(0, 2, 1, 0));
+    packed[1] = _mm256_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 2, 1));
+    packed[2] = _mm256_shuffle_epi32(x, _MM_SHUFFLE(2, 1, 0, 2));
+}
+
 // unpackThree in each half.
 [[gnu::target("avx2"), gnu::always_inline]] inline void unpackThree(const __m256 (&packed)[3],
                                                                     __m256& a, __m256& b, __m256& c,
