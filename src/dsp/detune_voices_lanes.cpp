@@ -28,9 +28,14 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x,
     // Both samples' writes come first. Sample n's reads still find what run<true> finds:
     // with LaneLines' clamps, the reads of a sample that writes slot w touch the slots from
     // w + 2 round to w - 1, never w + 1, where sample n + 1 writes.
+    // pushAll's slot in a register for the pairs (the line stores would otherwise send it
+    // through memory at every sample).
+    int slot = lines.slot[0];
     for (; n + 2 <= frames; n += 2) {
-        lines.pushAll(x[n]);
-        lines.pushAll(x[n + 1]);
+        lines.writeAll(slot, x[n]);
+        slot = (slot + 1) & Lines::mask;
+        lines.writeAll(slot, x[n + 1]);
+        slot = (slot + 1) & Lines::mask;
         __m256 taps[3];
         wide::readCubicAt(lines, lines, voiced[n].places, voiced[n + 1].places, taps);
         __m256 upFirst{}, upSecond{}, downFirst{}, downSecond{};
@@ -44,6 +49,7 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x,
         down[n] = wide::lowHalf(voicedDown);
         down[n + 1] = wide::highHalf(voicedDown);
     }
+    lines.slot[0] = lines.slot[1] = lines.slot[2] = slot;
     for (; n < frames; ++n) {
         lines.pushAll(x[n]);
         up[n] = mixVoices(lines.readCubicAt(voiced[n].places), voiced[n].g, voiced[n].h, down[n]);
@@ -55,10 +61,6 @@ namespace {
 // select(m, b, a) in one instruction, for masks of whole lanes.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 blended(__m256 a, __m256 b, __m256 m) {
     return _mm256_blendv_ps(a, b, m);
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 blended(Float4 a, Float4 b, Mask4 m) {
-    return std::bit_cast<Float4>(_mm_blendv_ps(std::bit_cast<__m128>(a), std::bit_cast<__m128>(b),
-                                               std::bit_cast<__m128>(m)));
 }
 
 }   // namespace
@@ -72,27 +74,25 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(Voiced* v
     const __m256 windows = wide::joined(window, window);
     const __m256 upDelays = wide::joined(delayUp, delayUp);
     const __m256 downDelays = wide::joined(delayDown, delayDown);
-    Float4 keptUp = phaseUp;
-    Float4 keptDown = phaseDown;
+    // The phases of both voices, up beside down, advancePhases on both halves at once.
+    const __m256 increments = wide::joined(incUp, incDown);
+    const __m256 voicedMask = wide::joined(std::bit_cast<Float4>(voicedLanes), std::bit_cast<Float4>(voicedLanes));
+    __m256 kept = wide::joined(phaseUp, phaseDown);
     // The write indices of samples n and n + 1.
     __m256i index = wide::joined(writeIndex, (writeIndex + 1) & mask);
     int n = 0;
     for (; n + 2 <= frames; n += 2) {
-        // advancePhases for both samples in turn.
-        Float4 pu[2];
-        Float4 pd[2];
+        __m256 phases[2];
         for (int j = 0; j < 2; ++j) {
-            pu[j] = keptUp + incUp;
-            pu[j] = blended(pu[j], pu[j] - 1.0f, pu[j] >= 1.0f);
-            pd[j] = keptDown + incDown;
-            pd[j] = blended(pd[j], pd[j] - 1.0f, pd[j] >= 1.0f);
+            __m256 p = kept + increments;
+            p = blended(p, p - 1.0f, _mm256_cmp_ps(p, one, _CMP_GE_OQ));
             // With every band lane voiced, lane 3 idles along.
-            keptUp = everyVoiced ? pu[j] : blended(keptUp, pu[j], voicedLanes);
-            keptDown = everyVoiced ? pd[j] : blended(keptDown, pd[j], voicedLanes);
+            kept = everyVoiced ? p : blended(kept, p, voicedMask);
+            phases[j] = p;
         }
         // placesAt for both samples, the first in the low halves.
-        const __m256 up = wide::joined(pu[0], pu[1]);
-        const __m256 down = wide::joined(pd[0], pd[1]);
+        const __m256 up = _mm256_permute2f128_ps(phases[0], phases[1], 0x20);
+        const __m256 down = _mm256_permute2f128_ps(phases[0], phases[1], 0x31);
         __m256 p2 = up + 0.5f;
         p2 = blended(p2, p2 - 1.0f, _mm256_cmp_ps(p2, one, _CMP_GE_OQ));
         __m256 q2 = down + 0.5f;
@@ -126,8 +126,8 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(Voiced* v
         }
         unpackThree(weights, voiced[n].g, voiced[n].h, voiced[n + 1].g, voiced[n + 1].h);
     }
-    phaseUp = keptUp;
-    phaseDown = keptDown;
+    phaseUp = wide::lowHalf(kept);
+    phaseDown = wide::highHalf(kept);
     writeIndex = std::bit_cast<Int4>(_mm256_castsi256_si128(index));
     findVoices(voiced + n, frames - n, voicedBits);   // an odd sample left over
 }
