@@ -128,14 +128,14 @@ inline __attribute__((always_inline)) void DepthStage::backLanes(int activeBits,
 
 void DepthStage::backBlock(const BandStep* steps, Float4* outL, Float4* outR, int frames,
                            bool wideLanes) {
+    if (wideLanes) {
+        backBlockWide(steps, outL, outR, frames);
+        return;
+    }
     const Mask4 every = maskOfBits(allBandBits);
     Reflection r[bandPieceFrames];
-    if (wideLanes) {
-        reflectBlockWide(steps, r, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            reflect<true>(allBandBits, every, steps[n], true, r[n]);
-        }
+    for (int n = 0; n < frames; ++n) {
+        reflect<true>(allBandBits, every, steps[n], true, r[n]);
     }
     for (int n = 0; n < frames; ++n) {
         mixReflections<true>(allBandBits, every, steps[n].depth, r[n], outL[n], outR[n]);
@@ -167,13 +167,17 @@ inline __attribute__((always_inline)) void DepthStage::reflect(int activeBits, M
         where<everyLane>(active, (historyIndex + 1) & (bandHistoryCapacity - 1), historyIndex);
 }
 
-inline __attribute__((always_inline)) void DepthStage::toHistory(int activeBits,
-                                                                 const BandStep& step, bool inStep,
-                                                                 Reflection& r) {
-    // 8, 9. Width, left/right, history.
+inline __attribute__((always_inline)) void DepthStage::sides(const BandStep& step, Reflection& r) {
+    // 8, 9. Width, left/right.
     const Float4 side = step.side * step.width;
     r.left = (step.mid + side) * invSqrt2;
     r.right = (step.mid - side) * invSqrt2;
+}
+
+inline __attribute__((always_inline)) void DepthStage::toHistory(int activeBits,
+                                                                 const BandStep& step, bool inStep,
+                                                                 Reflection& r) {
+    sides(step, r);
     // The depth reads start behind this sample.
     if (inStep && activeBits == allBandBits) {
         historyLeft.pushAll(r.left);
@@ -199,8 +203,8 @@ inline __attribute__((always_inline)) void DepthStage::depthDelays(Mask4 deep, P
     }
 }
 
-__attribute__((target("avx2"))) void DepthStage::reflectBlockWide(const BandStep* steps,
-                                                                  Reflection* r, int frames) {
+__attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* steps, Float4* outL,
+                                                               Float4* outR, int frames) {
     const Mask4 every = maskOfBits(allBandBits);
     // The taps' weights for the left reads (low halves) and the right ones (high halves):
     // earlyL = 0.44 tap0 - 0.27 tap2 beside earlyR = 0.44 tap4 + 0.27 tap6, crossR =
@@ -210,25 +214,97 @@ __attribute__((target("avx2"))) void DepthStage::reflectBlockWide(const BandStep
     const __m256 early2 = wide::joined(splat(-v.earlySecondTap), splat(v.earlySecondTap));
     const __m256 cross1 = wide::joined(splat(-v.crossFirstTap), splat(v.crossFirstTap));
     const __m256 cross2 = wide::joined(splat(-v.crossSecondTap), splat(v.crossSecondTap));
-    for (int n = 0; n < frames; ++n) {
-        toHistory(allBandBits, steps[n], true, r[n]);
-        PackedThree leftDelay{};
-        PackedThree rightDelay{};
-        depthDelays<true>(every, leftDelay, rightDelay);
-        const PackedIndex w = packedLanes(historyIndex);
-        __m256 packed[3];
-        wide::readCubic(historyLeft, historyRight, w, w, leftDelay, rightDelay, packed);
-        // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
-        __m256 a{}, b{}, c{}, d{};
-        wide::unpackThree(packed, a, b, c, d);
-        const __m256 early = early1 * a + early2 * b;
-        const __m256 cross = cross1 * c + cross2 * d;
-        r[n].earlyL = wide::lowHalf(early);
-        r[n].earlyR = wide::highHalf(early);
-        r[n].crossR = wide::lowHalf(cross);
-        r[n].crossL = wide::highHalf(cross);
-        historyIndex = (historyIndex + 1) & (bandHistoryCapacity - 1);
+    // The reflections' filters as mixReflections runs them, left beside right: the early
+    // ones on (earlyL | earlyR), the cross ones on (crossR | crossL), the air ones on the
+    // sample (left | right), in registers for the block.
+    __m256 earlyState = wide::joined(earlyLeft.state, earlyRight.state);
+    const __m256 earlyCoefficient = wide::joined(earlyLeft.coefficient, earlyRight.coefficient);
+    __m256 crossState = wide::joined(crossToRight.state, crossToLeft.state);
+    const __m256 crossCoefficient = wide::joined(crossToRight.coefficient, crossToLeft.coefficient);
+    __m256 airState = wide::joined(airLeft.state, airRight.state);
+    const __m256 airCoefficient = wide::joined(airLeft.coefficient, airRight.coefficient);
+    const Mask4 airyLanes = every & (airDamping > 0.0f);
+    const bool airy = anyLane(airyLanes);
+    const __m256 airyMask = wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
+    const __m256 damping = wide::joined(airDamping, airDamping);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    // The oscillator, the history slots and the packed delays' parts in registers for the
+    // block (the line stores would otherwise send them through memory at every sample).
+    Float4 s = depthS;
+    Float4 c = depthC;
+    const Float4 rate = depthK;
+    const Float4 modDepth = tapModDepth;
+    __m256 taps[3];
+    __m256 signs[3];
+    __m256i indexLess2[3];
+    const PackedIndex w = packedLanes(historyIndex);
+    for (int j = 0; j < 3; ++j) {
+        taps[j] = wide::joined(leftTaps[j], rightTaps[j]);
+        signs[j] = wide::joined(std::bit_cast<Float4>(leftSigns[j]), std::bit_cast<Float4>(rightSigns[j]));
+        indexLess2[j] = wide::joined(w.v[j] - 2, w.v[j] - 2);
     }
+    const __m256i indexMask = _mm256_set1_epi32(bandHistoryCapacity - 1);
+    const __m256i indexStep = _mm256_set1_epi32(1);
+    int slotLeft = historyLeft.slot[0];
+    int slotRight = historyRight.slot[0];
+    for (int n = 0; n < frames; ++n) {
+        Reflection r{};
+        sides(steps[n], r);
+        historyLeft.writeAll(slotLeft, r.left);
+        historyRight.writeAll(slotRight, r.right);
+        slotLeft = (slotLeft + 1) & (bandHistoryCapacity - 1);
+        slotRight = (slotRight + 1) & (bandHistoryCapacity - 1);
+        s = s + rate * c;
+        c = c - rate * s;
+        // depthDelays' sums, the left taps' beside the right ones'.
+        const Float4 m = s * modDepth;
+        const __m256 mm = wide::joined(m, m);
+        __m256 delay[3];
+        delay[0] = taps[0] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(0, 2, 1, 0)), signs[0]);
+        delay[1] = taps[1] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(1, 0, 2, 1)), signs[1]);
+        delay[2] = taps[2] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(2, 1, 0, 2)), signs[2]);
+        __m256 packed[3];
+        wide::readCubicJoined(historyLeft, historyRight, indexLess2, delay, packed);
+        for (int j = 0; j < 3; ++j) {
+            indexLess2[j] = _mm256_and_si256(_mm256_add_epi32(indexLess2[j], indexStep), indexMask);
+        }
+        // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
+        __m256 a{}, b{}, cc{}, d{};
+        wide::unpackThree(packed, a, b, cc, d);
+        const __m256 early = early1 * a + early2 * b;
+        const __m256 cross = cross1 * cc + cross2 * d;
+
+        // mixReflections<true>, both sides at once.
+        earlyState = earlyState + (early - earlyState) * earlyCoefficient;
+        crossState = crossState + (cross - crossState) * crossCoefficient;
+        const __m256 depth = wide::joined(steps[n].depth, steps[n].depth);
+        __m256 sample = wide::joined(r.left, r.right);
+        if (airy) {
+            const __m256 k = depth * damping;
+            const __m256 air = airState + (sample - airState) * airCoefficient;
+            airState = _mm256_blendv_ps(airState, air, airyMask);
+            sample = _mm256_blendv_ps(sample, (one - k) * sample + k * air, airyMask);
+        }
+        // (crossL | crossR)
+        const __m256 crossSwapped = _mm256_permute2f128_ps(crossState, crossState, 1);
+        const __m256 mixed = (one - v.depthDryLoss * depth) * sample +
+                             v.depthWetGain * depth * (earlyState + crossSwapped);
+        outL[n] = wide::lowHalf(mixed);
+        outR[n] = wide::highHalf(mixed);
+    }
+    historyIndex = (historyIndex + frames) & (bandHistoryCapacity - 1);
+    for (int j = 0; j < 3; ++j) {
+        historyLeft.slot[j] = slotLeft;
+        historyRight.slot[j] = slotRight;
+    }
+    depthS = s;
+    depthC = c;
+    earlyLeft.state = wide::lowHalf(earlyState);
+    earlyRight.state = wide::highHalf(earlyState);
+    crossToRight.state = wide::lowHalf(crossState);
+    crossToLeft.state = wide::highHalf(crossState);
+    airLeft.state = wide::lowHalf(airState);
+    airRight.state = wide::highHalf(airState);
 }
 
 template <bool everyLane>

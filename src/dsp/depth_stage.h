@@ -62,6 +62,7 @@ private:
     // Its parts: the sample into the history lines, and the delays of the packed depth reads
     // (the oscillator moves on for the deep lanes).
     void toHistory(int activeBits, const BandStep& step, bool inStep, Reflection& r);
+    static void sides(const BandStep& step, Reflection& r);
     template <bool everyLane>
     void depthDelays(Mask4 deep, PackedThree& left, PackedThree& right);
     template <bool everyLane>
@@ -70,8 +71,9 @@ private:
     // back for a block in which every band lane runs deep at every sample and both history
     // lines are inStep: each half for the whole block in turn.
     void backBlock(const BandStep* steps, Float4* outL, Float4* outR, int frames, bool wideLanes);
-    // reflect<true> for each sample of such a block, inStep, with each of the left history's
-    // packed reads and the right one's in the halves of one 256-bit register (wideLanes).
-    __attribute__((target("avx2"))) void reflectBlockWide(const BandStep* steps, Reflection* r,
-                                                          int frames);
+    // backBlock in one pass, each sample's left and right halves in one 256-bit register:
+    // the left history's packed reads beside the right one's, and the reflections' filters
+    // and the mix of the left side beside those of the right (wideLanes).
+    __attribute__((target("avx2"))) void backBlockWide(const BandStep* steps, Float4* outL,
+                                                       Float4* outR, int frames);
 };

@@ -28,9 +28,14 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x,
     // Both samples' writes come first. Sample n's reads still find what run<true> finds:
     // with LaneLines' clamps, the reads of a sample that writes slot w touch the slots from
     // w + 2 round to w - 1, never w + 1, where sample n + 1 writes.
+    // pushAll's slot in a register for the pairs (the line stores would otherwise send it
+    // through memory at every sample).
+    int slot = lines.slot[0];
     for (; n + 2 <= frames; n += 2) {
-        lines.pushAll(x[n]);
-        lines.pushAll(x[n + 1]);
+        lines.writeAll(slot, x[n]);
+        slot = (slot + 1) & Lines::mask;
+        lines.writeAll(slot, x[n + 1]);
+        slot = (slot + 1) & Lines::mask;
         __m256 taps[3];
         wide::readCubicAt(lines, lines, voiced[n].places, voiced[n + 1].places, taps);
         __m256 upFirst{}, upSecond{}, downFirst{}, downSecond{};
@@ -44,50 +49,85 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x,
         down[n] = wide::lowHalf(voicedDown);
         down[n + 1] = wide::highHalf(voicedDown);
     }
+    lines.slot[0] = lines.slot[1] = lines.slot[2] = slot;
     for (; n < frames; ++n) {
         lines.pushAll(x[n]);
         up[n] = mixVoices(lines.readCubicAt(voiced[n].places), voiced[n].g, voiced[n].h, down[n]);
     }
 }
 
+namespace {
+
+// select(m, b, a) in one instruction, for masks of whole lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 blended(__m256 a, __m256 b, __m256 m) {
+    return _mm256_blendv_ps(a, b, m);
+}
+
+}   // namespace
+
 __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(Voiced* voiced, int frames,
                                                                        int voicedBits) {
     constexpr int mask = DetuneVoices::capacity - 1;
-    Float4 keptUp = phaseUp;
-    Float4 keptDown = phaseDown;
-    Int4 index = writeIndex;
+    const Mask4 voicedLanes = maskOfBits(voicedBits);
+    const bool everyVoiced = voicedBits == allBandBits;
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 windows = wide::joined(window, window);
+    const __m256 upDelays = wide::joined(delayUp, delayUp);
+    const __m256 downDelays = wide::joined(delayDown, delayDown);
+    // The phases of both voices, up beside down, advancePhases on both halves at once.
+    const __m256 increments = wide::joined(incUp, incDown);
+    const __m256 voicedMask = wide::joined(std::bit_cast<Float4>(voicedLanes), std::bit_cast<Float4>(voicedLanes));
+    __m256 kept = wide::joined(phaseUp, phaseDown);
+    // The write indices of samples n and n + 1.
+    __m256i index = wide::joined(writeIndex, (writeIndex + 1) & mask);
     int n = 0;
     for (; n + 2 <= frames; n += 2) {
-        Float4 upAngle[2];
-        Float4 downAngle[2];
+        __m256 phases[2];
         for (int j = 0; j < 2; ++j) {
-            Float4 pu{};
-            Float4 pd{};
-            advancePhases(keptUp, keptDown, voicedBits, pu, pd);
-            voiced[n + j].places = placesAt(index, pu, pd);
-            upAngle[j] = twoPi * pu;
-            downAngle[j] = twoPi * pd;
-            index = (index + 1) & mask;
+            __m256 p = kept + increments;
+            p = blended(p, p - 1.0f, _mm256_cmp_ps(p, one, _CMP_GE_OQ));
+            // With every band lane voiced, lane 3 idles along.
+            kept = everyVoiced ? p : blended(kept, p, voicedMask);
+            phases[j] = p;
         }
+        // placesAt for both samples, the first in the low halves.
+        const __m256 up = _mm256_permute2f128_ps(phases[0], phases[1], 0x20);
+        const __m256 down = _mm256_permute2f128_ps(phases[0], phases[1], 0x31);
+        __m256 p2 = up + 0.5f;
+        p2 = blended(p2, p2 - 1.0f, _mm256_cmp_ps(p2, one, _CMP_GE_OQ));
+        __m256 q2 = down + 0.5f;
+        q2 = blended(q2, q2 - 1.0f, _mm256_cmp_ps(q2, one, _CMP_GE_OQ));
+        __m256 delays[3];
+        wide::packThree((one - p2) * windows + upDelays, (one - up) * windows + upDelays,
+                        q2 * windows + downDelays, down * windows + downDelays, delays);
+        __m256i indices[3];
+        wide::packedLanes(index, indices);
+        for (int j = 0; j < 3; ++j) {
+            __m256i first{};
+            __m256 t{};
+            wide::position<DetuneVoices::capacity>(indices[j], delays[j], first, t);
+            voiced[n].places.v[j].first = std::bit_cast<Int4>(_mm256_castsi256_si128(first));
+            voiced[n + 1].places.v[j].first = std::bit_cast<Int4>(_mm256_extracti128_si256(first, 1));
+            voiced[n].places.v[j].t = wide::lowHalf(t);
+            voiced[n + 1].places.v[j].t = wide::highHalf(t);
+        }
+        index = _mm256_and_si256(_mm256_add_epi32(index, _mm256_set1_epi32(2)),
+                                 _mm256_set1_epi32(mask));
         // The weights (1 - cos) / 2, lane by lane as detuneCrossfadeWeights computes them:
-        // up and down of the first sample, then of the second.
-        const Float4 first = (1.0f - portable::wide::cos(Float4{upAngle[0][0], upAngle[0][1],
-                                                                upAngle[0][2], downAngle[0][0]})) *
-                             0.5f;
-        const Float4 second = (1.0f - portable::wide::cos(Float4{downAngle[0][1], downAngle[0][2],
-                                                                 upAngle[1][0], upAngle[1][1]})) *
-                              0.5f;
-        const Float4 third =
-            (1.0f - portable::wide::cos(
-                        Float4{upAngle[1][2], downAngle[1][0], downAngle[1][1], downAngle[1][2]})) *
-            0.5f;
-        voiced[n].g = first;
-        voiced[n].h = Float4{first[3], second[0], second[1], 0.5f};
-        voiced[n + 1].g = Float4{second[2], second[3], third[0], 0.5f};
-        voiced[n + 1].h = Float4{third[1], third[2], third[3], 0.5f};
+        // up and down of the first sample, then of the second, packed as packThree packs
+        // four reads.
+        const __m256 upAngle = twoPi * up;
+        const __m256 downAngle = twoPi * down;
+        const PackedThree angles = packThree(wide::lowHalf(upAngle), wide::lowHalf(downAngle),
+                                             wide::highHalf(upAngle), wide::highHalf(downAngle));
+        PackedThree weights{};
+        for (int j = 0; j < 3; ++j) {
+            weights.v[j] = (1.0f - portable::wide::cos(angles.v[j])) * 0.5f;
+        }
+        unpackThree(weights, voiced[n].g, voiced[n].h, voiced[n + 1].g, voiced[n + 1].h);
     }
-    phaseUp = keptUp;
-    phaseDown = keptDown;
-    writeIndex = index;
+    phaseUp = wide::lowHalf(kept);
+    phaseDown = wide::highHalf(kept);
+    writeIndex = std::bit_cast<Int4>(_mm256_castsi256_si128(index));
     findVoices(voiced + n, frames - n, voicedBits);   // an odd sample left over
 }
