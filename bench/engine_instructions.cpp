@@ -3,7 +3,9 @@
 // change. `bench/count-instructions` runs this under callgrind, which counts only inside
 // countedBlocks; the warm-up blocks before it settle the smoothed values and the glides.
 //
-//   vz_engine_instructions CASE [BLOCKS]   CASE: transparent, wide-silk, every-stage, bypass
+//   vz_engine_instructions CASE [BLOCKS]
+//   CASE: transparent, wide-silk, every-stage, bypass (from the start), bypass-later (after
+//   two seconds with every stage active, the meter's output banks holding the wet history)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +44,8 @@ __attribute__((noinline)) void countedBlocks(SpatialEngine& engine, const std::v
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s transparent|wide-silk|every-stage|bypass [BLOCKS]\n",
+        std::fprintf(stderr,
+                     "usage: %s transparent|wide-silk|every-stage|bypass|bypass-later [BLOCKS]\n",
                      argv[0]);
         return 2;
     }
@@ -53,7 +56,8 @@ int main(int argc, char** argv) {
         settings = presetEngineSettings(factoryPresets[0]);
     } else if (std::strcmp(name, "wide-silk") == 0) {
         settings = presetEngineSettings(factoryPresets[1]);
-    } else if (std::strcmp(name, "every-stage") == 0 || std::strcmp(name, "bypass") == 0) {
+    } else if (std::strcmp(name, "every-stage") == 0 || std::strcmp(name, "bypass") == 0 ||
+               std::strcmp(name, "bypass-later") == 0) {
         settings = everyStageActive();
         bypass = name[0] == 'b';
     } else {
@@ -65,10 +69,15 @@ int main(int argc, char** argv) {
     auto engine = std::make_unique<SpatialEngine>();
     engine->prepare(48000.0f);
     engine->applySettings(settings);
-    engine->controls.output.bypass = bypass ? 1 : 0;
     const std::vector<float> left = noise(1), right = noise(2);
     std::vector<float> outL(blockFrames), outR(blockFrames);
     const ScopedFlushDenormals flush;
+    if (std::strcmp(name, "bypass-later") == 0) {
+        for (int b = 0; b < 2 * 48000 / blockFrames; ++b) {
+            engine->processBlock(left.data(), right.data(), outL.data(), outR.data(), blockFrames);
+        }
+    }
+    engine->controls.output.bypass = bypass ? 1 : 0;
     countedBlocks(*engine, left, right, outL, outR, 0);   // resolved before counting starts
     for (int b = 0; b < warmUpBlocks; ++b) {
         engine->processBlock(left.data(), right.data(), outL.data(), outR.data(), blockFrames);
