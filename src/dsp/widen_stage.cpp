@@ -55,13 +55,11 @@ bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool w
     if (wideningBits == 0) {
         return false;
     }
-    for (int n = 1; n < frames; ++n) {
+    Float4 line[bandPieceFrames];
+    for (int n = 0; n < frames; ++n) {
         if (laneBits(active(activeBits, steps[n])) != wideningBits) {
             return false;
         }
-    }
-    Float4 line[bandPieceFrames];
-    for (int n = 0; n < frames; ++n) {
         line[n] = steps[n].side;
     }
     ModulatedAllpassLanes* const sections[1] = {&widthLine};
