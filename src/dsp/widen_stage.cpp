@@ -1,6 +1,7 @@
 #include "widen_stage.h"
 
 #include "band_constants.h"
+#include "lane_lines_wide.h"
 #include "modulated_allpass_wide.h"
 
 namespace {
@@ -70,10 +71,51 @@ bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool w
     } else {
         widthLine.readRun(places[0], line, frames, wideningBits);
     }
-    for (int n = 0; n < frames; ++n) {
-        mix(widening, wideningBits, line[n], steps[n]);
+    if (wideLanes) {
+        mixPairs(widening, wideningBits, line, steps, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            mix(widening, wideningBits, line[n], steps[n]);
+        }
     }
     return true;
+}
+
+__attribute__((target("avx2"))) void WidenStage::mixPairs(Mask4 widening, int wideningBits,
+                                                          const Float4* line, BandStep* steps,
+                                                          int frames) {
+    const int excitingBits = laneBits(widening & (exciteAmount > 0.0f));
+    const __m256 keep = _mm256_castsi256_ps(wide::joined(widening, widening));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 lineMix = _mm256_set1_ps(v.widthLineMix);
+    const __m256 amount = wide::joined(exciteAmount, exciteAmount);
+    const __m256 slope = _mm256_set1_ps(v.exciteDriveSlope);
+    const __m256 base = _mm256_set1_ps(v.exciteDriveBase);
+    int n = 0;
+    for (; n + 1 < frames; n += 2) {
+        BandStep& a = steps[n];
+        BandStep& b = steps[n + 1];
+        // mix in each half: minOf's operands as it orders them.
+        const __m256 side = wide::joined(a.side, b.side);
+        const __m256 e = _mm256_min_ps(one, wide::joined(a.width, b.width) - one);
+        const __m256 mixE = lineMix * e;
+        const __m256 wider =
+            _mm256_loadu_ps(reinterpret_cast<const float*>(&line[n])) * mixE + (one - mixE) * side;
+        const __m256 out =
+            wideningBits == allBandBits ? wider : _mm256_blendv_ps(side, wider, keep);
+        const __m256 gain = e * amount;
+        const __m256 drive = slope * e + base;
+        a.side = wide::lowHalf(out);
+        b.side = wide::highHalf(out);
+        a.excitingBits = b.excitingBits = excitingBits;
+        a.exciteGain = wide::lowHalf(gain);
+        b.exciteGain = wide::highHalf(gain);
+        a.drive = wide::lowHalf(drive);
+        b.drive = wide::highHalf(drive);
+    }
+    if (n < frames) {
+        mix(widening, wideningBits, line[n], steps[n]);
+    }
 }
 
 void WidenStage::step(int activeBits, BandStep& s) {

@@ -35,6 +35,9 @@ private:
     // where they do not): the width line in ModulatedAllpassLanes' two passes, two samples
     // at a time where wideLanes.
     bool widenInRuns(int activeBits, BandStep* steps, int frames, bool wideLanes);
+    // mix for each sample of a piece, two samples at a time in 256-bit registers.
+    __attribute__((target("avx2"))) void mixPairs(Mask4 widening, int wideningBits,
+                                                  const Float4* line, BandStep* steps, int frames);
     void excite(BandStep& step);
     void excitePiece(BandStep* steps, int frames, bool wideLanes);
 };
