@@ -45,6 +45,32 @@ template <int runBits>
     }
 }
 
+// LaneLines::readCubicAt of place pa on lines a below and of pb on lines b above.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicAtBoth(const Lines& a,
+                                                                          const Lines& b,
+                                                                          const Place& pa,
+                                                                          const Place& pb) {
+    const std::int32_t* fa = reinterpret_cast<const std::int32_t*>(&pa.first);
+    const std::int32_t* fb = reinterpret_cast<const std::int32_t*>(&pb.first);
+    // Row k: y3 y2 y1 y0 of lane k, a below, b above.
+    __m256 rows[Lines::lanes];
+    for (int k = 0; k < Lines::lanes; ++k) {
+        rows[k] = wide::joined(_mm_loadu_ps(&a.line[k][static_cast<std::uint32_t>(fa[k])]),
+                               _mm_loadu_ps(&b.line[k][static_cast<std::uint32_t>(fb[k])]));
+    }
+    // LaneLines::cubicOfRows in each half.
+    const __m256 low = _mm256_unpacklo_ps(rows[0], rows[1]);
+    const __m256 high = _mm256_unpackhi_ps(rows[0], rows[1]);
+    const __m256 t = wide::joined(pa.t, pb.t);
+    const __m256 y3 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 y2 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 1, 3, 2));
+    const __m256 y1 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(2, 2, 1, 0));
+    const __m256 y0 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(3, 3, 3, 2));
+    __m256 d{};
+    Lines::cubicSteps(y3, y2, y1, y0, t, d);
+    return d;
+}
+
 // ModulatedAllpassLanes::run for two sections. inStepBits: the lanes that run (runBits),
 // known to write in step in both sections, so one slot per section serves them; 0 when they
 // may not, and each lane pushes at its own slot.
@@ -59,25 +85,7 @@ template <int inStepBits>
     int slotA = a.lines.slot[firstLane];
     int slotB = b.lines.slot[firstLane];
     for (int n = 0; n < frames; ++n) {
-        const std::int32_t* fa = reinterpret_cast<const std::int32_t*>(&placesA[n].first);
-        const std::int32_t* fb = reinterpret_cast<const std::int32_t*>(&placesB[n].first);
-        // Row k: y3 y2 y1 y0 of lane k, section a below, section b above.
-        __m256 rows[Lines::lanes];
-        for (int k = 0; k < Lines::lanes; ++k) {
-            rows[k] =
-                wide::joined(_mm_loadu_ps(&a.lines.line[k][static_cast<std::uint32_t>(fa[k])]),
-                             _mm_loadu_ps(&b.lines.line[k][static_cast<std::uint32_t>(fb[k])]));
-        }
-        // LaneLines::cubicOfRows in each half.
-        const __m256 low = _mm256_unpacklo_ps(rows[0], rows[1]);
-        const __m256 high = _mm256_unpackhi_ps(rows[0], rows[1]);
-        const __m256 t = wide::joined(placesA[n].t, placesB[n].t);
-        const __m256 y3 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 y2 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 1, 3, 2));
-        const __m256 y1 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(2, 2, 1, 0));
-        const __m256 y0 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(3, 3, 3, 2));
-        __m256 d{};
-        Lines::cubicSteps(y3, y2, y1, y0, t, d);
+        const __m256 d = readCubicAtBoth(a.lines, b.lines, placesA[n], placesB[n]);
         const __m256 v = wide::joined(xa[n], xb[n]) + g * d;
         if constexpr (inStep) {
             writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
@@ -243,24 +251,7 @@ template <int inStepBits>
             ++n;
             continue;
         }
-        const std::int32_t* f0 = reinterpret_cast<const std::int32_t*>(&places[n].first);
-        const std::int32_t* f1 = reinterpret_cast<const std::int32_t*>(&places[n + 1].first);
-        // Row k: y3 y2 y1 y0 of lane k, sample n below, n + 1 above (as runBoth).
-        __m256 rows[Lines::lanes];
-        for (int k = 0; k < Lines::lanes; ++k) {
-            rows[k] =
-                wide::joined(_mm_loadu_ps(&a.lines.line[k][static_cast<std::uint32_t>(f0[k])]),
-                             _mm_loadu_ps(&a.lines.line[k][static_cast<std::uint32_t>(f1[k])]));
-        }
-        const __m256 low = _mm256_unpacklo_ps(rows[0], rows[1]);
-        const __m256 high = _mm256_unpackhi_ps(rows[0], rows[1]);
-        const __m256 t = wide::joined(places[n].t, places[n + 1].t);
-        const __m256 y3 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 y2 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 1, 3, 2));
-        const __m256 y1 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(2, 2, 1, 0));
-        const __m256 y0 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(3, 3, 3, 2));
-        __m256 d{};
-        Lines::cubicSteps(y3, y2, y1, y0, t, d);
+        const __m256 d = readCubicAtBoth(a.lines, a.lines, places[n], places[n + 1]);
         float* xn = reinterpret_cast<float*>(&x[n]);
         const __m256 v = _mm256_loadu_ps(xn) + g * d;
         writeInStep<inStepBits>(a.lines, slot, wide::lowHalf(v));
