@@ -45,6 +45,32 @@ template <int runBits>
     }
 }
 
+// LaneLines::readCubicAt of place pa on lines a below and of pb on lines b above.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicAtBoth(const Lines& a,
+                                                                          const Lines& b,
+                                                                          const Place& pa,
+                                                                          const Place& pb) {
+    const std::int32_t* fa = reinterpret_cast<const std::int32_t*>(&pa.first);
+    const std::int32_t* fb = reinterpret_cast<const std::int32_t*>(&pb.first);
+    // Row k: y3 y2 y1 y0 of lane k, a below, b above.
+    __m256 rows[Lines::lanes];
+    for (int k = 0; k < Lines::lanes; ++k) {
+        rows[k] = wide::joined(_mm_loadu_ps(&a.line[k][static_cast<std::uint32_t>(fa[k])]),
+                               _mm_loadu_ps(&b.line[k][static_cast<std::uint32_t>(fb[k])]));
+    }
+    // LaneLines::cubicOfRows in each half.
+    const __m256 low = _mm256_unpacklo_ps(rows[0], rows[1]);
+    const __m256 high = _mm256_unpackhi_ps(rows[0], rows[1]);
+    const __m256 t = wide::joined(pa.t, pb.t);
+    const __m256 y3 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 y2 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 1, 3, 2));
+    const __m256 y1 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(2, 2, 1, 0));
+    const __m256 y0 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(3, 3, 3, 2));
+    __m256 d{};
+    Lines::cubicSteps(y3, y2, y1, y0, t, d);
+    return d;
+}
+
 // ModulatedAllpassLanes::run for two sections. inStepBits: the lanes that run (runBits),
 // known to write in step in both sections, so one slot per section serves them; 0 when they
 // may not, and each lane pushes at its own slot.
@@ -59,25 +85,7 @@ template <int inStepBits>
     int slotA = a.lines.slot[firstLane];
     int slotB = b.lines.slot[firstLane];
     for (int n = 0; n < frames; ++n) {
-        const std::int32_t* fa = reinterpret_cast<const std::int32_t*>(&placesA[n].first);
-        const std::int32_t* fb = reinterpret_cast<const std::int32_t*>(&placesB[n].first);
-        // Row k: y3 y2 y1 y0 of lane k, section a below, section b above.
-        __m256 rows[Lines::lanes];
-        for (int k = 0; k < Lines::lanes; ++k) {
-            rows[k] =
-                wide::joined(_mm_loadu_ps(&a.lines.line[k][static_cast<std::uint32_t>(fa[k])]),
-                             _mm_loadu_ps(&b.lines.line[k][static_cast<std::uint32_t>(fb[k])]));
-        }
-        // LaneLines::cubicOfRows in each half.
-        const __m256 low = _mm256_unpacklo_ps(rows[0], rows[1]);
-        const __m256 high = _mm256_unpackhi_ps(rows[0], rows[1]);
-        const __m256 t = wide::joined(placesA[n].t, placesB[n].t);
-        const __m256 y3 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 y2 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 1, 3, 2));
-        const __m256 y1 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(2, 2, 1, 0));
-        const __m256 y0 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(3, 3, 3, 2));
-        __m256 d{};
-        Lines::cubicSteps(y3, y2, y1, y0, t, d);
+        const __m256 d = readCubicAtBoth(a.lines, b.lines, placesA[n], placesB[n]);
         const __m256 v = wide::joined(xa[n], xb[n]) + g * d;
         if constexpr (inStep) {
             writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
@@ -204,5 +212,79 @@ __attribute__((target("avx2"))) void placeRunsWide(
         } else {
             placeBoth<false, 2>(sections + first, places + first, frames, runBits);
         }
+    }
+}
+
+namespace {
+
+// One sample as ModulatedAllpassLanes::run takes it, for lanes in step at slot.
+template <int inStepBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline void runSingle(ModulatedAllpassLanes& a,
+                                                                  const Place& place, Float4 g,
+                                                                  Float4& x, int& slot) {
+    const Float4 d = a.lines.readCubicAt(place);
+    const Float4 v = x + g * d;
+    writeInStep<inStepBits>(a.lines, slot, v);
+    slot = (slot + 1) & (ModulatedAllpass::capacity - 1);
+    x = d - g * v;
+}
+
+// readRunPaired for the lanes of inStepBits, known to write in step.
+template <int inStepBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline void runPaired(ModulatedAllpassLanes& a,
+                                                                  const Place* places, Float4* x,
+                                                                  int frames) {
+    constexpr int mask = ModulatedAllpass::capacity - 1;
+    constexpr int firstLane = std::countr_zero(static_cast<unsigned>(inStepBits));
+    const Float4 g4 = a.gain;
+    const __m256 g = wide::joined(g4, g4);
+    int slot = a.lines.slot[firstLane];
+    int n = 0;
+    while (n + 1 < frames) {
+        // The later sample's delay clamps to 2 (its y3 at the earlier write less 3) in a lane
+        // that runs: it reads what the earlier one writes.
+        const __m128i near =
+            _mm_cmpeq_epi32(std::bit_cast<__m128i>(places[n + 1].first),
+                            _mm_set1_epi32((slot - 3) & mask));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(near)) & inStepBits) != 0) {
+            runSingle<inStepBits>(a, places[n], g4, x[n], slot);
+            ++n;
+            continue;
+        }
+        const __m256 d = readCubicAtBoth(a.lines, a.lines, places[n], places[n + 1]);
+        float* xn = reinterpret_cast<float*>(&x[n]);
+        const __m256 v = _mm256_loadu_ps(xn) + g * d;
+        writeInStep<inStepBits>(a.lines, slot, wide::lowHalf(v));
+        writeInStep<inStepBits>(a.lines, (slot + 1) & mask, wide::highHalf(v));
+        slot = (slot + 2) & mask;
+        _mm256_storeu_ps(xn, d - g * v);
+        n += 2;
+    }
+    if (n < frames) {
+        runSingle<inStepBits>(a, places[n], g4, x[n], slot);
+    }
+    for (int k = 0; k < Lines::lanes; ++k) {
+        if ((inStepBits >> k & 1) != 0) {
+            a.lines.slot[k] = slot;
+        }
+    }
+}
+
+}   // namespace
+
+__attribute__((target("avx2"))) void readRunPaired(ModulatedAllpassLanes& a, const Place* places,
+                                                   Float4* x, int frames, int runBits) {
+    if (runBits <= 0 || runBits > allBandBits || !inStepAcross(a.lines, runBits)) {
+        a.readRun(places, x, frames, runBits);
+        return;
+    }
+    switch (runBits) {
+    case 1: runPaired<1>(a, places, x, frames); break;
+    case 2: runPaired<2>(a, places, x, frames); break;
+    case 3: runPaired<3>(a, places, x, frames); break;
+    case 4: runPaired<4>(a, places, x, frames); break;
+    case 5: runPaired<5>(a, places, x, frames); break;
+    case 6: runPaired<6>(a, places, x, frames); break;
+    default: runPaired<7>(a, places, x, frames); break;
     }
 }

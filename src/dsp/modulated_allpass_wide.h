@@ -19,3 +19,10 @@ __attribute__((target("avx2"))) void placeRunsWide(
     ModulatedAllpassLanes* const (&sections)[placedSections],
     ModulatedAllpassLanes::Lines::Place (*places)[ModulatedAllpassLanes::maxRunFrames],
     int frames, int runBits);
+
+// ModulatedAllpassLanes::readRun for one section, two samples at a time in the halves of a
+// 256-bit register wherever the later one's reads miss the earlier one's write (its delay
+// lies at 3 or more in each running lane), else one at a time: the same bits.
+__attribute__((target("avx2"))) void readRunPaired(
+    ModulatedAllpassLanes& a, const ModulatedAllpassLanes::Lines::Place* places, Float4* x,
+    int frames, int runBits);

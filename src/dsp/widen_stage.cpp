@@ -1,6 +1,8 @@
 #include "widen_stage.h"
 
 #include "band_constants.h"
+#include "lane_lines_wide.h"
+#include "modulated_allpass_wide.h"
 
 namespace {
 
@@ -20,25 +22,100 @@ void WidenStage::clear() {
 }
 
 inline __attribute__((always_inline)) void WidenStage::widen(int activeBits, BandStep& step) {
-    const Mask4 active = maskOfBits(activeBits);
-    const Float4 one = splat(1.0f);
-    const Float4 widthValue = step.width;
-    Float4 side = step.side;
-
     // 7. Above 100 % width.
-    const Mask4 widening = active & (widthValue > v.wideningAbove);
+    const Mask4 widening = active(activeBits, step);
     const int wideningBits = laneBits(widening);
     if (wideningBits != 0) {
-        const Float4 e = minOf(widthValue - 1.0f, one);
-        const Float4 wider =
-            widthLine.process(widening, wideningBits, side) * (v.widthLineMix * e) +
-            (1.0f - v.widthLineMix * e) * side;
-        side = wideningBits == allBandBits ? wider : select(widening, wider, side);
-        step.excitingBits = laneBits(widening & (exciteAmount > 0.0f));
-        step.exciteGain = e * exciteAmount;
-        step.drive = v.exciteDriveSlope * e + v.exciteDriveBase;
+        mix(widening, wideningBits, widthLine.process(widening, wideningBits, step.side), step);
     }
-    step.side = side;
+}
+
+inline __attribute__((always_inline)) Mask4 WidenStage::active(int activeBits,
+                                                               const BandStep& step) {
+    return maskOfBits(activeBits) & (step.width > v.wideningAbove);
+}
+
+inline __attribute__((always_inline)) void WidenStage::mix(Mask4 widening, int wideningBits,
+                                                           Float4 line, BandStep& step) {
+    const Float4 side = step.side;
+    const Float4 e = minOf(step.width - 1.0f, splat(1.0f));
+    const Float4 wider = line * (v.widthLineMix * e) + (1.0f - v.widthLineMix * e) * side;
+    step.side = wideningBits == allBandBits ? wider : select(widening, wider, side);
+    step.excitingBits = laneBits(widening & (exciteAmount > 0.0f));
+    step.exciteGain = e * exciteAmount;
+    step.drive = v.exciteDriveSlope * e + v.exciteDriveBase;
+}
+
+bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool wideLanes) {
+    static_assert(bandPieceFrames <= ModulatedAllpassLanes::maxRunFrames);
+    if (frames <= 0) {
+        return false;
+    }
+    const Mask4 widening = active(activeBits, steps[0]);
+    const int wideningBits = laneBits(widening);
+    if (wideningBits == 0) {
+        return false;
+    }
+    Float4 line[bandPieceFrames];
+    for (int n = 0; n < frames; ++n) {
+        if (laneBits(active(activeBits, steps[n])) != wideningBits) {
+            return false;
+        }
+        line[n] = steps[n].side;
+    }
+    ModulatedAllpassLanes* const sections[1] = {&widthLine};
+    ModulatedAllpassLanes::Lines::Place places[1][ModulatedAllpassLanes::maxRunFrames];
+    ModulatedAllpassLanes::placeRuns(sections, places, frames, wideningBits);
+    if (wideLanes) {
+        readRunPaired(widthLine, places[0], line, frames, wideningBits);
+    } else {
+        widthLine.readRun(places[0], line, frames, wideningBits);
+    }
+    if (wideLanes) {
+        mixPairs(widening, wideningBits, line, steps, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            mix(widening, wideningBits, line[n], steps[n]);
+        }
+    }
+    return true;
+}
+
+__attribute__((target("avx2"))) void WidenStage::mixPairs(Mask4 widening, int wideningBits,
+                                                          const Float4* line, BandStep* steps,
+                                                          int frames) {
+    const int excitingBits = laneBits(widening & (exciteAmount > 0.0f));
+    const __m256 keep = _mm256_castsi256_ps(wide::joined(widening, widening));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 lineMix = _mm256_set1_ps(v.widthLineMix);
+    const __m256 amount = wide::joined(exciteAmount, exciteAmount);
+    const __m256 slope = _mm256_set1_ps(v.exciteDriveSlope);
+    const __m256 base = _mm256_set1_ps(v.exciteDriveBase);
+    int n = 0;
+    for (; n + 1 < frames; n += 2) {
+        BandStep& a = steps[n];
+        BandStep& b = steps[n + 1];
+        // mix in each half: minOf's operands as it orders them.
+        const __m256 side = wide::joined(a.side, b.side);
+        const __m256 e = _mm256_min_ps(one, wide::joined(a.width, b.width) - one);
+        const __m256 mixE = lineMix * e;
+        const __m256 wider =
+            _mm256_loadu_ps(reinterpret_cast<const float*>(&line[n])) * mixE + (one - mixE) * side;
+        const __m256 out =
+            wideningBits == allBandBits ? wider : _mm256_blendv_ps(side, wider, keep);
+        const __m256 gain = e * amount;
+        const __m256 drive = slope * e + base;
+        a.side = wide::lowHalf(out);
+        b.side = wide::highHalf(out);
+        a.excitingBits = b.excitingBits = excitingBits;
+        a.exciteGain = wide::lowHalf(gain);
+        b.exciteGain = wide::highHalf(gain);
+        a.drive = wide::lowHalf(drive);
+        b.drive = wide::highHalf(drive);
+    }
+    if (n < frames) {
+        mix(widening, wideningBits, line[n], steps[n]);
+    }
 }
 
 void WidenStage::step(int activeBits, BandStep& s) {
@@ -54,8 +131,11 @@ void WidenStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wid
     if (!plan.anyWidens) {
         return;
     }
-    for (int n = 0; n < frames; ++n) {
-        widen(plan.activeBits, steps[n]);
+    // With the same bands widening throughout, the width line runs in two passes.
+    if (!widenInRuns(plan.activeBits, steps, frames, wideLanes)) {
+        for (int n = 0; n < frames; ++n) {
+            widen(plan.activeBits, steps[n]);
+        }
     }
     excitePiece(steps, frames, wideLanes);
 }

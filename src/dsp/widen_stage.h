@@ -27,6 +27,17 @@ struct WidenStage {
 private:
     // The width line, and what the exciter is to do, into the step.
     void widen(int activeBits, BandStep& step);
+    // The lanes of activeBits whose width lies above 100 %.
+    static Mask4 active(int activeBits, const BandStep& step);
+    // The widening lanes' mix of the width line's output with the side, into the step.
+    void mix(Mask4 widening, int wideningBits, Float4 line, BandStep& step);
+    // The piece's widening where the same lanes widen throughout (false, and nothing done,
+    // where they do not): the width line in ModulatedAllpassLanes' two passes, two samples
+    // at a time where wideLanes.
+    bool widenInRuns(int activeBits, BandStep* steps, int frames, bool wideLanes);
+    // mix for each sample of a piece, two samples at a time in 256-bit registers.
+    __attribute__((target("avx2"))) void mixPairs(Mask4 widening, int wideningBits,
+                                                  const Float4* line, BandStep* steps, int frames);
     void excite(BandStep& step);
     void excitePiece(BandStep* steps, int frames, bool wideLanes);
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/modulated_allpass_wide.h"
 #include "dsp/portable_math.h"
 #include "dsp/portable_math_lanes.h"
 #include "dsp/portable_math_wide.h"
@@ -462,6 +463,55 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                 EXPECT_EQ(recoveries > 0, c.input == materialWithBursts);
             }
         }
+}
+
+// Two samples share a register only where the later one's reads miss the earlier's write:
+// short, quickly swept delays in some lanes cross that edge again and again.
+TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
+    if (!wideLanesAvailable()) {
+        GTEST_SKIP() << "no 256-bit lanes here";
+    }
+    for (const int runBits : {7, 5, 2}) {
+        SCOPED_TRACE(testing::Message() << "lanes " << runBits);
+        ModulatedAllpassLanes stepped, paired;
+        const float baseDelay[3] = {4.0f, 4.3f, 30.0f};
+        const float modDepth[3] = {1.9f, 1.5f, 12.0f};
+        for (int b = 0; b < 3; ++b) {
+            ModulatedAllpassDesign d;
+            d.baseDelay = baseDelay[b];
+            d.modDepth = modDepth[b];
+            d.gain = 0.6f - 0.5f * static_cast<float>(b);
+            d.lfo.setup(400.0f + 300.0f * static_cast<float>(b), 8000.0f, 0.7f * static_cast<float>(b));
+            d.lfo.restart();
+            stepped.setupLane(b, d);
+            paired.setupLane(b, d);
+        }
+        stepped.clear();
+        paired.clear();
+        testsig::Noise noise;
+        const Mask4 running = maskOfBits(runBits);
+        for (int piece = 0; piece < 60; ++piece) {
+            const int frames = piece % 3 == 0 ? 37 : ModulatedAllpassLanes::maxRunFrames;
+            Float4 x[ModulatedAllpassLanes::maxRunFrames];
+            Float4 expected[ModulatedAllpassLanes::maxRunFrames];
+            for (int n = 0; n < frames; ++n) {
+                x[n] = Float4{noise.next(), noise.next(), noise.next(), 0.0f};
+                expected[n] = stepped.process(running, runBits, x[n]);
+            }
+            ModulatedAllpassLanes* const sections[1] = {&paired};
+            ModulatedAllpassLanes::Lines::Place places[1][ModulatedAllpassLanes::maxRunFrames];
+            ModulatedAllpassLanes::placeRuns(sections, places, frames, runBits);
+            readRunPaired(paired, places[0], x, frames, runBits);
+            for (int n = 0; n < frames; ++n) {
+                for (int b = 0; b < 3; ++b) {
+                    if ((runBits >> b & 1) != 0) {
+                        ASSERT_TRUE(sameBits(x[n][b], expected[n][b]))
+                            << "piece " << piece << ", sample " << n << ", lane " << b;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // The 256-bit forms, called from code built for them.
