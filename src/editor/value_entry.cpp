@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "vst2/vst2_abi.h"
+
 namespace {
 
 // The Windows virtual keys the entry reads (WM_KEYDOWN).
@@ -21,17 +23,7 @@ constexpr std::uint32_t oemPeriod = 0xBE;
 }  // namespace vk
 
 // The VST virtual keys a host forwards (effEditKeyDown's value).
-namespace vstKey {
-constexpr std::intptr_t back = 1;
-constexpr std::intptr_t enter = 4;   // VKEY_RETURN
-constexpr std::intptr_t escape = 6;
-constexpr std::intptr_t keypadEnter = 19;
-constexpr std::intptr_t numpad0 = 24;
-constexpr std::intptr_t numpad9 = 33;
-constexpr std::intptr_t add = 35;
-constexpr std::intptr_t subtract = 37;
-constexpr std::intptr_t decimal = 38;
-}  // namespace vstKey
+namespace vstKey = vst2::vkey;
 
 bool isSign(char16_t c) { return c == u'+' || c == u'-'; }
 
@@ -40,7 +32,7 @@ EntryResult edited(ValueEntry& entry, std::uint64_t nowMs) {
     return EntryResult::edited;
 }
 
-}  // namespace
+}   // namespace
 
 bool expireEntry(ValueEntry& entry, std::uint64_t nowMs) {
     if (entry.text.empty() || entry.lastKeyMs == 0 || nowMs - entry.lastKeyMs <= entryTimeoutMs) {
@@ -136,7 +128,8 @@ EntryResult onEntryKeyDown(ValueEntry& entry, std::uint32_t virtualKey, std::uin
     return typeEntryCharacter(entry, ch, nowMs);
 }
 
-EntryResult handleHostKey(ValueEntry& entry, std::int32_t character, std::intptr_t vstKeyCode, std::uint64_t nowMs) {
+EntryResult handleHostKey(ValueEntry& entry, std::int32_t character, std::intptr_t vstKeyCode,
+                          std::uint64_t nowMs) {
     if (entry.target < 0) {
         return EntryResult::notUsed;
     }

@@ -140,6 +140,19 @@ constexpr std::int32_t audioMasterAutomate = 0;
 constexpr std::int32_t audioMasterSizeWindow = 15;
 constexpr std::int32_t audioMasterUpdateDisplay = 42;
 
+// Virtual keys (effEditKeyDown's value): the ones the typed entry reads.
+namespace vkey {
+constexpr std::intptr_t back = 1;
+constexpr std::intptr_t enter = 4;   // VKEY_RETURN
+constexpr std::intptr_t escape = 6;
+constexpr std::intptr_t keypadEnter = 19;
+constexpr std::intptr_t numpad0 = 24;
+constexpr std::intptr_t numpad9 = 33;
+constexpr std::intptr_t add = 35;
+constexpr std::intptr_t subtract = 37;
+constexpr std::intptr_t decimal = 38;
+}  // namespace vkey
+
 constexpr std::int32_t kPlugCategSpacializer = 5;
 constexpr std::intptr_t vstVersion = 2400;
 
