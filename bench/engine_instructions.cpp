@@ -6,6 +6,7 @@
 //   vz_engine_instructions CASE [BLOCKS]
 //   CASE: transparent, wide-silk, every-stage, bypass (from the start), bypass-later (after
 //   two seconds with every stage active, the meter's output banks holding the wet history)
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,17 +17,19 @@
 #include "platform/denormal_mode.h"
 #include "state/factory_presets.h"
 #include "support/reference_settings.h"
+#include "support/signal.h"
 
 namespace {
 
 constexpr int blockFrames = 512;
 constexpr int warmUpBlocks = 20;
 
-std::vector<float> noise(unsigned seed) {
+// White noise at -6 dBFS, as the benchmarks feed the engine.
+std::vector<float> noise(std::uint32_t seed) {
+    testsig::Noise source{seed};
     std::vector<float> x(blockFrames);
     for (float& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = (static_cast<float>(seed >> 8) * (1.0f / 8388608.0f) - 1.0f) * 0.5f;
+        v = source.next() * 0.5f;
     }
     return x;
 }
