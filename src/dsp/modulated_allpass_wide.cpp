@@ -45,13 +45,10 @@ template <int runBits>
     }
 }
 
-// LaneLines::readCubicAt of place pa on lines a below and of pb on lines b above.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicAtBoth(const Lines& a,
-                                                                          const Lines& b,
-                                                                          const Place& pa,
-                                                                          const Place& pb) {
-    const std::int32_t* fa = reinterpret_cast<const std::int32_t*>(&pa.first);
-    const std::int32_t* fb = reinterpret_cast<const std::int32_t*>(&pb.first);
+// LaneLines::readCubicAt on lines a below at slots fa and on lines b above at slots fb,
+// with the fractions t.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicOfBoth(
+    const Lines& a, const Lines& b, const std::int32_t* fa, const std::int32_t* fb, __m256 t) {
     // Row k: y3 y2 y1 y0 of lane k, a below, b above.
     __m256 rows[Lines::lanes];
     for (int k = 0; k < Lines::lanes; ++k) {
@@ -61,7 +58,6 @@ template <int runBits>
     // LaneLines::cubicOfRows in each half.
     const __m256 low = _mm256_unpacklo_ps(rows[0], rows[1]);
     const __m256 high = _mm256_unpackhi_ps(rows[0], rows[1]);
-    const __m256 t = wide::joined(pa.t, pb.t);
     const __m256 y3 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 0, 1, 0));
     const __m256 y2 = _mm256_shuffle_ps(low, rows[2], _MM_SHUFFLE(1, 1, 3, 2));
     const __m256 y1 = _mm256_shuffle_ps(high, rows[2], _MM_SHUFFLE(2, 2, 1, 0));
@@ -71,22 +67,106 @@ template <int runBits>
     return d;
 }
 
+// LaneLines::readCubicAt of place pa on lines a below and of pb on lines b above.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicAtBoth(const Lines& a,
+                                                                          const Lines& b,
+                                                                          const Place& pa,
+                                                                          const Place& pb) {
+    return readCubicOfBoth(a, b, reinterpret_cast<const std::int32_t*>(&pa.first),
+                           reinterpret_cast<const std::int32_t*>(&pb.first),
+                           wide::joined(pa.t, pb.t));
+}
+
+// readCubicAtBoth of a placed pair.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicOfPair(const Lines& a,
+                                                                          const Lines& b,
+                                                                          const PlacedPair& p) {
+    return readCubicOfBoth(a, b, reinterpret_cast<const std::int32_t*>(&p.first[0]),
+                           reinterpret_cast<const std::int32_t*>(&p.first[1]),
+                           _mm256_load_ps(reinterpret_cast<const float*>(p.t)));
+}
+
+// The writes of four samples, v[0] to v[3] (a below, b above), for the lanes of
+// inStepBits at slots sa to sa + 3 of lines a and sb to sb + 3 of lines b, none of them in
+// the copied head nor past the end: each lane's four floats in one store.
+template <int inStepBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline void writeFour(Lines& a, Lines& b, int sa,
+                                                                  int sb, const __m256 (&v)[4]) {
+    const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(v[0], v[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    const __m256 lane[Lines::lanes] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
+                                       _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+                                       _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0))};
+#pragma GCC unroll 3
+    for (int k = 0; k < Lines::lanes; ++k) {
+        if ((inStepBits >> k & 1) != 0) {
+            _mm_storeu_ps(&a.line[k][sa], _mm256_castps256_ps128(lane[k]));
+            _mm_storeu_ps(&b.line[k][sb], _mm256_extractf128_ps(lane[k], 1));
+        }
+    }
+}
+
+// One sample of ModulatedAllpassLanes::run for a pair: the read, the input to write (v)
+// and the output in place of the input.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readPairSample(
+    const ModulatedAllpassLanes& a, const ModulatedAllpassLanes& b, const PlacedPair& place,
+    __m256 g, float* x) {
+    const __m256 d = readCubicOfPair(a.lines, b.lines, place);
+    const __m256 v = _mm256_load_ps(x) + g * d;
+    _mm256_store_ps(x, d - g * v);
+    return v;
+}
+
+// Whether four writes from slot on miss the copied head and the end of the line.
+constexpr bool clearOfHead(int slot) {
+    return static_cast<unsigned>(slot - 3) <= static_cast<unsigned>(ModulatedAllpass::capacity - 7);
+}
+
 // ModulatedAllpassLanes::run for two sections. inStepBits: the lanes that run (runBits),
 // known to write in step in both sections, so one slot per section serves them; 0 when they
 // may not, and each lane pushes at its own slot.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void runBoth(
-    ModulatedAllpassLanes& a, ModulatedAllpassLanes& b, const Place* placesA, const Place* placesB,
-    Float4* xa, Float4* xb, int frames, int runBits) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void runBoth(ModulatedAllpassLanes& a,
+                                                                ModulatedAllpassLanes& b,
+                                                                const PlacedPair* places,
+                                                                float* x, int frames, int runBits,
+                                                                bool far) {
     constexpr bool inStep = inStepBits != 0;
     constexpr int mask = ModulatedAllpass::capacity - 1;
     const __m256 g = wide::joined(a.gain, b.gain);
     constexpr int firstLane = inStep ? std::countr_zero(static_cast<unsigned>(inStepBits)) : 0;
     int slotA = a.lines.slot[firstLane];
     int slotB = b.lines.slot[firstLane];
-    for (int n = 0; n < frames; ++n) {
-        const __m256 d = readCubicAtBoth(a.lines, b.lines, placesA[n], placesB[n]);
-        const __m256 v = wide::joined(xa[n], xb[n]) + g * d;
+    int n = 0;
+    if constexpr (inStep) {
+        // No read of four samples waits on their writes: those go out together.
+        if (far) {
+            for (; n + 4 <= frames; n += 4) {
+                if (!clearOfHead(slotA) || !clearOfHead(slotB)) {
+                    for (int j = 0; j < 4; ++j) {
+                        const __m256 v = readPairSample(a, b, places[n + j], g, x + 8 * (n + j));
+                        writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
+                        writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
+                        slotA = (slotA + 1) & mask;
+                        slotB = (slotB + 1) & mask;
+                    }
+                    continue;
+                }
+                __m256 v[4];
+#pragma GCC unroll 4
+                for (int j = 0; j < 4; ++j) {
+                    v[j] = readPairSample(a, b, places[n + j], g, x + 8 * (n + j));
+                }
+                writeFour<inStepBits>(a.lines, b.lines, slotA, slotB, v);
+                slotA = (slotA + 4) & mask;
+                slotB = (slotB + 4) & mask;
+            }
+        }
+    }
+    for (; n < frames; ++n) {
+        const __m256 v = readPairSample(a, b, places[n], g, x + 8 * n);
         if constexpr (inStep) {
             writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
             writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
@@ -96,9 +176,6 @@ template <int inStepBits>
             a.lines.push(runBits, wide::lowHalf(v));
             b.lines.push(runBits, wide::highHalf(v));
         }
-        const __m256 out = d - g * v;
-        xa[n] = wide::lowHalf(out);
-        xb[n] = wide::highHalf(out);
     }
     if constexpr (inStep) {
         for (int k = 0; k < Lines::lanes; ++k) {
@@ -113,39 +190,41 @@ template <int inStepBits>
 }   // namespace
 
 __attribute__((target("avx2"))) void readRunsWide(ModulatedAllpassLanes& a,
-                                                  ModulatedAllpassLanes& b, const Place* placesA,
-                                                  const Place* placesB, Float4* xa, Float4* xb,
-                                                  int frames, int runBits) {
+                                                  ModulatedAllpassLanes& b,
+                                                  const PlacedPair* places, float* x, int frames,
+                                                  int runBits, bool far) {
     if (runBits <= 0 || runBits > allBandBits || !inStepAcross(a.lines, runBits) ||
         !inStepAcross(b.lines, runBits)) {
-        runBoth<0>(a, b, placesA, placesB, xa, xb, frames, runBits);
+        runBoth<0>(a, b, places, x, frames, runBits, far);
         return;
     }
     switch (runBits) {
-    case 1: runBoth<1>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
-    case 2: runBoth<2>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
-    case 3: runBoth<3>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
-    case 4: runBoth<4>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
-    case 5: runBoth<5>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
-    case 6: runBoth<6>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
-    default: runBoth<7>(a, b, placesA, placesB, xa, xb, frames, runBits); break;
+    case 1: runBoth<1>(a, b, places, x, frames, runBits, far); break;
+    case 2: runBoth<2>(a, b, places, x, frames, runBits, far); break;
+    case 3: runBoth<3>(a, b, places, x, frames, runBits, far); break;
+    case 4: runBoth<4>(a, b, places, x, frames, runBits, far); break;
+    case 5: runBoth<5>(a, b, places, x, frames, runBits, far); break;
+    case 6: runBoth<6>(a, b, places, x, frames, runBits, far); break;
+    default: runBoth<7>(a, b, places, x, frames, runBits, far); break;
     }
 }
 
 namespace {
 
 // placeRunsWide; everyLane when runBits is 7 (lane 3 then idles along). The pairs'
-// oscillators are chains of their own, which overlap.
+// oscillators are chains of their own, which overlap. Returns bit p set where pair p's
+// delays all stood at 5 or more in the running lanes.
 template <bool everyLane, int pairs>
-[[gnu::target("avx2"), gnu::always_inline]] inline void placeBoth(
-    ModulatedAllpassLanes* const* sections, Place (*places)[ModulatedAllpassLanes::maxRunFrames],
+[[gnu::target("avx2"), gnu::always_inline]] inline int placeBoth(
+    ModulatedAllpassLanes* const* sections, PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames],
     int frames, int runBits) {
     const __m256i runningInts = wide::joined(maskOfBits(runBits), maskOfBits(runBits));
     const __m256 running = _mm256_castsi256_ps(runningInts);
     constexpr int mask = ModulatedAllpass::capacity - 1;
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i wrap = _mm256_set1_epi32(mask);
-    __m256 k[pairs], depth[pairs], base[pairs], sine[pairs], cosine[pairs];
+    const __m256 farDelay = _mm256_set1_ps(5.0f);
+    __m256 k[pairs], depth[pairs], base[pairs], sine[pairs], cosine[pairs], far[pairs];
     __m256i index[pairs];
     for (int p = 0; p < pairs; ++p) {
         const ModulatedAllpassLanes& a = *sections[2 * p];
@@ -156,6 +235,7 @@ template <bool everyLane, int pairs>
         sine[p] = wide::joined(a.s, b.s);
         cosine[p] = wide::joined(a.c, b.c);
         index[p] = wide::joined(a.writeIndex, b.writeIndex);
+        far[p] = running;
     }
     for (int n = 0; n < frames; ++n) {
 #pragma GCC unroll 4
@@ -164,18 +244,14 @@ template <bool everyLane, int pairs>
             const __m256 sNew = sine[p] + k[p] * cosine[p];
             const __m256 cNew = cosine[p] - k[p] * sNew;
             const __m256 delay = sNew * depth[p] + base[p];
+            // (A NaN delay, which clamps to 2, is not far.)
+            far[p] = _mm256_and_ps(far[p], _mm256_cmp_ps(delay, farDelay, _CMP_GE_OQ));
             __m256i first{};
             __m256 t{};
             wide::position<ModulatedAllpass::capacity>(index[p], delay, first, t);
-            // (Stored half by half, straight from the register.)
-            Place& placeA = places[2 * p][n];
-            Place& placeB = places[2 * p + 1][n];
-            _mm_store_si128(reinterpret_cast<__m128i*>(&placeA.first),
-                            _mm256_castsi256_si128(first));
-            _mm_store_si128(reinterpret_cast<__m128i*>(&placeB.first),
-                            _mm256_extracti128_si256(first, 1));
-            _mm_store_ps(reinterpret_cast<float*>(&placeA.t), _mm256_castps256_ps128(t));
-            _mm_store_ps(reinterpret_cast<float*>(&placeB.t), _mm256_extractf128_ps(t, 1));
+            PlacedPair& place = places[p][n];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(place.first), first);
+            _mm256_store_ps(reinterpret_cast<float*>(place.t), t);
             const __m256i next = _mm256_and_si256(_mm256_add_epi32(index[p], one), wrap);
             if constexpr (everyLane) {
                 index[p] = next;
@@ -188,6 +264,8 @@ template <bool everyLane, int pairs>
             }
         }
     }
+    int farBits = 0;
+    const int runningBits = _mm256_movemask_ps(running);
     for (int p = 0; p < pairs; ++p) {
         ModulatedAllpassLanes& a = *sections[2 * p];
         ModulatedAllpassLanes& b = *sections[2 * p + 1];
@@ -197,22 +275,28 @@ template <bool everyLane, int pairs>
         b.c = wide::highHalf(cosine[p]);
         a.writeIndex = std::bit_cast<Int4>(_mm256_castsi256_si128(index[p]));
         b.writeIndex = std::bit_cast<Int4>(_mm256_extracti128_si256(index[p], 1));
+        if (_mm256_movemask_ps(far[p]) == runningBits) {
+            farBits |= 1 << p;
+        }
     }
+    return farBits;
 }
 
 }   // namespace
 
-__attribute__((target("avx2"))) void placeRunsWide(
+__attribute__((target("avx2"))) int placeRunsWide(
     ModulatedAllpassLanes* const (&sections)[placedSections],
-    Place (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits) {
+    PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits) {
     // Two pairs at a time: more would not stay in registers.
-    for (int first = 0; first < placedSections; first += 4) {
-        if (runBits == allBandBits) {
-            placeBoth<true, 2>(sections + first, places + first, frames, runBits);
-        } else {
-            placeBoth<false, 2>(sections + first, places + first, frames, runBits);
-        }
+    int farBits = 0;
+    for (int first = 0; first < placedPairs; first += 2) {
+        const int bits =
+            runBits == allBandBits
+                ? placeBoth<true, 2>(sections + 2 * first, places + first, frames, runBits)
+                : placeBoth<false, 2>(sections + 2 * first, places + first, frames, runBits);
+        farBits |= bits << first;
     }
+    return farBits;
 }
 
 namespace {

@@ -3,22 +3,34 @@
 #include "modulated_allpass_lanes.h"
 #include "wide_lanes.h"
 
-// ModulatedAllpassLanes::readRun for two sections at once, one in each half of a 256-bit
-// register, where wideLanesAvailable(): the same IEEE operations in the same order, so the
-// same bits, in about half the instructions.
-__attribute__((target("avx2"))) void readRunsWide(
-    ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
-    const ModulatedAllpassLanes::Lines::Place* placesA,
-    const ModulatedAllpassLanes::Lines::Place* placesB, Float4* xa, Float4* xb, int frames,
-    int runBits);
+// Where a pair of sections (one of each chain, a below, b above) reads at one sample, as
+// LaneLines::place gives it for each, laid out so that each of its halves loads into one
+// 256-bit register.
+struct PlacedPair {
+    alignas(32) Int4 first[2];
+    Float4 t[2];
+};
 
-// ModulatedAllpassLanes::placeRuns for eight sections, sections 0 and 1, 2 and 3, ... in the
-// halves of 256-bit registers, the four pairs side by side: the same bits.
-inline constexpr int placedSections = 8;
-__attribute__((target("avx2"))) void placeRunsWide(
+// ModulatedAllpassLanes::placeRuns for four pairs of sections, pair p being sections[2p]
+// (a) and sections[2p + 1] (b), the pairs side by side: the same bits. Returns bit p set
+// where every read of pair p in the run lies 5 samples or more back in each running lane
+// (readRunsWide's `far`).
+inline constexpr int placedPairs = 4;
+inline constexpr int placedSections = 2 * placedPairs;
+__attribute__((target("avx2"))) int placeRunsWide(
     ModulatedAllpassLanes* const (&sections)[placedSections],
-    ModulatedAllpassLanes::Lines::Place (*places)[ModulatedAllpassLanes::maxRunFrames],
-    int frames, int runBits);
+    PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits);
+
+// ModulatedAllpassLanes::readRun for a pair of sections at once, one in each half of a
+// 256-bit register, where wideLanesAvailable(): the same IEEE operations in the same order,
+// so the same bits, in about half the instructions. x holds eight floats per sample, a's
+// lanes and then b's. far: placeRunsWide found every read of the run 5 or more samples
+// back, so that no read waits on the three writes before it, which may then be stored four
+// samples at a time.
+__attribute__((target("avx2"))) void readRunsWide(ModulatedAllpassLanes& a,
+                                                  ModulatedAllpassLanes& b,
+                                                  const PlacedPair* places, float* x, int frames,
+                                                  int runBits, bool far);
 
 // ModulatedAllpassLanes::readRun for one section, two samples at a time in the halves of a
 // 256-bit register wherever the later one's reads miss the earlier one's write (its delay

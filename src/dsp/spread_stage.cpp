@@ -108,41 +108,11 @@ void SpreadStage::diffuseBlock(int activeBits, int spreadBits, BandStep* steps, 
     Float4 b[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
         mid[n] = steps[n].mid;
-        a[n] = mid[n];
-        b[n] = mid[n];
     }
-    // Two sections of each chain at a time: the places of all four (of all eight, wideLanes),
-    // then each section's reads and writes in chain order.
-    using Place = ModulatedAllpassLanes::Lines::Place;
-    Place places[placedSections][ModulatedAllpassLanes::maxRunFrames];
     if (wideLanes) {
-        // All eight sections' places at once, their oscillators side by side.
-        ModulatedAllpassLanes* const sections[placedSections] = {
-            &chainA[0], &chainB[0], &chainA[1], &chainB[1],
-            &chainA[2], &chainB[2], &chainA[3], &chainB[3]};
-        placeRunsWide(sections, places, frames, spreadBits);
-    }
-    for (int i = 0; i < 4; i += 2) {
-        Place (*placed)[ModulatedAllpassLanes::maxRunFrames] = places + 2 * i;
-        if (!wideLanes) {
-            ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
-                                                        &chainB[i + 1]};
-            ModulatedAllpassLanes::placeRuns(sections, placed, frames, spreadBits);
-        }
-        for (int j = 0; j < 2; ++j) {
-            ModulatedAllpassLanes& sectionA = chainA[i + j];
-            ModulatedAllpassLanes& sectionB = chainB[i + j];
-            if (wideLanes) {
-                readRunsWide(sectionA, sectionB, placed[2 * j], placed[2 * j + 1], a, b, frames,
-                             spreadBits);
-            } else {
-                sectionA.readRun(placed[2 * j], a, frames, spreadBits);
-                sectionB.readRun(placed[2 * j + 1], b, frames, spreadBits);
-            }
-        }
-    }
-    for (int n = 0; n < frames; ++n) {
-        steps[n].diffuse = (a[n] - b[n]) * 0.5f;
+        diffuseWide(mid, steps, frames, spreadBits);
+    } else {
+        diffuseNarrow(mid, a, b, steps, frames, spreadBits);
     }
     // The voices' line takes the mid signal too, from every running lane; a and b take the
     // voices.
@@ -158,6 +128,52 @@ void SpreadStage::diffuseBlock(int activeBits, int spreadBits, BandStep* steps, 
     for (int n = 0; n < frames; ++n) {
         steps[n].up = a[n];
         steps[n].down = b[n];
+    }
+}
+
+void SpreadStage::diffuseNarrow(const Float4* mid, Float4* a, Float4* b, BandStep* steps,
+                                int frames, int spreadBits) {
+    for (int n = 0; n < frames; ++n) {
+        a[n] = mid[n];
+        b[n] = mid[n];
+    }
+    // Two sections of each chain at a time: the places of all four, then each section's
+    // reads and writes in chain order.
+    using Place = ModulatedAllpassLanes::Lines::Place;
+    Place places[4][ModulatedAllpassLanes::maxRunFrames];
+    for (int i = 0; i < 4; i += 2) {
+        ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
+                                                    &chainB[i + 1]};
+        ModulatedAllpassLanes::placeRuns(sections, places, frames, spreadBits);
+        for (int j = 0; j < 2; ++j) {
+            chainA[i + j].readRun(places[2 * j], a, frames, spreadBits);
+            chainB[i + j].readRun(places[2 * j + 1], b, frames, spreadBits);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        steps[n].diffuse = (a[n] - b[n]) * 0.5f;
+    }
+}
+
+void SpreadStage::diffuseWide(const Float4* mid, BandStep* steps, int frames, int spreadBits) {
+    // Chain A's signal beside chain B's, four floats each per sample.
+    alignas(32) Float4 ab[2 * bandPieceFrames];
+    for (int n = 0; n < frames; ++n) {
+        ab[2 * n] = mid[n];
+        ab[2 * n + 1] = mid[n];
+    }
+    // All eight sections' places at once, their oscillators side by side, then each pair's
+    // reads and writes in chain order.
+    PlacedPair places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
+    ModulatedAllpassLanes* const sections[placedSections] = {
+        &chainA[0], &chainB[0], &chainA[1], &chainB[1], &chainA[2], &chainB[2], &chainA[3], &chainB[3]};
+    const int farBits = placeRunsWide(sections, places, frames, spreadBits);
+    for (int i = 0; i < 4; ++i) {
+        readRunsWide(chainA[i], chainB[i], places[i], reinterpret_cast<float*>(ab), frames,
+                     spreadBits, (farBits >> i & 1) != 0);
+    }
+    for (int n = 0; n < frames; ++n) {
+        steps[n].diffuse = (ab[2 * n] - ab[2 * n + 1]) * 0.5f;
     }
 }
 

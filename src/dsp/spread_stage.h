@@ -43,4 +43,9 @@ private:
     // The diffuser chains and the voices for a block in which the lanes of spreadBits (not
     // 0) spread at every sample, section by section, into steps[n].diffuse, up and down.
     void diffuseBlock(int activeBits, int spreadBits, BandStep* steps, int frames, bool wideLanes);
+    // The chains' part of diffuseBlock, into steps[n].diffuse: in 128-bit registers (a and b
+    // take the chains' signals) or in 256-bit ones, both chains in one register.
+    void diffuseNarrow(const Float4* mid, Float4* a, Float4* b, BandStep* steps, int frames,
+                       int spreadBits);
+    void diffuseWide(const Float4* mid, BandStep* steps, int frames, int spreadBits);
 };
