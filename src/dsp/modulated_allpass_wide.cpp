@@ -139,14 +139,15 @@ template <int inStepBits>
     constexpr int firstLane = inStep ? std::countr_zero(static_cast<unsigned>(inStepBits)) : 0;
     int slotA = a.lines.slot[firstLane];
     int slotB = b.lines.slot[firstLane];
-    int n = 0;
+    const PlacedPair* place = places;
+    const PlacedPair* const end = places + frames;
     if constexpr (inStep) {
         // No read of four samples waits on their writes: those go out together.
         if (far) {
-            for (; n + 4 <= frames; n += 4) {
+            for (; end - place >= 4; place += 4, x += 32) {
                 if (!clearOfHead(slotA) || !clearOfHead(slotB)) {
                     for (int j = 0; j < 4; ++j) {
-                        const __m256 v = readPairSample(a, b, places[n + j], g, x + 8 * (n + j));
+                        const __m256 v = readPairSample(a, b, place[j], g, x + 8 * j);
                         writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
                         writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
                         slotA = (slotA + 1) & mask;
@@ -157,7 +158,7 @@ template <int inStepBits>
                 __m256 v[4];
 #pragma GCC unroll 4
                 for (int j = 0; j < 4; ++j) {
-                    v[j] = readPairSample(a, b, places[n + j], g, x + 8 * (n + j));
+                    v[j] = readPairSample(a, b, place[j], g, x + 8 * j);
                 }
                 writeFour<inStepBits>(a.lines, b.lines, slotA, slotB, v);
                 slotA = (slotA + 4) & mask;
@@ -165,8 +166,8 @@ template <int inStepBits>
             }
         }
     }
-    for (; n < frames; ++n) {
-        const __m256 v = readPairSample(a, b, places[n], g, x + 8 * n);
+    for (; place != end; ++place, x += 8) {
+        const __m256 v = readPairSample(a, b, *place, g, x);
         if constexpr (inStep) {
             writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
             writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
@@ -213,7 +214,7 @@ namespace {
 
 // placeRunsWide; everyLane when runBits is 7 (lane 3 then idles along). The pairs'
 // oscillators are chains of their own, which overlap. Returns bit p set where pair p's
-// delays all stood at 5 or more in the running lanes.
+// clamped delays all stood at 5 or more in the running lanes.
 template <bool everyLane, int pairs>
 [[gnu::target("avx2"), gnu::always_inline]] inline int placeBoth(
     ModulatedAllpassLanes* const* sections, PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames],
@@ -222,10 +223,13 @@ template <bool everyLane, int pairs>
     const __m256 running = _mm256_castsi256_ps(runningInts);
     constexpr int mask = ModulatedAllpass::capacity - 1;
     const __m256i one = _mm256_set1_epi32(1);
+    const __m256i two = _mm256_set1_epi32(2);
     const __m256i wrap = _mm256_set1_epi32(mask);
-    const __m256 farDelay = _mm256_set1_ps(5.0f);
-    __m256 k[pairs], depth[pairs], base[pairs], sine[pairs], cosine[pairs], far[pairs];
-    __m256i index[pairs];
+    const __m256 lowest = _mm256_set1_ps(2.0f);
+    const __m256 highest = _mm256_set1_ps(static_cast<float>(mask - 3));
+    __m256 k[pairs], depth[pairs], base[pairs], sine[pairs], cosine[pairs], nearest[pairs];
+    // The write index less 2, moved on without the wrap, which only the slots need.
+    __m256i indexLess2[pairs];
     for (int p = 0; p < pairs; ++p) {
         const ModulatedAllpassLanes& a = *sections[2 * p];
         const ModulatedAllpassLanes& b = *sections[2 * p + 1];
@@ -234,31 +238,31 @@ template <bool everyLane, int pairs>
         base[p] = wide::joined(a.baseDelay, b.baseDelay);
         sine[p] = wide::joined(a.s, b.s);
         cosine[p] = wide::joined(a.c, b.c);
-        index[p] = wide::joined(a.writeIndex, b.writeIndex);
-        far[p] = running;
+        indexLess2[p] = _mm256_sub_epi32(wide::joined(a.writeIndex, b.writeIndex), two);
+        nearest[p] = highest;
     }
     for (int n = 0; n < frames; ++n) {
 #pragma GCC unroll 4
         for (int p = 0; p < pairs; ++p) {
-            // As placeRunsOf, then LaneLines::position, lane by lane.
+            // As placeRunsOf, then LaneLines::position, lane by lane: the clamp (a NaN gives
+            // 2), the slot of y3 and the fraction.
             const __m256 sNew = sine[p] + k[p] * cosine[p];
             const __m256 cNew = cosine[p] - k[p] * sNew;
             const __m256 delay = sNew * depth[p] + base[p];
-            // (A NaN delay, which clamps to 2, is not far.)
-            far[p] = _mm256_and_ps(far[p], _mm256_cmp_ps(delay, farDelay, _CMP_GE_OQ));
-            __m256i first{};
-            __m256 t{};
-            wide::position<ModulatedAllpass::capacity>(index[p], delay, first, t);
+            const __m256 d = _mm256_min_ps(_mm256_max_ps(delay, lowest), highest);
+            nearest[p] = _mm256_min_ps(nearest[p], d);
+            const __m256i i = _mm256_cvttps_epi32(d);
             PlacedPair& place = places[p][n];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(place.first), first);
-            _mm256_store_ps(reinterpret_cast<float*>(place.t), t);
-            const __m256i next = _mm256_and_si256(_mm256_add_epi32(index[p], one), wrap);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(place.first),
+                               _mm256_and_si256(_mm256_sub_epi32(indexLess2[p], i), wrap));
+            _mm256_store_ps(reinterpret_cast<float*>(place.t), d - _mm256_cvtepi32_ps(i));
+            const __m256i next = _mm256_add_epi32(indexLess2[p], one);
             if constexpr (everyLane) {
-                index[p] = next;
+                indexLess2[p] = next;
                 sine[p] = sNew;
                 cosine[p] = cNew;
             } else {
-                index[p] = _mm256_blendv_epi8(index[p], next, runningInts);
+                indexLess2[p] = _mm256_blendv_epi8(indexLess2[p], next, runningInts);
                 sine[p] = _mm256_blendv_ps(sine[p], sNew, running);
                 cosine[p] = _mm256_blendv_ps(cosine[p], cNew, running);
             }
@@ -273,9 +277,11 @@ template <bool everyLane, int pairs>
         b.s = wide::highHalf(sine[p]);
         a.c = wide::lowHalf(cosine[p]);
         b.c = wide::highHalf(cosine[p]);
-        a.writeIndex = std::bit_cast<Int4>(_mm256_castsi256_si128(index[p]));
-        b.writeIndex = std::bit_cast<Int4>(_mm256_extracti128_si256(index[p], 1));
-        if (_mm256_movemask_ps(far[p]) == runningBits) {
+        const __m256i index = _mm256_and_si256(_mm256_add_epi32(indexLess2[p], two), wrap);
+        a.writeIndex = std::bit_cast<Int4>(_mm256_castsi256_si128(index));
+        b.writeIndex = std::bit_cast<Int4>(_mm256_extracti128_si256(index, 1));
+        const __m256 far = _mm256_cmp_ps(nearest[p], _mm256_set1_ps(5.0f), _CMP_GE_OQ);
+        if ((_mm256_movemask_ps(far) & runningBits) == runningBits) {
             farBits |= 1 << p;
         }
     }
