@@ -28,8 +28,9 @@ inline __attribute__((always_inline)) void SpreadStage::mix(Mask4 spreading, con
 template <bool everyLane>
 inline __attribute__((always_inline)) void SpreadStage::mixDiffused(Mask4 spreading,
                                                                     const Factors& f,
+                                                                    const Diffused& given,
                                                                     BandStep& step) {
-    mix<everyLane>(spreading, f, step.up, step.down, step.diffuse, step.mid, step.side);
+    mix<everyLane>(spreading, f, given.up, given.down, given.diffuse, step.mid, step.side);
 }
 
 void SpreadStage::setupLane(int b, const BandDesign& design) {
@@ -50,27 +51,29 @@ void SpreadStage::clear() {
 
 void SpreadStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes) {
     if (plan.spreadBits > 0) {
-        diffuseBlock(plan.activeBits, plan.spreadBits, steps, frames, wideLanes);
+        DiffusedPiece piece;
+        diffuseBlock(plan.activeBits, plan.spreadBits, steps, frames, wideLanes, piece);
         const Mask4 spreading = maskOfBits(plan.spreadBits);
         if (plan.settled) {
             // Every sample has the same spread, so the same factors.
             const Factors f = spreadFactors(steps[0].spread);
             if (plan.spreadBits == allBandBits) {
                 for (int n = 0; n < frames; ++n) {
-                    mixDiffused<true>(spreading, f, steps[n]);
+                    mixDiffused<true>(spreading, f, piece.at(n), steps[n]);
                 }
             } else {
                 for (int n = 0; n < frames; ++n) {
-                    mixDiffused<false>(spreading, f, steps[n]);
+                    mixDiffused<false>(spreading, f, piece.at(n), steps[n]);
                 }
             }
         } else if (plan.spreadBits == allBandBits) {
             for (int n = 0; n < frames; ++n) {
-                stepLanes<true, true>(allBandBits, spreading, allBandBits, steps[n]);
+                stepLanes<true, true>(allBandBits, spreading, allBandBits, steps[n], piece.at(n));
             }
         } else {
             for (int n = 0; n < frames; ++n) {
-                stepLanes<false, true>(plan.activeBits, spreading, plan.spreadBits, steps[n]);
+                stepLanes<false, true>(plan.activeBits, spreading, plan.spreadBits, steps[n],
+                                       piece.at(n));
             }
         }
     } else if (plan.spreadBits == 0) {
@@ -95,44 +98,42 @@ void SpreadStage::step(int activeBits, BandStep& step) {
     const Mask4 spreading = maskOfBits(activeBits) & (step.spread > v.activeAbove);
     const int spreadBits = laneBits(spreading);
     if (spreadBits == allBandBits) {
-        stepLanes<true>(activeBits, spreading, spreadBits, step);
+        stepLanes<true>(activeBits, spreading, spreadBits, step, Diffused{});
     } else {
-        stepLanes<false>(activeBits, spreading, spreadBits, step);
+        stepLanes<false>(activeBits, spreading, spreadBits, step, Diffused{});
     }
 }
 
-void SpreadStage::diffuseBlock(int activeBits, int spreadBits, BandStep* steps, int frames,
-                               bool wideLanes) {
+void SpreadStage::diffuseBlock(int activeBits, int spreadBits, const BandStep* steps,
+                               int frames, bool wideLanes, DiffusedPiece& piece) {
     Float4 mid[bandPieceFrames];
-    Float4 a[bandPieceFrames];
-    Float4 b[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
         mid[n] = steps[n].mid;
+        piece.chains[2 * n] = mid[n];
+        piece.chains[2 * n + 1] = mid[n];
     }
     if (wideLanes) {
-        diffuseWide(mid, steps, frames, spreadBits);
+        diffuseWide(frames, spreadBits, piece);
     } else {
-        diffuseNarrow(mid, a, b, steps, frames, spreadBits);
+        diffuseNarrow(mid, frames, spreadBits, piece);
     }
-    // The voices' line takes the mid signal too, from every running lane; a and b take the
-    // voices.
+    // The voices' line takes the mid signal too, from every running lane.
     if (activeBits == allBandBits) {
-        voices.processRun(mid, a, b, frames, spreadBits, wideLanes);
+        voices.processRun(mid, piece.up, piece.down, frames, spreadBits, wideLanes);
     } else {
         const Mask4 active = maskOfBits(activeBits);
         const Mask4 spreading = maskOfBits(spreadBits);
         for (int n = 0; n < frames; ++n) {
-            voices.process(active, activeBits, spreading, spreadBits, mid[n], a[n], b[n]);
+            voices.process(active, activeBits, spreading, spreadBits, mid[n], piece.up[n],
+                           piece.down[n]);
         }
-    }
-    for (int n = 0; n < frames; ++n) {
-        steps[n].up = a[n];
-        steps[n].down = b[n];
     }
 }
 
-void SpreadStage::diffuseNarrow(const Float4* mid, Float4* a, Float4* b, BandStep* steps,
-                                int frames, int spreadBits) {
+void SpreadStage::diffuseNarrow(const Float4* mid, int frames, int spreadBits,
+                                DiffusedPiece& piece) {
+    Float4 a[bandPieceFrames];
+    Float4 b[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
         a[n] = mid[n];
         b[n] = mid[n];
@@ -151,17 +152,12 @@ void SpreadStage::diffuseNarrow(const Float4* mid, Float4* a, Float4* b, BandSte
         }
     }
     for (int n = 0; n < frames; ++n) {
-        steps[n].diffuse = (a[n] - b[n]) * 0.5f;
+        piece.chains[2 * n] = a[n];
+        piece.chains[2 * n + 1] = b[n];
     }
 }
 
-void SpreadStage::diffuseWide(const Float4* mid, BandStep* steps, int frames, int spreadBits) {
-    // Chain A's signal beside chain B's, four floats each per sample.
-    alignas(32) Float4 ab[2 * bandPieceFrames];
-    for (int n = 0; n < frames; ++n) {
-        ab[2 * n] = mid[n];
-        ab[2 * n + 1] = mid[n];
-    }
+void SpreadStage::diffuseWide(int frames, int spreadBits, DiffusedPiece& piece) {
     // All eight sections' places at once, their oscillators side by side, then each pair's
     // reads and writes in chain order.
     PlacedPair places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
@@ -169,17 +165,15 @@ void SpreadStage::diffuseWide(const Float4* mid, BandStep* steps, int frames, in
         &chainA[0], &chainB[0], &chainA[1], &chainB[1], &chainA[2], &chainB[2], &chainA[3], &chainB[3]};
     const int farBits = placeRunsWide(sections, places, frames, spreadBits);
     for (int i = 0; i < 4; ++i) {
-        readRunsWide(chainA[i], chainB[i], places[i], reinterpret_cast<float*>(ab), frames,
-                     spreadBits, (farBits >> i & 1) != 0);
-    }
-    for (int n = 0; n < frames; ++n) {
-        steps[n].diffuse = (ab[2 * n] - ab[2 * n + 1]) * 0.5f;
+        readRunsWide(chainA[i], chainB[i], places[i], reinterpret_cast<float*>(piece.chains),
+                     frames, spreadBits, (farBits >> i & 1) != 0);
     }
 }
 
 template <bool everyLane, bool diffused>
 inline __attribute__((always_inline)) void SpreadStage::stepLanes(int activeBits, Mask4 spreading,
-                                                                  int spreadBits, BandStep& step) {
+                                                                  int spreadBits, BandStep& step,
+                                                                  const Diffused& given) {
     const Mask4 active = maskOfBits(activeBits);
     const Float4 spreadValue = step.spread;
     Float4 mid = step.mid;
@@ -191,9 +185,9 @@ inline __attribute__((always_inline)) void SpreadStage::stepLanes(int activeBits
     if (spreadBits != 0) {
         Float4 diffuse{};
         if constexpr (diffused) {
-            diffuse = step.diffuse;
-            up = step.up;
-            down = step.down;
+            diffuse = given.diffuse;
+            up = given.up;
+            down = given.down;
         } else {
             Float4 a = mid;
             Float4 b = mid;

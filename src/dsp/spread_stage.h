@@ -29,23 +29,37 @@ private:
     struct Factors {
         Float4 sideVoices, sideDiffuse, midVoices, midDry;
     };
+    // What the chains and the voices give one sample, and a piece of them.
+    struct Diffused {
+        Float4 diffuse, up, down;
+    };
+    struct DiffusedPiece {
+        // Chain A's signal beside chain B's, four floats each per sample.
+        alignas(32) Float4 chains[2 * bandPieceFrames];
+        Float4 up[bandPieceFrames];
+        Float4 down[bandPieceFrames];
+
+        Diffused at(int n) const { return {(chains[2 * n] - chains[2 * n + 1]) * 0.5f, up[n], down[n]}; }
+    };
     static Factors spreadFactors(Float4 spread);
-    // diffused: step.diffuse, up and down hold the chains' and voices' output already.
+    // given: the chains' and voices' output for the sample, where diffused.
     template <bool everyLane, bool diffused = false>
-    void stepLanes(int activeBits, Mask4 spreading, int spreadBits, BandStep& step);
+    void stepLanes(int activeBits, Mask4 spreading, int spreadBits, BandStep& step,
+                   const Diffused& given);
     // The mix of the spreading lanes' mid and side with the voices and the diffused side.
     template <bool everyLane>
     static void mix(Mask4 spreading, const Factors& f, Float4 up, Float4 down, Float4 diffuse,
                     Float4& mid, Float4& side);
     // stepLanes<everyLane, true> with the factors given.
     template <bool everyLane>
-    static void mixDiffused(Mask4 spreading, const Factors& f, BandStep& step);
+    static void mixDiffused(Mask4 spreading, const Factors& f, const Diffused& given,
+                            BandStep& step);
     // The diffuser chains and the voices for a block in which the lanes of spreadBits (not
-    // 0) spread at every sample, section by section, into steps[n].diffuse, up and down.
-    void diffuseBlock(int activeBits, int spreadBits, BandStep* steps, int frames, bool wideLanes);
-    // The chains' part of diffuseBlock, into steps[n].diffuse: in 128-bit registers (a and b
-    // take the chains' signals) or in 256-bit ones, both chains in one register.
-    void diffuseNarrow(const Float4* mid, Float4* a, Float4* b, BandStep* steps, int frames,
-                       int spreadBits);
-    void diffuseWide(const Float4* mid, BandStep* steps, int frames, int spreadBits);
+    // 0) spread at every sample, section by section, into piece.
+    void diffuseBlock(int activeBits, int spreadBits, const BandStep* steps, int frames,
+                      bool wideLanes, DiffusedPiece& piece);
+    // The chains' part of diffuseBlock: in 128-bit registers, or in 256-bit ones, both chains
+    // in one register.
+    void diffuseNarrow(const Float4* mid, int frames, int spreadBits, DiffusedPiece& piece);
+    void diffuseWide(int frames, int spreadBits, DiffusedPiece& piece);
 };
