@@ -86,19 +86,25 @@ template <int runBits>
                            _mm256_load_ps(reinterpret_cast<const float*>(p.t)));
 }
 
-// The writes of four samples, v[0] to v[3] (a below, b above), for the lanes of
-// inStepBits at slots sa to sa + 3 of lines a and sb to sb + 3 of lines b, none of them in
-// the copied head nor past the end: each lane's four floats in one store.
-template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void writeFour(Lines& a, Lines& b, int sa,
-                                                                  int sb, const __m256 (&v)[4]) {
+// Four samples v[0] to v[3] of lanes 0, 1, 2 (a below, b above) as one vector per lane,
+// the samples in order in each half.
+[[gnu::target("avx2"), gnu::always_inline]] inline void lanesOfFour(const __m256 (&v)[4],
+                                                                    __m256 (&lane)[Lines::lanes]) {
     const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
     const __m256 t1 = _mm256_unpackhi_ps(v[0], v[1]);
     const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]);
     const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
-    const __m256 lane[Lines::lanes] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
-                                       _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
-                                       _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0))};
+    lane[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    lane[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    lane[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+}
+
+// The writes of four samples of each lane of inStepBits, lane[k] (a below, b above, the
+// samples in order), at slots sa to sa + 3 of lines a and sb to sb + 3 of lines b, none of
+// them in the copied head nor past the end: each lane's four floats in one store.
+template <int inStepBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline void writeLanes(
+    Lines& a, Lines& b, int sa, int sb, const __m256 (&lane)[Lines::lanes]) {
 #pragma GCC unroll 3
     for (int k = 0; k < Lines::lanes; ++k) {
         if ((inStepBits >> k & 1) != 0) {
@@ -106,6 +112,15 @@ template <int inStepBits>
             _mm_storeu_ps(&b.line[k][sb], _mm256_extractf128_ps(lane[k], 1));
         }
     }
+}
+
+// The writes of four samples, v[0] to v[3] (a below, b above), as writeLanes.
+template <int inStepBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline void writeFour(Lines& a, Lines& b, int sa,
+                                                                  int sb, const __m256 (&v)[4]) {
+    __m256 lane[Lines::lanes];
+    lanesOfFour(v, lane);
+    writeLanes<inStepBits>(a, b, sa, sb, lane);
 }
 
 // One sample of ModulatedAllpassLanes::run for a pair: the read, the input to write (v)
@@ -303,6 +318,147 @@ __attribute__((target("avx2"))) int placeRunsWide(
         farBits |= bits << first;
     }
     return farBits;
+}
+
+namespace {
+
+// Four samples of one lane of a pair read at their places, the samples in order in each
+// half: LaneLines::readCubicAt lane by lane, with the fractions t.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readLaneOfFour(
+    const float* lineA, const float* lineB, const PlacedPair* place, int k, __m256 t) {
+    __m256 rows[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        const std::int32_t* fa = reinterpret_cast<const std::int32_t*>(&place[j].first[0]);
+        const std::int32_t* fb = reinterpret_cast<const std::int32_t*>(&place[j].first[1]);
+        rows[j] = wide::joined(_mm_loadu_ps(&lineA[static_cast<std::uint32_t>(fa[k])]),
+                               _mm_loadu_ps(&lineB[static_cast<std::uint32_t>(fb[k])]));
+    }
+    // Row j: y3 y2 y1 y0 of sample j; as _MM_TRANSPOSE4_PS in each half.
+    const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
+    const __m256 y3 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 y2 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 y1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 y0 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 d{};
+    Lines::cubicSteps(y3, y2, y1, y0, t, d);
+    return d;
+}
+
+// The signal of groups of four samples, lane by lane (lanesOfFour), back to eight floats a
+// sample; lane 3 repeats lane 2.
+[[gnu::target("avx2"), gnu::always_inline]] inline void samplesOfLanes(
+    const __m256 (&lane)[Lines::lanes], float* x) {
+    const __m256 t0 = _mm256_unpacklo_ps(lane[0], lane[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(lane[0], lane[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(lane[2], lane[2]);
+    const __m256 t3 = _mm256_unpackhi_ps(lane[2], lane[2]);
+    _mm256_store_ps(x, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm256_store_ps(x + 8, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
+    _mm256_store_ps(x + 16, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm256_store_ps(x + 24, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
+}
+
+// The pairs of the chains in turn over a run with every band lane in step in every section
+// and every read far enough back (readRunsWide's `far`), four samples at a time lane by
+// lane: each of a pair's lanes fills a register with four samples of both sections, where
+// a sample's three lanes leave a quarter of it idle.
+[[gnu::target("avx2"), gnu::always_inline]] inline void readChainsByLanes(
+    ModulatedAllpassLanes* const (&sections)[placedSections],
+    const PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames) {
+    constexpr int mask = ModulatedAllpass::capacity - 1;
+    constexpr int groupsMax = ModulatedAllpassLanes::maxRunFrames / 4;
+    const int groups = frames / 4;
+    // The signal of the groups lane by lane.
+    __m256 lanes[groupsMax][Lines::lanes];
+    for (int q = 0; q < groups; ++q) {
+        const __m256 v[4] = {_mm256_load_ps(x + 32 * q), _mm256_load_ps(x + 32 * q + 8),
+                             _mm256_load_ps(x + 32 * q + 16), _mm256_load_ps(x + 32 * q + 24)};
+        lanesOfFour(v, lanes[q]);
+    }
+    for (int p = 0; p < placedPairs; ++p) {
+        ModulatedAllpassLanes& a = *sections[2 * p];
+        ModulatedAllpassLanes& b = *sections[2 * p + 1];
+        const PlacedPair* place = places[p];
+        const __m256 g = wide::joined(a.gain, b.gain);
+        __m256 gain[Lines::lanes];
+        for (int k = 0; k < Lines::lanes; ++k) {
+            gain[k] = _mm256_permutevar8x32_ps(
+                g, _mm256_setr_epi32(k, k, k, k, 4 + k, 4 + k, 4 + k, 4 + k));
+        }
+        int slotA = a.lines.slot[0];
+        int slotB = b.lines.slot[0];
+        for (int q = 0; q < groups; ++q, place += 4) {
+            __m256 t[Lines::lanes];
+            const __m256 placedT[4] = {_mm256_load_ps(reinterpret_cast<const float*>(place[0].t)),
+                                       _mm256_load_ps(reinterpret_cast<const float*>(place[1].t)),
+                                       _mm256_load_ps(reinterpret_cast<const float*>(place[2].t)),
+                                       _mm256_load_ps(reinterpret_cast<const float*>(place[3].t))};
+            lanesOfFour(placedT, t);
+            __m256 v[Lines::lanes];
+#pragma GCC unroll 3
+            for (int k = 0; k < Lines::lanes; ++k) {
+                const __m256 d = readLaneOfFour(a.lines.line[k], b.lines.line[k], place, k, t[k]);
+                v[k] = lanes[q][k] + gain[k] * d;
+                lanes[q][k] = d - gain[k] * v[k];
+            }
+            if (clearOfHead(slotA) && clearOfHead(slotB)) {
+                writeLanes<allBandBits>(a.lines, b.lines, slotA, slotB, v);
+            } else {
+                alignas(32) float written[Lines::lanes][8];
+                for (int k = 0; k < Lines::lanes; ++k) {
+                    _mm256_store_ps(written[k], v[k]);
+                }
+                for (int j = 0; j < 4; ++j) {
+                    for (int k = 0; k < Lines::lanes; ++k) {
+                        a.lines.write(k, (slotA + j) & mask, written[k][j]);
+                        b.lines.write(k, (slotB + j) & mask, written[k][4 + j]);
+                    }
+                }
+            }
+            slotA = (slotA + 4) & mask;
+            slotB = (slotB + 4) & mask;
+        }
+        // The samples past the last group, one at a time.
+        const __m256 gains = g;
+        for (int n = 4 * groups; n < frames; ++n, ++place) {
+            const __m256 v = readPairSample(a, b, *place, gains, x + 8 * n);
+            writeInStep<allBandBits>(a.lines, slotA, wide::lowHalf(v));
+            writeInStep<allBandBits>(b.lines, slotB, wide::highHalf(v));
+            slotA = (slotA + 1) & mask;
+            slotB = (slotB + 1) & mask;
+        }
+        for (int k = 0; k < Lines::lanes; ++k) {
+            a.lines.slot[k] = slotA;
+            b.lines.slot[k] = slotB;
+        }
+    }
+    for (int q = 0; q < groups; ++q) {
+        samplesOfLanes(lanes[q], x + 32 * q);
+    }
+}
+
+}   // namespace
+
+__attribute__((target("avx2"))) void readChainsWide(
+    ModulatedAllpassLanes* const (&sections)[placedSections],
+    const PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames,
+    int runBits, int farBits) {
+    bool byLanes = runBits == allBandBits && farBits == (1 << placedPairs) - 1;
+    for (int i = 0; byLanes && i < placedSections; ++i) {
+        byLanes = sections[i]->lines.inStep();
+    }
+    if (byLanes) {
+        readChainsByLanes(sections, places, x, frames);
+        return;
+    }
+    for (int p = 0; p < placedPairs; ++p) {
+        readRunsWide(*sections[2 * p], *sections[2 * p + 1], places[p], x, frames, runBits,
+                     (farBits >> p & 1) != 0);
+    }
 }
 
 namespace {

@@ -32,6 +32,13 @@ __attribute__((target("avx2"))) void readRunsWide(ModulatedAllpassLanes& a,
                                                   const PlacedPair* places, float* x, int frames,
                                                   int runBits, bool far);
 
+// readRunsWide for each pair of placeRunsWide's sections in turn, the signal passing from
+// each pair to the next (x as readRunsWide takes it); farBits: placeRunsWide's answer.
+__attribute__((target("avx2"))) void readChainsWide(
+    ModulatedAllpassLanes* const (&sections)[placedSections],
+    const PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames,
+    int runBits, int farBits);
+
 // ModulatedAllpassLanes::readRun for one section, two samples at a time in the halves of a
 // 256-bit register wherever the later one's reads miss the earlier one's write (its delay
 // lies at 3 or more in each running lane), else one at a time: the same bits.

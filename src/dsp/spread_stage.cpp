@@ -164,10 +164,8 @@ void SpreadStage::diffuseWide(int frames, int spreadBits, DiffusedPiece& piece) 
     ModulatedAllpassLanes* const sections[placedSections] = {
         &chainA[0], &chainB[0], &chainA[1], &chainB[1], &chainA[2], &chainB[2], &chainA[3], &chainB[3]};
     const int farBits = placeRunsWide(sections, places, frames, spreadBits);
-    for (int i = 0; i < 4; ++i) {
-        readRunsWide(chainA[i], chainB[i], places[i], reinterpret_cast<float*>(piece.chains),
-                     frames, spreadBits, (farBits >> i & 1) != 0);
-    }
+    readChainsWide(sections, places, reinterpret_cast<float*>(piece.chains), frames, spreadBits,
+                   farBits);
 }
 
 template <bool everyLane, bool diffused>

@@ -515,70 +515,81 @@ TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
 }
 
 // The chains' pairs of sections in 256-bit registers, their writes four samples at a time
-// where every read of a run lies far enough back: delays short and swept across that edge,
-// and long ones, in lanes running together or alone.
+// where every read of a run lies far enough back, and then lane by lane where that holds
+// for every pair: delays short and swept across that edge, and long ones, in lanes running
+// together or alone.
 TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
     if (!wideLanesAvailable()) {
         GTEST_SKIP() << "no 256-bit lanes here";
     }
-    // Per section: base delay and depth of lanes 0, 1, 2.
-    const float baseDelay[placedSections][3] = {
-        {4.0f, 4.3f, 30.0f}, {6.0f, 7.0f, 6.5f},     {30.0f, 6.4f, 90.0f}, {200.0f, 40.0f, 5.5f},
-        {25.0f, 48.0f, 9.0f}, {960.0f, 11.0f, 600.0f}, {70.0f, 70.0f, 70.0f}, {4.0f, 150.0f, 12.0f}};
-    const float modDepth[placedSections][3] = {
-        {1.9f, 1.5f, 12.0f}, {1.5f, 2.5f, 1.4f}, {12.0f, 2.0f, 24.0f}, {24.0f, 10.0f, 0.5f},
-        {10.0f, 20.0f, 4.0f}, {24.0f, 4.0f, 24.0f}, {0.0f, 24.0f, 3.0f}, {1.0f, 24.0f, 5.0f}};
-    for (const int runBits : {7, 5, 2}) {
-        SCOPED_TRACE(testing::Message() << "lanes " << runBits);
-        ModulatedAllpassLanes stepped[placedSections], paired[placedSections];
-        for (int i = 0; i < placedSections; ++i) {
-            for (int b = 0; b < 3; ++b) {
-                ModulatedAllpassDesign d;
-                d.baseDelay = baseDelay[i][b];
-                d.modDepth = modDepth[i][b];
-                d.gain = 0.6f - 0.17f * static_cast<float>(i) + 0.1f * static_cast<float>(b);
-                d.lfo.setup(300.0f + 90.0f * static_cast<float>(i + b), 8000.0f,
-                            0.7f * static_cast<float>(b) + 0.3f * static_cast<float>(i));
-                d.lfo.restart();
-                stepped[i].setupLane(b, d);
-                paired[i].setupLane(b, d);
+    struct Delays {
+        const char* name;
+        float base[placedSections][3];   // per section, lanes 0, 1, 2
+        float depth[placedSections][3];
+    };
+    const Delays cases[] = {
+        {"near",
+         {{4.0f, 4.3f, 30.0f}, {6.0f, 7.0f, 6.5f}, {30.0f, 6.4f, 90.0f}, {200.0f, 40.0f, 5.5f},
+          {25.0f, 48.0f, 9.0f}, {960.0f, 11.0f, 600.0f}, {70.0f, 70.0f, 70.0f}, {4.0f, 150.0f, 12.0f}},
+         {{1.9f, 1.5f, 12.0f}, {1.5f, 2.5f, 1.4f}, {12.0f, 2.0f, 24.0f}, {24.0f, 10.0f, 0.5f},
+          {10.0f, 20.0f, 4.0f}, {24.0f, 4.0f, 24.0f}, {0.0f, 24.0f, 3.0f}, {1.0f, 24.0f, 5.0f}}},
+        {"far",
+         {{5.5f, 9.0f, 30.0f}, {6.0f, 12.0f, 7.5f}, {30.0f, 8.4f, 90.0f}, {200.0f, 40.0f, 6.5f},
+          {25.0f, 48.0f, 9.5f}, {960.0f, 11.0f, 600.0f}, {70.0f, 70.0f, 70.0f}, {6.0f, 150.0f, 12.0f}},
+         {{0.4f, 2.9f, 12.0f}, {0.6f, 2.5f, 1.6f}, {12.0f, 2.3f, 24.0f}, {24.0f, 10.0f, 0.5f},
+          {10.0f, 20.0f, 3.0f}, {24.0f, 4.0f, 24.0f}, {0.0f, 24.0f, 3.0f}, {0.6f, 24.0f, 5.0f}}},
+    };
+    for (const Delays& c : cases) {
+        for (const int runBits : {7, 5, 2}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits);
+            ModulatedAllpassLanes stepped[placedSections], paired[placedSections];
+            for (int i = 0; i < placedSections; ++i) {
+                for (int b = 0; b < 3; ++b) {
+                    ModulatedAllpassDesign d;
+                    d.baseDelay = c.base[i][b];
+                    d.modDepth = c.depth[i][b];
+                    d.gain = 0.6f - 0.17f * static_cast<float>(i) + 0.1f * static_cast<float>(b);
+                    d.lfo.setup(300.0f + 90.0f * static_cast<float>(i + b), 8000.0f,
+                                0.7f * static_cast<float>(b) + 0.3f * static_cast<float>(i));
+                    d.lfo.restart();
+                    stepped[i].setupLane(b, d);
+                    paired[i].setupLane(b, d);
+                }
+                stepped[i].clear();
+                paired[i].clear();
             }
-            stepped[i].clear();
-            paired[i].clear();
-        }
-        ModulatedAllpassLanes* const sections[placedSections] = {
-            &paired[0], &paired[1], &paired[2], &paired[3],
-            &paired[4], &paired[5], &paired[6], &paired[7]};
-        testsig::Noise noise;
-        const Mask4 running = maskOfBits(runBits);
-        for (int piece = 0; piece < 60; ++piece) {
-            const int frames = piece % 3 == 0 ? 37 : ModulatedAllpassLanes::maxRunFrames;
-            // Pair p's two signals side by side, eight floats a sample.
-            alignas(32) Float4 x[placedPairs][2 * ModulatedAllpassLanes::maxRunFrames];
-            Float4 expected[placedPairs][2 * ModulatedAllpassLanes::maxRunFrames];
-            for (int n = 0; n < frames; ++n) {
-                for (int p = 0; p < placedPairs; ++p) {
-                    for (int h = 0; h < 2; ++h) {
-                        x[p][2 * n + h] = Float4{noise.next(), noise.next(), noise.next(), 0.0f};
-                        expected[p][2 * n + h] =
-                            stepped[2 * p + h].process(running, runBits, x[p][2 * n + h]);
+            ModulatedAllpassLanes* const sections[placedSections] = {
+                &paired[0], &paired[1], &paired[2], &paired[3],
+                &paired[4], &paired[5], &paired[6], &paired[7]};
+            testsig::Noise noise;
+            const Mask4 running = maskOfBits(runBits);
+            for (int piece = 0; piece < 60; ++piece) {
+                const int frames = piece % 3 == 0 ? 37 : ModulatedAllpassLanes::maxRunFrames;
+                // Chain A's signal (the even sections) beside chain B's (the odd ones).
+                alignas(32) Float4 x[2 * ModulatedAllpassLanes::maxRunFrames];
+                Float4 expected[2 * ModulatedAllpassLanes::maxRunFrames];
+                for (int n = 0; n < 2 * frames; ++n) {
+                    x[n] = Float4{noise.next(), noise.next(), noise.next(), 0.0f};
+                    expected[n] = x[n];
+                }
+                for (int n = 0; n < frames; ++n) {
+                    for (int p = 0; p < placedPairs; ++p) {
+                        for (int h = 0; h < 2; ++h) {
+                            expected[2 * n + h] =
+                                stepped[2 * p + h].process(running, runBits, expected[2 * n + h]);
+                        }
                     }
                 }
-            }
-            PlacedPair places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
-            const int farBits = placeRunsWide(sections, places, frames, runBits);
-            for (int p = 0; p < placedPairs; ++p) {
-                readRunsWide(paired[2 * p], paired[2 * p + 1], places[p],
-                             reinterpret_cast<float*>(x[p]), frames, runBits,
-                             (farBits >> p & 1) != 0);
-            }
-            for (int p = 0; p < placedPairs; ++p) {
+                PlacedPair places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
+                const int farBits = placeRunsWide(sections, places, frames, runBits);
+                readChainsWide(sections, places, reinterpret_cast<float*>(x), frames, runBits,
+                               farBits);
                 for (int n = 0; n < 2 * frames; ++n) {
                     for (int b = 0; b < 3; ++b) {
                         if ((runBits >> b & 1) != 0) {
-                            ASSERT_TRUE(sameBits(x[p][n][b], expected[p][n][b]))
-                                << "piece " << piece << ", pair " << p << ", sample " << n / 2
-                                << ", section " << n % 2 << ", lane " << b;
+                            ASSERT_TRUE(sameBits(x[n][b], expected[n][b]))
+                                << "piece " << piece << ", sample " << n / 2 << ", chain "
+                                << n % 2 << ", lane " << b;
                         }
                     }
                 }
