@@ -348,6 +348,19 @@ namespace {
     return d;
 }
 
+// Lane k of four samples of a pair, where inStepBits has it: the reads, the input to write
+// (v[k]) and the output in place of the input.
+template <int inStepBits, int k>
+[[gnu::target("avx2"), gnu::always_inline]] inline void runLaneOfFour(
+    const Lines& a, const Lines& b, const PlacedPair* place, const __m256 (&t)[Lines::lanes],
+    const __m256 (&gain)[Lines::lanes], __m256 (&x)[Lines::lanes], __m256 (&v)[Lines::lanes]) {
+    if constexpr ((inStepBits >> k & 1) != 0) {
+        const __m256 d = readLaneOfFour(a.line[k], b.line[k], place, k, t[k]);
+        v[k] = x[k] + gain[k] * d;
+        x[k] = d - gain[k] * v[k];
+    }
+}
+
 // The signal of groups of four samples, lane by lane (lanesOfFour), back to eight floats a
 // sample; lane 3 repeats lane 2.
 [[gnu::target("avx2"), gnu::always_inline]] inline void samplesOfLanes(
@@ -362,14 +375,17 @@ namespace {
     _mm256_store_ps(x + 24, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
 }
 
-// The pairs of the chains in turn over a run with every band lane in step in every section
-// and every read far enough back (readRunsWide's `far`), four samples at a time lane by
-// lane: each of a pair's lanes fills a register with four samples of both sections, where
-// a sample's three lanes leave a quarter of it idle.
-[[gnu::target("avx2"), gnu::always_inline]] inline void readChainsByLanes(
+// The pairs of the chains in turn over a run with the lanes of inStepBits running in step in
+// every section and every read far enough back (readRunsWide's `far`), four samples at a
+// time lane by lane: each running lane of a pair fills a register with four samples of both
+// sections, where a sample's lanes would leave a quarter of it or more idle. The other
+// lanes keep their input.
+template <int inStepBits>
+[[gnu::target("avx2"), gnu::noinline]] void readChainsByLanes(
     ModulatedAllpassLanes* const (&sections)[placedSections],
     const PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames) {
     constexpr int mask = ModulatedAllpass::capacity - 1;
+    constexpr int firstLane = std::countr_zero(static_cast<unsigned>(inStepBits));
     constexpr int groupsMax = ModulatedAllpassLanes::maxRunFrames / 4;
     const int groups = frames / 4;
     // The signal of the groups lane by lane.
@@ -389,8 +405,8 @@ namespace {
             gain[k] = _mm256_permutevar8x32_ps(
                 g, _mm256_setr_epi32(k, k, k, k, 4 + k, 4 + k, 4 + k, 4 + k));
         }
-        int slotA = a.lines.slot[0];
-        int slotB = b.lines.slot[0];
+        int slotA = a.lines.slot[firstLane];
+        int slotB = b.lines.slot[firstLane];
         for (int q = 0; q < groups; ++q, place += 4) {
             __m256 t[Lines::lanes];
             const __m256 placedT[4] = {_mm256_load_ps(reinterpret_cast<const float*>(place[0].t)),
@@ -399,23 +415,20 @@ namespace {
                                        _mm256_load_ps(reinterpret_cast<const float*>(place[3].t))};
             lanesOfFour(placedT, t);
             __m256 v[Lines::lanes];
-#pragma GCC unroll 3
-            for (int k = 0; k < Lines::lanes; ++k) {
-                const __m256 d = readLaneOfFour(a.lines.line[k], b.lines.line[k], place, k, t[k]);
-                v[k] = lanes[q][k] + gain[k] * d;
-                lanes[q][k] = d - gain[k] * v[k];
-            }
+            runLaneOfFour<inStepBits, 0>(a.lines, b.lines, place, t, gain, lanes[q], v);
+            runLaneOfFour<inStepBits, 1>(a.lines, b.lines, place, t, gain, lanes[q], v);
+            runLaneOfFour<inStepBits, 2>(a.lines, b.lines, place, t, gain, lanes[q], v);
             if (clearOfHead(slotA) && clearOfHead(slotB)) {
-                writeLanes<allBandBits>(a.lines, b.lines, slotA, slotB, v);
+                writeLanes<inStepBits>(a.lines, b.lines, slotA, slotB, v);
             } else {
                 alignas(32) float written[Lines::lanes][8];
                 for (int k = 0; k < Lines::lanes; ++k) {
-                    _mm256_store_ps(written[k], v[k]);
-                }
-                for (int j = 0; j < 4; ++j) {
-                    for (int k = 0; k < Lines::lanes; ++k) {
-                        a.lines.write(k, (slotA + j) & mask, written[k][j]);
-                        b.lines.write(k, (slotB + j) & mask, written[k][4 + j]);
+                    if ((inStepBits >> k & 1) != 0) {
+                        _mm256_store_ps(written[k], v[k]);
+                        for (int j = 0; j < 4; ++j) {
+                            a.lines.write(k, (slotA + j) & mask, written[k][j]);
+                            b.lines.write(k, (slotB + j) & mask, written[k][4 + j]);
+                        }
                     }
                 }
             }
@@ -426,14 +439,16 @@ namespace {
         const __m256 gains = g;
         for (int n = 4 * groups; n < frames; ++n, ++place) {
             const __m256 v = readPairSample(a, b, *place, gains, x + 8 * n);
-            writeInStep<allBandBits>(a.lines, slotA, wide::lowHalf(v));
-            writeInStep<allBandBits>(b.lines, slotB, wide::highHalf(v));
+            writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
+            writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
             slotA = (slotA + 1) & mask;
             slotB = (slotB + 1) & mask;
         }
         for (int k = 0; k < Lines::lanes; ++k) {
-            a.lines.slot[k] = slotA;
-            b.lines.slot[k] = slotB;
+            if ((inStepBits >> k & 1) != 0) {
+                a.lines.slot[k] = slotA;
+                b.lines.slot[k] = slotB;
+            }
         }
     }
     for (int q = 0; q < groups; ++q) {
@@ -447,12 +462,25 @@ __attribute__((target("avx2"))) void readChainsWide(
     ModulatedAllpassLanes* const (&sections)[placedSections],
     const PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames,
     int runBits, int farBits) {
-    bool byLanes = runBits == allBandBits && farBits == (1 << placedPairs) - 1;
-    for (int i = 0; byLanes && i < placedSections; ++i) {
-        byLanes = sections[i]->lines.inStep();
-    }
-    if (byLanes) {
-        readChainsByLanes(sections, places, x, frames);
+    const auto inStepInAll = [&sections](int bits) {
+        for (ModulatedAllpassLanes* section : sections) {
+            if (!inStepAcross(section->lines, bits)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (runBits > 0 && runBits <= allBandBits && farBits == (1 << placedPairs) - 1 &&
+        inStepInAll(runBits)) {
+        switch (runBits) {
+        case 1: readChainsByLanes<1>(sections, places, x, frames); break;
+        case 2: readChainsByLanes<2>(sections, places, x, frames); break;
+        case 3: readChainsByLanes<3>(sections, places, x, frames); break;
+        case 4: readChainsByLanes<4>(sections, places, x, frames); break;
+        case 5: readChainsByLanes<5>(sections, places, x, frames); break;
+        case 6: readChainsByLanes<6>(sections, places, x, frames); break;
+        default: readChainsByLanes<7>(sections, places, x, frames); break;
+        }
         return;
     }
     for (int p = 0; p < placedPairs; ++p) {
