@@ -227,9 +227,10 @@ __attribute__((target("avx2"))) void readRunsWide(ModulatedAllpassLanes& a,
 
 namespace {
 
-// placeRunsWide; everyLane when runBits is 7 (lane 3 then idles along). The pairs'
-// oscillators are chains of their own, which overlap. Returns bit p set where pair p's
-// clamped delays all stood at 5 or more in the running lanes.
+// placeRunsWide; everyLane when runBits is 7 (lane 3 then idles along), else the lanes that
+// do not run take back their state at the end. The pairs' oscillators are chains of their
+// own, which overlap. Returns bit p set where pair p's clamped delays all stood at 5 or
+// more in the running lanes.
 template <bool everyLane, int pairs>
 [[gnu::target("avx2"), gnu::always_inline]] inline int placeBoth(
     ModulatedAllpassLanes* const* sections, PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames],
@@ -271,16 +272,11 @@ template <bool everyLane, int pairs>
             _mm256_store_si256(reinterpret_cast<__m256i*>(place.first),
                                _mm256_and_si256(_mm256_sub_epi32(indexLess2[p], i), wrap));
             _mm256_store_ps(reinterpret_cast<float*>(place.t), d - _mm256_cvtepi32_ps(i));
-            const __m256i next = _mm256_add_epi32(indexLess2[p], one);
-            if constexpr (everyLane) {
-                indexLess2[p] = next;
-                sine[p] = sNew;
-                cosine[p] = cNew;
-            } else {
-                indexLess2[p] = _mm256_blendv_epi8(indexLess2[p], next, runningInts);
-                sine[p] = _mm256_blendv_ps(sine[p], sNew, running);
-                cosine[p] = _mm256_blendv_ps(cosine[p], cNew, running);
-            }
+            // The lanes that do not run move on too, their places unread; they take back
+            // their state after the run.
+            indexLess2[p] = _mm256_add_epi32(indexLess2[p], one);
+            sine[p] = sNew;
+            cosine[p] = cNew;
         }
     }
     int farBits = 0;
@@ -288,11 +284,16 @@ template <bool everyLane, int pairs>
     for (int p = 0; p < pairs; ++p) {
         ModulatedAllpassLanes& a = *sections[2 * p];
         ModulatedAllpassLanes& b = *sections[2 * p + 1];
+        __m256i index = _mm256_and_si256(_mm256_add_epi32(indexLess2[p], two), wrap);
+        if constexpr (!everyLane) {
+            sine[p] = _mm256_blendv_ps(wide::joined(a.s, b.s), sine[p], running);
+            cosine[p] = _mm256_blendv_ps(wide::joined(a.c, b.c), cosine[p], running);
+            index = _mm256_blendv_epi8(wide::joined(a.writeIndex, b.writeIndex), index, runningInts);
+        }
         a.s = wide::lowHalf(sine[p]);
         b.s = wide::highHalf(sine[p]);
         a.c = wide::lowHalf(cosine[p]);
         b.c = wide::highHalf(cosine[p]);
-        const __m256i index = _mm256_and_si256(_mm256_add_epi32(indexLess2[p], two), wrap);
         a.writeIndex = std::bit_cast<Int4>(_mm256_castsi256_si128(index));
         b.writeIndex = std::bit_cast<Int4>(_mm256_extracti128_si256(index, 1));
         const __m256 far = _mm256_cmp_ps(nearest[p], _mm256_set1_ps(5.0f), _CMP_GE_OQ);
