@@ -324,39 +324,69 @@ __attribute__((target("avx2"))) int placeRunsWide(
 namespace {
 
 // Four samples of one lane of a pair read at their places, the samples in order in each
-// half: LaneLines::readCubicAt lane by lane, with the fractions t.
+// half: LaneLines::readCubicAt lane by lane, with the fractions t. consecutive: each
+// sample's y3 lies one slot on from the one before in both sections (the delay kept its
+// whole samples), so that each point of the four samples is one load of four floats.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 readLaneOfFour(
-    const float* lineA, const float* lineB, const PlacedPair* place, int k, __m256 t) {
-    __m256 rows[4];
+    const float* lineA, const float* lineB, const PlacedPair* place, int k, bool consecutive,
+    __m256 t) {
+    __m256 y3, y2, y1, y0;
+    if (consecutive) {
+        const float* a = &lineA[static_cast<std::uint32_t>(place[0].first[0][k])];
+        const float* b = &lineB[static_cast<std::uint32_t>(place[0].first[1][k])];
+        y3 = wide::joined(_mm_loadu_ps(a), _mm_loadu_ps(b));
+        y2 = wide::joined(_mm_loadu_ps(a + 1), _mm_loadu_ps(b + 1));
+        y1 = wide::joined(_mm_loadu_ps(a + 2), _mm_loadu_ps(b + 2));
+        y0 = wide::joined(_mm_loadu_ps(a + 3), _mm_loadu_ps(b + 3));
+    } else {
+        __m256 rows[4];
 #pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
-        const std::int32_t* fa = reinterpret_cast<const std::int32_t*>(&place[j].first[0]);
-        const std::int32_t* fb = reinterpret_cast<const std::int32_t*>(&place[j].first[1]);
-        rows[j] = wide::joined(_mm_loadu_ps(&lineA[static_cast<std::uint32_t>(fa[k])]),
-                               _mm_loadu_ps(&lineB[static_cast<std::uint32_t>(fb[k])]));
+        for (int j = 0; j < 4; ++j) {
+            const std::int32_t* fa = reinterpret_cast<const std::int32_t*>(&place[j].first[0]);
+            const std::int32_t* fb = reinterpret_cast<const std::int32_t*>(&place[j].first[1]);
+            rows[j] = wide::joined(_mm_loadu_ps(&lineA[static_cast<std::uint32_t>(fa[k])]),
+                                   _mm_loadu_ps(&lineB[static_cast<std::uint32_t>(fb[k])]));
+        }
+        // Row j: y3 y2 y1 y0 of sample j; as _MM_TRANSPOSE4_PS in each half.
+        const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]);
+        const __m256 t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
+        const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]);
+        const __m256 t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
+        y3 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        y2 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        y1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        y0 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
     }
-    // Row j: y3 y2 y1 y0 of sample j; as _MM_TRANSPOSE4_PS in each half.
-    const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]);
-    const __m256 t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]);
-    const __m256 t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
-    const __m256 y3 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 y2 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 y1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 y0 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
     __m256 d{};
     Lines::cubicSteps(y3, y2, y1, y0, t, d);
     return d;
 }
 
+// The lanes (bit k and bit 4 + k for lane k of a and of b) where four samples' places have
+// each y3 one slot on from the one before, with no wrap between.
+[[gnu::target("avx2"), gnu::always_inline]] inline int consecutiveLanes(const PlacedPair* place) {
+    const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(place[0].first));
+    __m256i same = _mm256_set1_epi32(-1);
+#pragma GCC unroll 3
+    for (int j = 1; j < 4; ++j) {
+        const __m256i later = _mm256_load_si256(reinterpret_cast<const __m256i*>(place[j].first));
+        same = _mm256_and_si256(same, _mm256_cmpeq_epi32(later, _mm256_add_epi32(first, _mm256_set1_epi32(j))));
+    }
+    return _mm256_movemask_ps(_mm256_castsi256_ps(same));
+}
+
 // Lane k of four samples of a pair, where inStepBits has it: the reads, the input to write
 // (v[k]) and the output in place of the input.
-template <int inStepBits, int k>
+// allConsecutive: every lane's places are consecutive, else `consecutive` tells which.
+template <int inStepBits, int k, bool allConsecutive>
 [[gnu::target("avx2"), gnu::always_inline]] inline void runLaneOfFour(
-    const Lines& a, const Lines& b, const PlacedPair* place, const __m256 (&t)[Lines::lanes],
-    const __m256 (&gain)[Lines::lanes], __m256 (&x)[Lines::lanes], __m256 (&v)[Lines::lanes]) {
+    const Lines& a, const Lines& b, const PlacedPair* place, int consecutive,
+    const __m256 (&t)[Lines::lanes], const __m256 (&gain)[Lines::lanes], __m256 (&x)[Lines::lanes],
+    __m256 (&v)[Lines::lanes]) {
     if constexpr ((inStepBits >> k & 1) != 0) {
-        const __m256 d = readLaneOfFour(a.line[k], b.line[k], place, k, t[k]);
+        const __m256 d =
+            readLaneOfFour(a.line[k], b.line[k], place, k,
+                           allConsecutive || (consecutive >> k & 0x11) == 0x11, t[k]);
         v[k] = x[k] + gain[k] * d;
         x[k] = d - gain[k] * v[k];
     }
@@ -416,9 +446,24 @@ template <int inStepBits>
                                        _mm256_load_ps(reinterpret_cast<const float*>(place[3].t))};
             lanesOfFour(placedT, t);
             __m256 v[Lines::lanes];
-            runLaneOfFour<inStepBits, 0>(a.lines, b.lines, place, t, gain, lanes[q], v);
-            runLaneOfFour<inStepBits, 1>(a.lines, b.lines, place, t, gain, lanes[q], v);
-            runLaneOfFour<inStepBits, 2>(a.lines, b.lines, place, t, gain, lanes[q], v);
+            // As a rule the delays keep their whole samples over the four.
+            constexpr int everyConsecutive = inStepBits | inStepBits << 4;
+            const int consecutive = consecutiveLanes(place);
+            if ((consecutive & everyConsecutive) == everyConsecutive) [[likely]] {
+                runLaneOfFour<inStepBits, 0, true>(a.lines, b.lines, place, consecutive, t, gain,
+                                                   lanes[q], v);
+                runLaneOfFour<inStepBits, 1, true>(a.lines, b.lines, place, consecutive, t, gain,
+                                                   lanes[q], v);
+                runLaneOfFour<inStepBits, 2, true>(a.lines, b.lines, place, consecutive, t, gain,
+                                                   lanes[q], v);
+            } else {
+                runLaneOfFour<inStepBits, 0, false>(a.lines, b.lines, place, consecutive, t, gain,
+                                                    lanes[q], v);
+                runLaneOfFour<inStepBits, 1, false>(a.lines, b.lines, place, consecutive, t, gain,
+                                                    lanes[q], v);
+                runLaneOfFour<inStepBits, 2, false>(a.lines, b.lines, place, consecutive, t, gain,
+                                                    lanes[q], v);
+            }
             if (clearOfHead(slotA) && clearOfHead(slotB)) {
                 writeLanes<inStepBits>(a.lines, b.lines, slotA, slotB, v);
             } else {
