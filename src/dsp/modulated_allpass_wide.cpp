@@ -1,6 +1,7 @@
 #include "modulated_allpass_wide.h"
 
 #include <immintrin.h>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -549,6 +550,79 @@ template <int inStepBits>
     x = d - g * v;
 }
 
+// Eight samples of readRunPaired lane by lane, each running lane's eight in one register,
+// where that gives the same reads: in each running lane every sample's y3 lies one slot on
+// from the one before (the delay kept its whole samples, so each point of the eight is one
+// load), those reads lie 11 or more behind the sample's write (none waits on the seven
+// writes before it, which go out together), and the eight writes miss the copied head and
+// the end of the line. Returns whether it ran them.
+template <int inStepBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline bool runEightByLanes(ModulatedAllpassLanes& a,
+                                                                        const Place* places,
+                                                                        Float4* x, int& slot) {
+    constexpr int mask = ModulatedAllpass::capacity - 1;
+    if (static_cast<unsigned>(slot - 3) > static_cast<unsigned>(ModulatedAllpass::capacity - 11)) {
+        return false;
+    }
+    const __m128i first = std::bit_cast<__m128i>(places[0].first);
+    __m128i ok = _mm_cmpgt_epi32(_mm_and_si128(_mm_sub_epi32(_mm_set1_epi32(slot), first),
+                                               _mm_set1_epi32(mask)),
+                                 _mm_set1_epi32(10));
+#pragma GCC unroll 7
+    for (int j = 1; j < 8; ++j) {
+        ok = _mm_and_si128(ok, _mm_cmpeq_epi32(std::bit_cast<__m128i>(places[j].first),
+                                               _mm_add_epi32(first, _mm_set1_epi32(j))));
+    }
+    if ((_mm_movemask_ps(_mm_castsi128_ps(ok)) & inStepBits) != inStepBits) {
+        return false;
+    }
+    // Sample j of the eight in element j % 4 of half j / 4.
+    const auto lanesOfEight = [](const Float4* v, __m256 (&lane)[Lines::lanes])
+                                  __attribute__((target("avx2"), always_inline)) {
+        const __m256 joined[4] = {wide::joined(v[0], v[4]), wide::joined(v[1], v[5]),
+                                  wide::joined(v[2], v[6]), wide::joined(v[3], v[7])};
+        lanesOfFour(joined, lane);
+    };
+    Float4 placedT[8];
+    for (int j = 0; j < 8; ++j) {
+        placedT[j] = places[j].t;
+    }
+    __m256 t[Lines::lanes];
+    lanesOfEight(placedT, t);
+    __m256 in[Lines::lanes];
+    lanesOfEight(x, in);
+    __m256 out[Lines::lanes];
+#pragma GCC unroll 3
+    for (int k = 0; k < Lines::lanes; ++k) {
+        out[k] = in[k];
+        if ((inStepBits >> k & 1) != 0) {
+            const float* p = &a.lines.line[k][static_cast<std::uint32_t>(places[0].first[k])];
+            __m256 d{};
+            Lines::cubicSteps(_mm256_loadu_ps(p), _mm256_loadu_ps(p + 1), _mm256_loadu_ps(p + 2),
+                              _mm256_loadu_ps(p + 3), t[k], d);
+            const __m256 g = _mm256_set1_ps(a.gain[k]);
+            const __m256 v = in[k] + g * d;
+            _mm256_storeu_ps(&a.lines.line[k][slot], v);
+            out[k] = d - g * v;
+        }
+    }
+    // Back to eight floats a sample; lane 3 repeats lane 2.
+    const __m256 t0 = _mm256_unpacklo_ps(out[0], out[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(out[0], out[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(out[2], out[2]);
+    const __m256 t3 = _mm256_unpackhi_ps(out[2], out[2]);
+    const __m256 samples[4] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
+                               _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+                               _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
+                               _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))};
+    for (int j = 0; j < 4; ++j) {
+        x[j] = wide::lowHalf(samples[j]);
+        x[4 + j] = wide::highHalf(samples[j]);
+    }
+    slot = (slot + 8) & mask;
+    return true;
+}
+
 // readRunPaired for the lanes of inStepBits, known to write in step.
 template <int inStepBits>
 [[gnu::target("avx2"), gnu::always_inline]] inline void runPaired(ModulatedAllpassLanes& a,
@@ -560,28 +634,37 @@ template <int inStepBits>
     const __m256 g = wide::joined(g4, g4);
     int slot = a.lines.slot[firstLane];
     int n = 0;
-    while (n + 1 < frames) {
-        // The later sample's delay clamps to 2 (its y3 at the earlier write less 3) in a lane
-        // that runs: it reads what the earlier one writes.
-        const __m128i near =
-            _mm_cmpeq_epi32(std::bit_cast<__m128i>(places[n + 1].first),
-                            _mm_set1_epi32((slot - 3) & mask));
-        if ((_mm_movemask_ps(_mm_castsi128_ps(near)) & inStepBits) != 0) {
-            runSingle<inStepBits>(a, places[n], g4, x[n], slot);
-            ++n;
+    while (n < frames) {
+        if (n + 8 <= frames && runEightByLanes<inStepBits>(a, places + n, x + n, slot)) {
+            n += 8;
             continue;
         }
-        const __m256 d = readCubicAtBoth(a.lines, a.lines, places[n], places[n + 1]);
-        float* xn = reinterpret_cast<float*>(&x[n]);
-        const __m256 v = _mm256_loadu_ps(xn) + g * d;
-        writeInStep<inStepBits>(a.lines, slot, wide::lowHalf(v));
-        writeInStep<inStepBits>(a.lines, (slot + 1) & mask, wide::highHalf(v));
-        slot = (slot + 2) & mask;
-        _mm256_storeu_ps(xn, d - g * v);
-        n += 2;
-    }
-    if (n < frames) {
-        runSingle<inStepBits>(a, places[n], g4, x[n], slot);
+        // Else the next eight (or what is left) in pairs.
+        const int stop = std::min(frames, n + 8);
+        while (n + 1 < stop) {
+            // The later sample's delay clamps to 2 (its y3 at the earlier write less 3) in a
+            // lane that runs: it reads what the earlier one writes.
+            const __m128i near =
+                _mm_cmpeq_epi32(std::bit_cast<__m128i>(places[n + 1].first),
+                                _mm_set1_epi32((slot - 3) & mask));
+            if ((_mm_movemask_ps(_mm_castsi128_ps(near)) & inStepBits) != 0) {
+                runSingle<inStepBits>(a, places[n], g4, x[n], slot);
+                ++n;
+                continue;
+            }
+            const __m256 d = readCubicAtBoth(a.lines, a.lines, places[n], places[n + 1]);
+            float* xn = reinterpret_cast<float*>(&x[n]);
+            const __m256 v = _mm256_loadu_ps(xn) + g * d;
+            writeInStep<inStepBits>(a.lines, slot, wide::lowHalf(v));
+            writeInStep<inStepBits>(a.lines, (slot + 1) & mask, wide::highHalf(v));
+            slot = (slot + 2) & mask;
+            _mm256_storeu_ps(xn, d - g * v);
+            n += 2;
+        }
+        if (n < stop) {
+            runSingle<inStepBits>(a, places[n], g4, x[n], slot);
+            ++n;
+        }
     }
     for (int k = 0; k < Lines::lanes; ++k) {
         if ((inStepBits >> k & 1) != 0) {

@@ -466,22 +466,29 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
 }
 
 // Two samples share a register only where the later one's reads miss the earlier's write:
-// short, quickly swept delays in some lanes cross that edge again and again.
+// short, quickly swept delays in some lanes cross that edge again and again. Eight samples
+// go lane by lane where their delays keep their whole samples and lie far enough back:
+// longer, slowly swept delays, some of them crossing that edge.
 TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
     if (!wideLanesAvailable()) {
         GTEST_SKIP() << "no 256-bit lanes here";
     }
+    struct Delays {
+        const char* name;
+        float base[3], depth[3], rate[3];   // rate in Hz at 8 kHz
+    };
+    const Delays cases[] = {{"short", {4.0f, 4.3f, 30.0f}, {1.9f, 1.5f, 12.0f}, {400.0f, 700.0f, 1000.0f}},
+                            {"long", {14.0f, 60.0f, 300.0f}, {4.0f, 24.0f, 5.0f}, {9.0f, 3.0f, 40.0f}}};
+    for (const Delays& c : cases) {
     for (const int runBits : {7, 5, 2}) {
-        SCOPED_TRACE(testing::Message() << "lanes " << runBits);
+        SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits);
         ModulatedAllpassLanes stepped, paired;
-        const float baseDelay[3] = {4.0f, 4.3f, 30.0f};
-        const float modDepth[3] = {1.9f, 1.5f, 12.0f};
         for (int b = 0; b < 3; ++b) {
             ModulatedAllpassDesign d;
-            d.baseDelay = baseDelay[b];
-            d.modDepth = modDepth[b];
+            d.baseDelay = c.base[b];
+            d.modDepth = c.depth[b];
             d.gain = 0.6f - 0.5f * static_cast<float>(b);
-            d.lfo.setup(400.0f + 300.0f * static_cast<float>(b), 8000.0f, 0.7f * static_cast<float>(b));
+            d.lfo.setup(c.rate[b], 8000.0f, 0.7f * static_cast<float>(b));
             d.lfo.restart();
             stepped.setupLane(b, d);
             paired.setupLane(b, d);
@@ -490,8 +497,11 @@ TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
         paired.clear();
         testsig::Noise noise;
         const Mask4 running = maskOfBits(runBits);
-        for (int piece = 0; piece < 60; ++piece) {
-            const int frames = piece % 3 == 0 ? 37 : ModulatedAllpassLanes::maxRunFrames;
+        for (int piece = 0; piece < 90; ++piece) {
+            // Whole runs first, so that groups of eight meet the end of the line.
+            const int frames = piece < 20 ? ModulatedAllpassLanes::maxRunFrames
+                               : piece % 3 == 0 ? 37
+                                                : ModulatedAllpassLanes::maxRunFrames - piece % 2;
             Float4 x[ModulatedAllpassLanes::maxRunFrames];
             Float4 expected[ModulatedAllpassLanes::maxRunFrames];
             for (int n = 0; n < frames; ++n) {
@@ -511,6 +521,7 @@ TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
                 }
             }
         }
+    }
     }
 }
 
