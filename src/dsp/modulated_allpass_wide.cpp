@@ -146,9 +146,8 @@ constexpr bool clearOfHead(int slot) {
 template <int inStepBits>
 [[gnu::target("avx2"), gnu::always_inline]] inline void runBoth(ModulatedAllpassLanes& a,
                                                                 ModulatedAllpassLanes& b,
-                                                                const PlacedPair* places,
-                                                                float* x, int frames, int runBits,
-                                                                bool far) {
+                                                                const PlacedPair* places, float* x,
+                                                                int frames, int runBits, bool far) {
     constexpr bool inStep = inStepBits != 0;
     constexpr int mask = ModulatedAllpass::capacity - 1;
     const __m256 g = wide::joined(a.gain, b.gain);
@@ -234,8 +233,8 @@ namespace {
 // more in the running lanes.
 template <bool everyLane, int pairs>
 [[gnu::target("avx2"), gnu::always_inline]] inline int placeBoth(
-    ModulatedAllpassLanes* const* sections, PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames],
-    int frames, int runBits) {
+    ModulatedAllpassLanes* const* sections,
+    PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits) {
     const __m256i runningInts = wide::joined(maskOfBits(runBits), maskOfBits(runBits));
     const __m256 running = _mm256_castsi256_ps(runningInts);
     constexpr int mask = ModulatedAllpass::capacity - 1;
@@ -289,7 +288,8 @@ template <bool everyLane, int pairs>
         if constexpr (!everyLane) {
             sine[p] = _mm256_blendv_ps(wide::joined(a.s, b.s), sine[p], running);
             cosine[p] = _mm256_blendv_ps(wide::joined(a.c, b.c), cosine[p], running);
-            index = _mm256_blendv_epi8(wide::joined(a.writeIndex, b.writeIndex), index, runningInts);
+            index =
+                _mm256_blendv_epi8(wide::joined(a.writeIndex, b.writeIndex), index, runningInts);
         }
         a.s = wide::lowHalf(sine[p]);
         b.s = wide::highHalf(sine[p]);
@@ -328,9 +328,11 @@ namespace {
 // half: LaneLines::readCubicAt lane by lane, with the fractions t. consecutive: each
 // sample's y3 lies one slot on from the one before in both sections (the delay kept its
 // whole samples), so that each point of the four samples is one load of four floats.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readLaneOfFour(
-    const float* lineA, const float* lineB, const PlacedPair* place, int k, bool consecutive,
-    __m256 t) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readLaneOfFour(const float* lineA,
+                                                                         const float* lineB,
+                                                                         const PlacedPair* place,
+                                                                         int k, bool consecutive,
+                                                                         __m256 t) {
     __m256 y3, y2, y1, y0;
     if (consecutive) {
         const float* a = &lineA[static_cast<std::uint32_t>(place[0].first[0][k])];
@@ -371,7 +373,8 @@ namespace {
 #pragma GCC unroll 3
     for (int j = 1; j < 4; ++j) {
         const __m256i later = _mm256_load_si256(reinterpret_cast<const __m256i*>(place[j].first));
-        same = _mm256_and_si256(same, _mm256_cmpeq_epi32(later, _mm256_add_epi32(first, _mm256_set1_epi32(j))));
+        same = _mm256_and_si256(
+            same, _mm256_cmpeq_epi32(later, _mm256_add_epi32(first, _mm256_set1_epi32(j))));
     }
     return _mm256_movemask_ps(_mm256_castsi256_ps(same));
 }
@@ -385,9 +388,8 @@ template <int inStepBits, int k, bool allConsecutive>
     const __m256 (&t)[Lines::lanes], const __m256 (&gain)[Lines::lanes], __m256 (&x)[Lines::lanes],
     __m256 (&v)[Lines::lanes]) {
     if constexpr ((inStepBits >> k & 1) != 0) {
-        const __m256 d =
-            readLaneOfFour(a.line[k], b.line[k], place, k,
-                           allConsecutive || (consecutive >> k & 0x11) == 0x11, t[k]);
+        const __m256 d = readLaneOfFour(a.line[k], b.line[k], place, k,
+                                        allConsecutive || (consecutive >> k & 0x11) == 0x11, t[k]);
         v[k] = x[k] + gain[k] * d;
         x[k] = d - gain[k] * v[k];
     }
@@ -565,9 +567,9 @@ template <int inStepBits>
         return false;
     }
     const __m128i first = std::bit_cast<__m128i>(places[0].first);
-    __m128i ok = _mm_cmpgt_epi32(_mm_and_si128(_mm_sub_epi32(_mm_set1_epi32(slot), first),
-                                               _mm_set1_epi32(mask)),
-                                 _mm_set1_epi32(10));
+    __m128i ok = _mm_cmpgt_epi32(
+        _mm_and_si128(_mm_sub_epi32(_mm_set1_epi32(slot), first), _mm_set1_epi32(mask)),
+        _mm_set1_epi32(10));
 #pragma GCC unroll 7
     for (int j = 1; j < 8; ++j) {
         ok = _mm_and_si128(ok, _mm_cmpeq_epi32(std::bit_cast<__m128i>(places[j].first),
@@ -577,8 +579,8 @@ template <int inStepBits>
         return false;
     }
     // Sample j of the eight in element j % 4 of half j / 4.
-    const auto lanesOfEight = [](const Float4* v, __m256 (&lane)[Lines::lanes])
-                                  __attribute__((target("avx2"), always_inline)) {
+    const auto lanesOfEight = [](const Float4* v, __m256(&lane)[Lines::lanes])
+        __attribute__((target("avx2"), always_inline)) {
         const __m256 joined[4] = {wide::joined(v[0], v[4]), wide::joined(v[1], v[5]),
                                   wide::joined(v[2], v[6]), wide::joined(v[3], v[7])};
         lanesOfFour(joined, lane);
@@ -644,9 +646,8 @@ template <int inStepBits>
         while (n + 1 < stop) {
             // The later sample's delay clamps to 2 (its y3 at the earlier write less 3) in a
             // lane that runs: it reads what the earlier one writes.
-            const __m128i near =
-                _mm_cmpeq_epi32(std::bit_cast<__m128i>(places[n + 1].first),
-                                _mm_set1_epi32((slot - 3) & mask));
+            const __m128i near = _mm_cmpeq_epi32(std::bit_cast<__m128i>(places[n + 1].first),
+                                                 _mm_set1_epi32((slot - 3) & mask));
             if ((_mm_movemask_ps(_mm_castsi128_ps(near)) & inStepBits) != 0) {
                 runSingle<inStepBits>(a, places[n], g4, x[n], slot);
                 ++n;

@@ -104,8 +104,8 @@ void SpreadStage::step(int activeBits, BandStep& step) {
     }
 }
 
-void SpreadStage::diffuseBlock(int activeBits, int spreadBits, const BandStep* steps,
-                               int frames, bool wideLanes, DiffusedPiece& piece) {
+void SpreadStage::diffuseBlock(int activeBits, int spreadBits, const BandStep* steps, int frames,
+                               bool wideLanes, DiffusedPiece& piece) {
     Float4 mid[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
         mid[n] = steps[n].mid;
@@ -161,8 +161,9 @@ void SpreadStage::diffuseWide(int frames, int spreadBits, DiffusedPiece& piece) 
     // All eight sections' places at once, their oscillators side by side, then each pair's
     // reads and writes in chain order.
     PlacedPair places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
-    ModulatedAllpassLanes* const sections[placedSections] = {
-        &chainA[0], &chainB[0], &chainA[1], &chainB[1], &chainA[2], &chainB[2], &chainA[3], &chainB[3]};
+    ModulatedAllpassLanes* const sections[placedSections] = {&chainA[0], &chainB[0], &chainA[1],
+                                                             &chainB[1], &chainA[2], &chainB[2],
+                                                             &chainA[3], &chainB[3]};
     const int farBits = placeRunsWide(sections, places, frames, spreadBits);
     readChainsWide(sections, places, reinterpret_cast<float*>(piece.chains), frames, spreadBits,
                    farBits);
@@ -205,4 +206,3 @@ inline __attribute__((always_inline)) void SpreadStage::stepLanes(int activeBits
     step.mid = mid;
     step.side = side;
 }
-

@@ -39,7 +39,9 @@ private:
         Float4 up[bandPieceFrames];
         Float4 down[bandPieceFrames];
 
-        Diffused at(int n) const { return {(chains[2 * n] - chains[2 * n + 1]) * 0.5f, up[n], down[n]}; }
+        Diffused at(int n) const {
+            return {(chains[2 * n] - chains[2 * n + 1]) * 0.5f, up[n], down[n]};
+        }
     };
     static Factors spreadFactors(Float4 spread);
     // given: the chains' and voices' output for the sample, where diffused.

@@ -477,51 +477,53 @@ TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
         const char* name;
         float base[3], depth[3], rate[3];   // rate in Hz at 8 kHz
     };
-    const Delays cases[] = {{"short", {4.0f, 4.3f, 30.0f}, {1.9f, 1.5f, 12.0f}, {400.0f, 700.0f, 1000.0f}},
-                            {"long", {14.0f, 60.0f, 300.0f}, {4.0f, 24.0f, 5.0f}, {9.0f, 3.0f, 40.0f}}};
+    const Delays cases[] = {
+        {"short", {4.0f, 4.3f, 30.0f}, {1.9f, 1.5f, 12.0f}, {400.0f, 700.0f, 1000.0f}},
+        {"long", {14.0f, 60.0f, 300.0f}, {4.0f, 24.0f, 5.0f}, {9.0f, 3.0f, 40.0f}}};
     for (const Delays& c : cases) {
-    for (const int runBits : {7, 5, 2}) {
-        SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits);
-        ModulatedAllpassLanes stepped, paired;
-        for (int b = 0; b < 3; ++b) {
-            ModulatedAllpassDesign d;
-            d.baseDelay = c.base[b];
-            d.modDepth = c.depth[b];
-            d.gain = 0.6f - 0.5f * static_cast<float>(b);
-            d.lfo.setup(c.rate[b], 8000.0f, 0.7f * static_cast<float>(b));
-            d.lfo.restart();
-            stepped.setupLane(b, d);
-            paired.setupLane(b, d);
-        }
-        stepped.clear();
-        paired.clear();
-        testsig::Noise noise;
-        const Mask4 running = maskOfBits(runBits);
-        for (int piece = 0; piece < 90; ++piece) {
-            // Whole runs first, so that groups of eight meet the end of the line.
-            const int frames = piece < 20 ? ModulatedAllpassLanes::maxRunFrames
-                               : piece % 3 == 0 ? 37
-                                                : ModulatedAllpassLanes::maxRunFrames - piece % 2;
-            Float4 x[ModulatedAllpassLanes::maxRunFrames];
-            Float4 expected[ModulatedAllpassLanes::maxRunFrames];
-            for (int n = 0; n < frames; ++n) {
-                x[n] = Float4{noise.next(), noise.next(), noise.next(), 0.0f};
-                expected[n] = stepped.process(running, runBits, x[n]);
+        for (const int runBits : {7, 5, 2}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits);
+            ModulatedAllpassLanes stepped, paired;
+            for (int b = 0; b < 3; ++b) {
+                ModulatedAllpassDesign d;
+                d.baseDelay = c.base[b];
+                d.modDepth = c.depth[b];
+                d.gain = 0.6f - 0.5f * static_cast<float>(b);
+                d.lfo.setup(c.rate[b], 8000.0f, 0.7f * static_cast<float>(b));
+                d.lfo.restart();
+                stepped.setupLane(b, d);
+                paired.setupLane(b, d);
             }
-            ModulatedAllpassLanes* const sections[1] = {&paired};
-            ModulatedAllpassLanes::Lines::Place places[1][ModulatedAllpassLanes::maxRunFrames];
-            ModulatedAllpassLanes::placeRuns(sections, places, frames, runBits);
-            readRunPaired(paired, places[0], x, frames, runBits);
-            for (int n = 0; n < frames; ++n) {
-                for (int b = 0; b < 3; ++b) {
-                    if ((runBits >> b & 1) != 0) {
-                        ASSERT_TRUE(sameBits(x[n][b], expected[n][b]))
-                            << "piece " << piece << ", sample " << n << ", lane " << b;
+            stepped.clear();
+            paired.clear();
+            testsig::Noise noise;
+            const Mask4 running = maskOfBits(runBits);
+            for (int piece = 0; piece < 90; ++piece) {
+                // Whole runs first, so that groups of eight meet the end of the line.
+                const int frames = piece < 20 ? ModulatedAllpassLanes::maxRunFrames
+                                   : piece % 3 == 0
+                                       ? 37
+                                       : ModulatedAllpassLanes::maxRunFrames - piece % 2;
+                Float4 x[ModulatedAllpassLanes::maxRunFrames];
+                Float4 expected[ModulatedAllpassLanes::maxRunFrames];
+                for (int n = 0; n < frames; ++n) {
+                    x[n] = Float4{noise.next(), noise.next(), noise.next(), 0.0f};
+                    expected[n] = stepped.process(running, runBits, x[n]);
+                }
+                ModulatedAllpassLanes* const sections[1] = {&paired};
+                ModulatedAllpassLanes::Lines::Place places[1][ModulatedAllpassLanes::maxRunFrames];
+                ModulatedAllpassLanes::placeRuns(sections, places, frames, runBits);
+                readRunPaired(paired, places[0], x, frames, runBits);
+                for (int n = 0; n < frames; ++n) {
+                    for (int b = 0; b < 3; ++b) {
+                        if ((runBits >> b & 1) != 0) {
+                            ASSERT_TRUE(sameBits(x[n][b], expected[n][b]))
+                                << "piece " << piece << ", sample " << n << ", lane " << b;
+                        }
                     }
                 }
             }
         }
-    }
     }
 }
 
@@ -540,15 +542,39 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
     };
     const Delays cases[] = {
         {"near",
-         {{4.0f, 4.3f, 30.0f}, {6.0f, 7.0f, 6.5f}, {30.0f, 6.4f, 90.0f}, {200.0f, 40.0f, 5.5f},
-          {25.0f, 48.0f, 9.0f}, {960.0f, 11.0f, 600.0f}, {70.0f, 70.0f, 70.0f}, {4.0f, 150.0f, 12.0f}},
-         {{1.9f, 1.5f, 12.0f}, {1.5f, 2.5f, 1.4f}, {12.0f, 2.0f, 24.0f}, {24.0f, 10.0f, 0.5f},
-          {10.0f, 20.0f, 4.0f}, {24.0f, 4.0f, 24.0f}, {0.0f, 24.0f, 3.0f}, {1.0f, 24.0f, 5.0f}}},
+         {{4.0f, 4.3f, 30.0f},
+          {6.0f, 7.0f, 6.5f},
+          {30.0f, 6.4f, 90.0f},
+          {200.0f, 40.0f, 5.5f},
+          {25.0f, 48.0f, 9.0f},
+          {960.0f, 11.0f, 600.0f},
+          {70.0f, 70.0f, 70.0f},
+          {4.0f, 150.0f, 12.0f}},
+         {{1.9f, 1.5f, 12.0f},
+          {1.5f, 2.5f, 1.4f},
+          {12.0f, 2.0f, 24.0f},
+          {24.0f, 10.0f, 0.5f},
+          {10.0f, 20.0f, 4.0f},
+          {24.0f, 4.0f, 24.0f},
+          {0.0f, 24.0f, 3.0f},
+          {1.0f, 24.0f, 5.0f}}},
         {"far",
-         {{5.5f, 9.0f, 30.0f}, {6.0f, 12.0f, 7.5f}, {30.0f, 8.4f, 90.0f}, {200.0f, 40.0f, 6.5f},
-          {25.0f, 48.0f, 9.5f}, {960.0f, 11.0f, 600.0f}, {70.0f, 70.0f, 70.0f}, {6.0f, 150.0f, 12.0f}},
-         {{0.4f, 2.9f, 12.0f}, {0.6f, 2.5f, 1.6f}, {12.0f, 2.3f, 24.0f}, {24.0f, 10.0f, 0.5f},
-          {10.0f, 20.0f, 3.0f}, {24.0f, 4.0f, 24.0f}, {0.0f, 24.0f, 3.0f}, {0.6f, 24.0f, 5.0f}}},
+         {{5.5f, 9.0f, 30.0f},
+          {6.0f, 12.0f, 7.5f},
+          {30.0f, 8.4f, 90.0f},
+          {200.0f, 40.0f, 6.5f},
+          {25.0f, 48.0f, 9.5f},
+          {960.0f, 11.0f, 600.0f},
+          {70.0f, 70.0f, 70.0f},
+          {6.0f, 150.0f, 12.0f}},
+         {{0.4f, 2.9f, 12.0f},
+          {0.6f, 2.5f, 1.6f},
+          {12.0f, 2.3f, 24.0f},
+          {24.0f, 10.0f, 0.5f},
+          {10.0f, 20.0f, 3.0f},
+          {24.0f, 4.0f, 24.0f},
+          {0.0f, 24.0f, 3.0f},
+          {0.6f, 24.0f, 5.0f}}},
     };
     for (const Delays& c : cases) {
         for (const int runBits : {7, 5, 2}) {
@@ -599,8 +625,8 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
                     for (int b = 0; b < 3; ++b) {
                         if ((runBits >> b & 1) != 0) {
                             ASSERT_TRUE(sameBits(x[n][b], expected[n][b]))
-                                << "piece " << piece << ", sample " << n / 2 << ", chain "
-                                << n % 2 << ", lane " << b;
+                                << "piece " << piece << ", sample " << n / 2 << ", chain " << n % 2
+                                << ", lane " << b;
                         }
                     }
                 }
