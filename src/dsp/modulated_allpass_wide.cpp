@@ -395,18 +395,17 @@ template <int inStepBits, int k, bool allConsecutive>
     }
 }
 
-// The signal of groups of four samples, lane by lane (lanesOfFour), back to eight floats a
-// sample; lane 3 repeats lane 2.
+// lanesOfFour undone: the four samples, lane 3 repeating lane 2.
 [[gnu::target("avx2"), gnu::always_inline]] inline void samplesOfLanes(
-    const __m256 (&lane)[Lines::lanes], float* x) {
+    const __m256 (&lane)[Lines::lanes], __m256 (&v)[4]) {
     const __m256 t0 = _mm256_unpacklo_ps(lane[0], lane[1]);
     const __m256 t1 = _mm256_unpackhi_ps(lane[0], lane[1]);
     const __m256 t2 = _mm256_unpacklo_ps(lane[2], lane[2]);
     const __m256 t3 = _mm256_unpackhi_ps(lane[2], lane[2]);
-    _mm256_store_ps(x, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
-    _mm256_store_ps(x + 8, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
-    _mm256_store_ps(x + 16, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
-    _mm256_store_ps(x + 24, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
+    v[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    v[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    v[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    v[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
 // The pairs of the chains in turn over a run with the lanes of inStepBits running in step in
@@ -501,7 +500,11 @@ template <int inStepBits>
         }
     }
     for (int q = 0; q < groups; ++q) {
-        samplesOfLanes(lanes[q], x + 32 * q);
+        __m256 v[4];
+        samplesOfLanes(lanes[q], v);
+        for (int j = 0; j < 4; ++j) {
+            _mm256_store_ps(x + 32 * q + 8 * j, v[j]);
+        }
     }
 }
 
@@ -552,6 +555,15 @@ template <int inStepBits>
     x = d - g * v;
 }
 
+// Eight samples v[0] to v[7] of lanes 0, 1, 2 as one vector per lane, sample j in element
+// j % 4 of half j / 4.
+[[gnu::target("avx2"), gnu::always_inline]] inline void lanesOfEight(const Float4* v,
+                                                                     __m256 (&lane)[Lines::lanes]) {
+    const __m256 joined[4] = {wide::joined(v[0], v[4]), wide::joined(v[1], v[5]),
+                              wide::joined(v[2], v[6]), wide::joined(v[3], v[7])};
+    lanesOfFour(joined, lane);
+}
+
 // Eight samples of readRunPaired lane by lane, each running lane's eight in one register,
 // where that gives the same reads: in each running lane every sample's y3 lies one slot on
 // from the one before (the delay kept its whole samples, so each point of the eight is one
@@ -578,13 +590,6 @@ template <int inStepBits>
     if ((_mm_movemask_ps(_mm_castsi128_ps(ok)) & inStepBits) != inStepBits) {
         return false;
     }
-    // Sample j of the eight in element j % 4 of half j / 4.
-    const auto lanesOfEight = [](const Float4* v, __m256(&lane)[Lines::lanes])
-        __attribute__((target("avx2"), always_inline)) {
-        const __m256 joined[4] = {wide::joined(v[0], v[4]), wide::joined(v[1], v[5]),
-                                  wide::joined(v[2], v[6]), wide::joined(v[3], v[7])};
-        lanesOfFour(joined, lane);
-    };
     Float4 placedT[8];
     for (int j = 0; j < 8; ++j) {
         placedT[j] = places[j].t;
@@ -608,15 +613,9 @@ template <int inStepBits>
             out[k] = d - g * v;
         }
     }
-    // Back to eight floats a sample; lane 3 repeats lane 2.
-    const __m256 t0 = _mm256_unpacklo_ps(out[0], out[1]);
-    const __m256 t1 = _mm256_unpackhi_ps(out[0], out[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(out[2], out[2]);
-    const __m256 t3 = _mm256_unpackhi_ps(out[2], out[2]);
-    const __m256 samples[4] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
-                               _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
-                               _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
-                               _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))};
+    // Back to four floats a sample.
+    __m256 samples[4];
+    samplesOfLanes(out, samples);
     for (int j = 0; j < 4; ++j) {
         x[j] = wide::lowHalf(samples[j]);
         x[4 + j] = wide::highHalf(samples[j]);
