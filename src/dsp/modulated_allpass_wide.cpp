@@ -25,6 +25,20 @@ bool inStepAcross(const Lines& lines, int runBits) {
     return true;
 }
 
+// f.template operator()<bits>() with runBits (1 to 7) as the constant bits.
+template <typename F>
+[[gnu::target("avx2"), gnu::always_inline]] inline void withRunBits(int runBits, const F& f) {
+    switch (runBits) {
+    case 1: f.template operator()<1>(); break;
+    case 2: f.template operator()<2>(); break;
+    case 3: f.template operator()<3>(); break;
+    case 4: f.template operator()<4>(); break;
+    case 5: f.template operator()<5>(); break;
+    case 6: f.template operator()<6>(); break;
+    default: f.template operator()<7>(); break;
+    }
+}
+
 // LaneLines::push for lanes that write in step: the lanes of runBits write x at index, the
 // copied head with them.
 template <int runBits>
@@ -87,17 +101,34 @@ template <int runBits>
                            _mm256_load_ps(reinterpret_cast<const float*>(p.t)));
 }
 
+// _MM_TRANSPOSE4_PS in each half: out[j] element k is in[k] element j.
+[[gnu::target("avx2"), gnu::always_inline]] inline void transposeFour(const __m256 (&in)[4],
+                                                                      __m256 (&out)[4]) {
+    const __m256 t0 = _mm256_unpacklo_ps(in[0], in[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(in[0], in[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(in[2], in[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(in[2], in[3]);
+    out[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    out[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    out[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    out[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
 // Four samples v[0] to v[3] of lanes 0, 1, 2 (a below, b above) as one vector per lane,
 // the samples in order in each half.
 [[gnu::target("avx2"), gnu::always_inline]] inline void lanesOfFour(const __m256 (&v)[4],
                                                                     __m256 (&lane)[Lines::lanes]) {
-    const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
-    const __m256 t1 = _mm256_unpackhi_ps(v[0], v[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]);
-    const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
-    lane[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    lane[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    lane[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    __m256 out[4];
+    transposeFour(v, out);
+    lane[0] = out[0];
+    lane[1] = out[1];
+    lane[2] = out[2];
+}
+
+// lanesOfFour undone: the four samples, lane 3 repeating lane 2.
+[[gnu::target("avx2"), gnu::always_inline]] inline void samplesOfLanes(
+    const __m256 (&lane)[Lines::lanes], __m256 (&v)[4]) {
+    transposeFour({lane[0], lane[1], lane[2], lane[2]}, v);
 }
 
 // The writes of four samples of each lane of inStepBits, lane[k] (a below, b above, the
@@ -214,15 +245,9 @@ __attribute__((target("avx2"))) void readRunsWide(ModulatedAllpassLanes& a,
         runBoth<0>(a, b, places, x, frames, runBits, far);
         return;
     }
-    switch (runBits) {
-    case 1: runBoth<1>(a, b, places, x, frames, runBits, far); break;
-    case 2: runBoth<2>(a, b, places, x, frames, runBits, far); break;
-    case 3: runBoth<3>(a, b, places, x, frames, runBits, far); break;
-    case 4: runBoth<4>(a, b, places, x, frames, runBits, far); break;
-    case 5: runBoth<5>(a, b, places, x, frames, runBits, far); break;
-    case 6: runBoth<6>(a, b, places, x, frames, runBits, far); break;
-    default: runBoth<7>(a, b, places, x, frames, runBits, far); break;
-    }
+    withRunBits(runBits, [&]<int bits>() __attribute__((target("avx2"), always_inline)) {
+        runBoth<bits>(a, b, places, x, frames, runBits, far);
+    });
 }
 
 namespace {
@@ -395,17 +420,15 @@ template <int inStepBits, int k, bool allConsecutive>
     }
 }
 
-// lanesOfFour undone: the four samples, lane 3 repeating lane 2.
-[[gnu::target("avx2"), gnu::always_inline]] inline void samplesOfLanes(
-    const __m256 (&lane)[Lines::lanes], __m256 (&v)[4]) {
-    const __m256 t0 = _mm256_unpacklo_ps(lane[0], lane[1]);
-    const __m256 t1 = _mm256_unpackhi_ps(lane[0], lane[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(lane[2], lane[2]);
-    const __m256 t3 = _mm256_unpackhi_ps(lane[2], lane[2]);
-    v[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    v[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    v[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    v[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+// runLaneOfFour for each lane.
+template <int inStepBits, bool allConsecutive>
+[[gnu::target("avx2"), gnu::always_inline]] inline void runLanesOfFour(
+    const Lines& a, const Lines& b, const PlacedPair* place, int consecutive,
+    const __m256 (&t)[Lines::lanes], const __m256 (&gain)[Lines::lanes], __m256 (&x)[Lines::lanes],
+    __m256 (&v)[Lines::lanes]) {
+    runLaneOfFour<inStepBits, 0, allConsecutive>(a, b, place, consecutive, t, gain, x, v);
+    runLaneOfFour<inStepBits, 1, allConsecutive>(a, b, place, consecutive, t, gain, x, v);
+    runLaneOfFour<inStepBits, 2, allConsecutive>(a, b, place, consecutive, t, gain, x, v);
 }
 
 // The pairs of the chains in turn over a run with the lanes of inStepBits running in step in
@@ -452,19 +475,11 @@ template <int inStepBits>
             constexpr int everyConsecutive = inStepBits | inStepBits << 4;
             const int consecutive = consecutiveLanes(place);
             if ((consecutive & everyConsecutive) == everyConsecutive) [[likely]] {
-                runLaneOfFour<inStepBits, 0, true>(a.lines, b.lines, place, consecutive, t, gain,
-                                                   lanes[q], v);
-                runLaneOfFour<inStepBits, 1, true>(a.lines, b.lines, place, consecutive, t, gain,
-                                                   lanes[q], v);
-                runLaneOfFour<inStepBits, 2, true>(a.lines, b.lines, place, consecutive, t, gain,
-                                                   lanes[q], v);
+                runLanesOfFour<inStepBits, true>(a.lines, b.lines, place, consecutive, t, gain,
+                                                 lanes[q], v);
             } else {
-                runLaneOfFour<inStepBits, 0, false>(a.lines, b.lines, place, consecutive, t, gain,
-                                                    lanes[q], v);
-                runLaneOfFour<inStepBits, 1, false>(a.lines, b.lines, place, consecutive, t, gain,
-                                                    lanes[q], v);
-                runLaneOfFour<inStepBits, 2, false>(a.lines, b.lines, place, consecutive, t, gain,
-                                                    lanes[q], v);
+                runLanesOfFour<inStepBits, false>(a.lines, b.lines, place, consecutive, t, gain,
+                                                  lanes[q], v);
             }
             if (clearOfHead(slotA) && clearOfHead(slotB)) {
                 writeLanes<inStepBits>(a.lines, b.lines, slotA, slotB, v);
@@ -524,15 +539,9 @@ __attribute__((target("avx2"))) void readChainsWide(
     };
     if (runBits > 0 && runBits <= allBandBits && farBits == (1 << placedPairs) - 1 &&
         inStepInAll(runBits)) {
-        switch (runBits) {
-        case 1: readChainsByLanes<1>(sections, places, x, frames); break;
-        case 2: readChainsByLanes<2>(sections, places, x, frames); break;
-        case 3: readChainsByLanes<3>(sections, places, x, frames); break;
-        case 4: readChainsByLanes<4>(sections, places, x, frames); break;
-        case 5: readChainsByLanes<5>(sections, places, x, frames); break;
-        case 6: readChainsByLanes<6>(sections, places, x, frames); break;
-        default: readChainsByLanes<7>(sections, places, x, frames); break;
-        }
+        withRunBits(runBits, [&]<int bits>() __attribute__((target("avx2"), always_inline)) {
+            readChainsByLanes<bits>(sections, places, x, frames);
+        });
         return;
     }
     for (int p = 0; p < placedPairs; ++p) {
@@ -681,13 +690,7 @@ __attribute__((target("avx2"))) void readRunPaired(ModulatedAllpassLanes& a, con
         a.readRun(places, x, frames, runBits);
         return;
     }
-    switch (runBits) {
-    case 1: runPaired<1>(a, places, x, frames); break;
-    case 2: runPaired<2>(a, places, x, frames); break;
-    case 3: runPaired<3>(a, places, x, frames); break;
-    case 4: runPaired<4>(a, places, x, frames); break;
-    case 5: runPaired<5>(a, places, x, frames); break;
-    case 6: runPaired<6>(a, places, x, frames); break;
-    default: runPaired<7>(a, places, x, frames); break;
-    }
+    withRunBits(runBits, [&]<int bits>() __attribute__((target("avx2"), always_inline)) {
+        runPaired<bits>(a, places, x, frames);
+    });
 }
