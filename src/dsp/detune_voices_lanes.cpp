@@ -122,7 +122,7 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(Voiced* v
                                              wide::highHalf(upAngle), wide::highHalf(downAngle));
         PackedThree weights{};
         for (int j = 0; j < 3; ++j) {
-            weights.v[j] = (1.0f - portable::wide::cos(angles.v[j])) * 0.5f;
+            weights.v[j] = (1.0f - portable::wide::cosOneChain(angles.v[j])) * 0.5f;
         }
         unpackThree(weights, voiced[n].g, voiced[n].h, voiced[n + 1].g, voiced[n + 1].h);
     }

@@ -516,6 +516,7 @@ TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
 
 // The 256-bit forms, called from code built for them.
 [[gnu::target("avx2")]] Float4 wideCos(Float4 x) { return portable::wide::cos(x); }
+[[gnu::target("avx2")]] Float4 wideCosOneChain(Float4 x) { return portable::wide::cosOneChain(x); }
 [[gnu::target("avx2")]] Float4 wideExp(Float4 x) { return portable::wide::exp(x); }
 [[gnu::target("avx2")]] Float4 wideLog1p(Float4 x) { return portable::wide::log1p(x); }
 
@@ -528,6 +529,7 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
     };
     const Function functions[] = {
         {"cos", portable::cos, portable::cos, wideCos},
+        {"cos, one chain", portable::cos, portable::cos, wideCosOneChain},
         {"exp", portable::exp, portable::exp, wideExp},
         {"log1p", portable::log1p, portable::log1p, wideLog1p},
     };
