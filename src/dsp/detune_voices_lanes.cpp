@@ -122,17 +122,24 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(VoicedPai
                                                 _mm256_set1_epi32(mask)));
             indexLess2[j] = _mm256_add_epi32(indexLess2[j], _mm256_set1_epi32(2));
         }
-        // The weights (1 - cos) / 2, lane by lane as detuneCrossfadeWeights computes them, in
-        // three registers: up of the first sample with down's lane 0, the same for the
-        // second, then down's lanes 1 and 2 of both.
+        // The angles of the weights, lane by lane as detuneCrossfadeWeights computes them, in
+        // three registers' worth for the pass below: up of the first sample with down's lane
+        // 0 (in g), the same for the second, then down's lanes 1 and 2 of both (in h).
         const __m256 upAngle = twoPi * up;
         const __m256 downAngle = twoPi * down;
-        const __m256 withDown0 = _mm256_blend_ps(upAngle, _mm256_permute_ps(downAngle, 0), 0x88);
-        const Float4 downRest = wide::lowHalf(_mm256_permutevar8x32_ps(
-            downAngle, _mm256_setr_epi32(1, 2, 5, 6, 1, 2, 5, 6)));
-        const __m256 cosines = wide::joined(portable::wide::cosOneChain(wide::lowHalf(withDown0)),
-                                            portable::wide::cosOneChain(wide::highHalf(withDown0)));
-        const Float4 restCosines = portable::wide::cosOneChain(downRest);
+        _mm256_store_ps(pair.g, _mm256_blend_ps(upAngle, _mm256_permute_ps(downAngle, 0), 0x88));
+        _mm256_store_ps(pair.h, _mm256_permutevar8x32_ps(downAngle,
+                                                         _mm256_setr_epi32(1, 2, 5, 6, 1, 2, 5, 6)));
+    }
+    // The weights (1 - cos) / 2 in a pass of their own: its pairs do not wait for each
+    // other, so the long chains of the cosines overlap.
+    for (int i = 0; i < pairCount; ++i) {
+        VoicedPair& pair = pairs[i];
+        const __m256 cosines =
+            wide::joined(portable::wide::cosOneChain(std::bit_cast<Float4>(_mm_load_ps(pair.g))),
+                         portable::wide::cosOneChain(std::bit_cast<Float4>(_mm_load_ps(pair.g + 4))));
+        const Float4 restCosines =
+            portable::wide::cosOneChain(std::bit_cast<Float4>(_mm_load_ps(pair.h)));
         const __m256 weights = (one - cosines) * 0.5f;   // g of both samples, h's lane 0 in lane 3
         const Float4 restWeights = (1.0f - restCosines) * 0.5f;
         _mm256_store_ps(pair.g, weights);
