@@ -25,56 +25,66 @@ template <lanes::Double4 (*f)(lanes::Double4)>
 [[gnu::target("avx2"), gnu::always_inline]] inline Float4 cos(Float4 x) noexcept {
     return onFourLanes<lanes::cosHalf<lanes::Double4>>(x);
 }
-// cos with one polynomial per lane instead of two: cosOf evaluates both the sine and the
-// cosine of the reduced argument in every lane and keeps the one its quadrant takes; here
-// each lane evaluates only that one, with the same operations in the same order (the two
-// tails have the same length, so one Horner chain takes either's coefficients, picked per
-// lane), and so returns the same bits at about two thirds of the work.
+// cos for finite x with one polynomial per lane instead of two, and no sign to apply after:
+// cosOf evaluates both the sine and the cosine of the reduced argument r in every lane,
+// keeps the one its quadrant takes and negates it in quadrants 1 and 2. Here each lane
+// evaluates only that one (the two tails have the same length, so one Horner chain takes
+// either's coefficients, picked per lane), its leading term and its tail's coefficients
+// already carrying the quadrant's sign. Rounding to nearest is symmetric, so the negated
+// operands give exactly the negated sums: for finite x the same bits as cos. A non-finite
+// x gives a NaN, whose sign may differ from cos's.
 namespace detail {
-// Coefficient i of the cosine's tail and of the sine's, twice: doubles 0 and 2 for an even
-// quadrant, 1 and 3 for an odd one.
-struct alignas(32) TailPair {
-    double c[4];
+// A value for each quadrant k mod 4, picked per lane by quadrantPick.
+struct alignas(32) Quadrants {
+    double q[4];
 };
-constexpr auto tailPairs = [] {
-    static_assert(constants::sinTail.size() == constants::cosTail.size());
-    std::array<TailPair, constants::cosTail.size()> pairs{};
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        pairs[i] = {{constants::cosTail[i], constants::sinTail[i], constants::cosTail[i],
-                     constants::sinTail[i]}};
+// cos(k pi/2 + r) is cos r, -sin r, -cos r, sin r: coefficient i of the tail each quadrant
+// takes, with its sign.
+constexpr auto quadrantTails = [] {
+    using namespace constants;
+    static_assert(sinTail.size() == cosTail.size());
+    std::array<Quadrants, cosTail.size()> tails{};
+    for (std::size_t i = 0; i < tails.size(); ++i) {
+        tails[i] = {{cosTail[i], -sinTail[i], -cosTail[i], sinTail[i]}};
     }
-    return pairs;
+    return tails;
 }();
-// Coefficient i of each lane's tail, by the lane's indices.
-[[gnu::target("avx2"), gnu::always_inline]] inline lanes::Double4 tailOf(std::size_t i,
-                                                                        __m256i pairIndex) {
-    const __m256 pair = _mm256_castpd_ps(_mm256_load_pd(tailPairs[i].c));
-    return (lanes::Double4)_mm256_castps_pd(_mm256_permutevar8x32_ps(pair, pairIndex));
+// The leading term as a + b * x, x being r2 in the even quadrants and r in the odd ones:
+// 1 - 0.5 r2, -r, -1 + 0.5 r2, r (-0 added to a product leaves it as it is, zeros included).
+constexpr Quadrants leadConstant = {{1.0, -0.0, -1.0, -0.0}};
+constexpr Quadrants leadFactor = {{-0.5, -1.0, 0.5, 1.0}};
+// Each lane's value of `values`, by the lane's pair of 32-bit indices.
+[[gnu::target("avx2"), gnu::always_inline]] inline lanes::Double4 quadrantPick(
+    const Quadrants& values, __m256i pairIndex) {
+    const __m256 table = _mm256_castpd_ps(_mm256_load_pd(values.q));
+    return (lanes::Double4)_mm256_castps_pd(_mm256_permutevar8x32_ps(table, pairIndex));
 }
 }   // namespace detail
 
 [[gnu::target("avx2"), gnu::always_inline]] inline lanes::Double4 cosOneChainOf(lanes::Double4 xd) {
     using namespace lanes;
     using D = Double4;
-    const Rounded<D> k = roundNearest(xd * twoOverPi);
-    const D r = (xd - k.value * pio2Hi) - k.value * pio2Lo;
+    // roundNearest and the reduction as cosOf has them; k's low bits are those of `shifted`.
+    const D shifted = xd * twoOverPi + roundingShift;
+    const D k = shifted - roundingShift;
+    const D r = (xd - k * pio2Hi) - k * pio2Lo;
     const D r2 = r * r;
-    // Each lane's pair of 32-bit indices into a TailPair: 2 (k mod 4) and 2 (k mod 4) + 1
+    // Each lane's pair of 32-bit indices into Quadrants: 2 (k mod 4) and 2 (k mod 4) + 1
     // (vpermps reads the low three bits), from the low half of k's bits.
-    const __m256i low = _mm256_shuffle_epi32((__m256i)k.bits, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256i low = _mm256_shuffle_epi32((__m256i)shifted, _MM_SHUFFLE(2, 2, 0, 0));
     const __m256i pairIndex =
         _mm256_add_epi32(_mm256_add_epi32(low, low), _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1));
-    constexpr std::size_t n = detail::tailPairs.size();
-    D sum = detail::tailOf(n - 1, pairIndex);
+    constexpr std::size_t n = detail::quadrantTails.size();
+    D sum = detail::quadrantPick(detail::quadrantTails[n - 1], pairIndex);
 #pragma GCC unroll 16
     for (std::size_t i = n - 1; i > 0; --i)
-        sum = detail::tailOf(i - 1, pairIndex) + r2 * sum;
-    // An odd quadrant: r + r * r2 * tail; an even one: 1 - 0.5 * r2 + r2 * r2 * tail.
-    const __m256d odd = (__m256d)(k.bits << 63);
-    const D lead = (D)_mm256_blendv_pd((__m256d)(1.0 - 0.5 * r2), (__m256d)r, odd);
-    const D factor = (D)_mm256_blendv_pd((__m256d)(r2 * r2), (__m256d)(r * r2), odd);
-    const D v = lead + factor * sum;
-    return (D)((UnsignedBitsOf<D>)v ^ (((k.bits + 1) & 2) << 62));
+        sum = detail::quadrantPick(detail::quadrantTails[i - 1], pairIndex) + r2 * sum;
+    // An odd quadrant: +-(r + r * r2 * tail); an even one: +-(1 - 0.5 * r2 + r2 * r2 * tail).
+    const __m256d odd = (__m256d)((UnsignedBitsOf<D>)shifted << 63);
+    const D x = (D)_mm256_blendv_pd((__m256d)r2, (__m256d)r, odd);
+    const D lead = detail::quadrantPick(detail::leadConstant, pairIndex) +
+                   detail::quadrantPick(detail::leadFactor, pairIndex) * x;
+    return lead + r2 * x * sum;
 }
 [[gnu::target("avx2"), gnu::always_inline]] inline Float4 cosOneChain(Float4 x) noexcept {
     return onFourLanes<cosOneChainOf>(x);
