@@ -71,6 +71,35 @@ namespace {
 
 }   // namespace
 
+// The weights of `count` pairs from the angles findVoicesWide leaves in them (in g, up of
+// the first sample with down's lane 0, the same for the second; in h, down's lanes 1 and 2
+// of both), as detuneCrossfadeWeights computes them lane by lane.
+template <int count>
+[[gnu::target("avx2"), gnu::always_inline]] inline void DetuneVoicesLanes::weighPairs(
+    VoicedPair* pairs) {
+    Float4 angles[3 * count];
+    for (int i = 0; i < count; ++i) {
+        angles[3 * i] = std::bit_cast<Float4>(_mm_load_ps(pairs[i].g));
+        angles[3 * i + 1] = std::bit_cast<Float4>(_mm_load_ps(pairs[i].g + 4));
+        angles[3 * i + 2] = std::bit_cast<Float4>(_mm_load_ps(pairs[i].h));
+    }
+    Float4 cosines[3 * count];
+    portable::wide::cosOneChain<3 * count>(angles, cosines);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (int i = 0; i < count; ++i) {
+        // g of both samples, with h's lane 0 in lane 3
+        const __m256 weights = (one - wide::joined(cosines[3 * i], cosines[3 * i + 1])) * 0.5f;
+        const Float4 rest = (1.0f - cosines[3 * i + 2]) * 0.5f;
+        _mm256_store_ps(pairs[i].g, weights);
+        _mm256_store_ps(pairs[i].h,
+                        _mm256_blend_ps(_mm256_permute_ps(weights, _MM_SHUFFLE(3, 3, 3, 3)),
+                                        _mm256_permutevar8x32_ps(
+                                            _mm256_castps128_ps256(std::bit_cast<__m128>(rest)),
+                                            _mm256_setr_epi32(0, 0, 1, 0, 2, 2, 3, 2)),
+                                        0x66));
+    }
+}
+
 __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(VoicedPair* pairs,
                                                                        Voiced& last, int frames,
                                                                        int voicedBits) {
@@ -133,21 +162,12 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(VoicedPai
     }
     // The weights (1 - cos) / 2 in a pass of their own: its pairs do not wait for each
     // other, so the long chains of the cosines overlap.
-    for (int i = 0; i < pairCount; ++i) {
-        VoicedPair& pair = pairs[i];
-        const __m256 cosines =
-            wide::joined(portable::wide::cosOneChain(std::bit_cast<Float4>(_mm_load_ps(pair.g))),
-                         portable::wide::cosOneChain(std::bit_cast<Float4>(_mm_load_ps(pair.g + 4))));
-        const Float4 restCosines =
-            portable::wide::cosOneChain(std::bit_cast<Float4>(_mm_load_ps(pair.h)));
-        const __m256 weights = (one - cosines) * 0.5f;   // g of both samples, h's lane 0 in lane 3
-        const Float4 restWeights = (1.0f - restCosines) * 0.5f;
-        _mm256_store_ps(pair.g, weights);
-        _mm256_store_ps(pair.h, _mm256_blend_ps(_mm256_permute_ps(weights, _MM_SHUFFLE(3, 3, 3, 3)),
-                                                _mm256_permutevar8x32_ps(
-                                                    _mm256_castps128_ps256(std::bit_cast<__m128>(restWeights)),
-                                                    _mm256_setr_epi32(0, 0, 1, 0, 2, 2, 3, 2)),
-                                                0x66));
+    int i = 0;
+    for (; i + 2 <= pairCount; i += 2) {
+        weighPairs<2>(pairs + i);
+    }
+    if (i < pairCount) {
+        weighPairs<1>(pairs + i);
     }
     phaseUp = wide::lowHalf(kept);
     phaseDown = wide::highHalf(kept);

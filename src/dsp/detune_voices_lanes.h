@@ -72,6 +72,8 @@ private:
     // crossfade weights of a pair in three 256-bit registers.
     __attribute__((target("avx2"))) void findVoicesWide(VoicedPair* pairs, Voiced& last,
                                                         int frames, int voicedBits);
+    template <int count>
+    static void weighPairs(VoicedPair* pairs);
     // The phases the next sample reads at (every lane, as process) in pu and pd; those the
     // voiced lanes keep in keptUp and keptDown.
     void advancePhases(Float4& keptUp, Float4& keptDown, int voicedBits, Float4& pu,
