@@ -50,10 +50,9 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x,
         const __m256 h = _mm256_load_ps(pair->h);
         const __m256 voicedDown = downFirst * (one - h) + downSecond * h;
         const __m256 voicedUp = upFirst * (one - g) + upSecond * g;
-        up[n] = wide::lowHalf(voicedUp);
-        up[n + 1] = wide::highHalf(voicedUp);
-        down[n] = wide::lowHalf(voicedDown);
-        down[n + 1] = wide::highHalf(voicedDown);
+        // Samples n and n + 1 side by side in memory too.
+        _mm256_storeu_ps(reinterpret_cast<float*>(up + n), voicedUp);
+        _mm256_storeu_ps(reinterpret_cast<float*>(down + n), voicedDown);
     }
     lines.slot[0] = lines.slot[1] = lines.slot[2] = slot;
     if (n < frames) {
