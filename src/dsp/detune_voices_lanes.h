@@ -68,10 +68,12 @@ private:
         alignas(32) float g[8];
         alignas(32) float h[8];
     };
-    // findVoices for frames / 2 pairs, and for an odd sample left over in `last`; the twelve
-    // crossfade weights of a pair in three 256-bit registers.
+    // findVoices for frames / 2 pairs, and for an odd sample left over in `last`: a pass for
+    // the phases, the places and the angles of the weights, then one for the weights.
     __attribute__((target("avx2"))) void findVoicesWide(VoicedPair* pairs, Voiced& last,
                                                         int frames, int voicedBits);
+    // The second pass on `count` pairs at once: their twelve cosines each in three
+    // registers of four doubles.
     template <int count>
     static void weighPairs(VoicedPair* pairs);
     // The phases the next sample reads at (every lane, as process) in pu and pd; those the
