@@ -59,8 +59,23 @@ private:
         Float4 g, h;
     };
     void findVoices(Voiced* voiced, int frames, int voicedBits);
-    // findVoices with the six crossfade weights of two samples in three 256-bit registers.
-    __attribute__((target("avx2"))) void findVoicesWide(Voiced* voiced, int frames, int voicedBits);
+    // What runWide reads for samples n and n + 1, laid out as its 256-bit registers take it,
+    // the first sample in the low halves: packed read j's slots and fractions, and the
+    // crossfade weights of both voices (lane 3 of each half holds another weight).
+    struct VoicedPair {
+        alignas(32) std::int32_t slot[3][8];
+        alignas(32) float t[3][8];
+        alignas(32) float g[8];
+        alignas(32) float h[8];
+    };
+    // findVoices for frames / 2 pairs, and for an odd sample left over in `last`: a pass for
+    // the phases, the places and the angles of the weights, then one for the weights.
+    __attribute__((target("avx2"))) void findVoicesWide(VoicedPair* pairs, Voiced& last,
+                                                        int frames, int voicedBits);
+    // The second pass on `count` pairs at once: their twelve cosines each in three
+    // registers of four doubles.
+    template <int count>
+    static void weighPairs(VoicedPair* pairs);
     // The phases the next sample reads at (every lane, as process) in pu and pd; those the
     // voiced lanes keep in keptUp and keptDown.
     void advancePhases(Float4& keptUp, Float4& keptDown, int voicedBits, Float4& pu,

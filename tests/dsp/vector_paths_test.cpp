@@ -635,8 +635,22 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
     }
 }
 
+// Every 4099th float pattern of both signs (about a million, NaNs and infinities among
+// them) and the values at the edges, a multiple of four.
+std::vector<float> everyFewFloats() {
+    std::vector<float> inputs = {0.0f, -0.0f, -1.0f, 6.2831855f, 88.72f, -103.97f};
+    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 4099) {
+        inputs.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    }
+    while (inputs.size() % 4 != 0) {
+        inputs.push_back(0.5f);
+    }
+    return inputs;
+}
+
 // The 256-bit forms, called from code built for them.
 [[gnu::target("avx2")]] Float4 wideCos(Float4 x) { return portable::wide::cos(x); }
+[[gnu::target("avx2")]] Float4 wideCosOneChain(Float4 x) { return portable::wide::cosOneChain(x); }
 [[gnu::target("avx2")]] Float4 wideExp(Float4 x) { return portable::wide::exp(x); }
 [[gnu::target("avx2")]] Float4 wideLog1p(Float4 x) { return portable::wide::log1p(x); }
 
@@ -653,15 +667,7 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
         {"log1p", portable::log1p, portable::log1p, wideLog1p},
     };
     const bool wide = wideLanesAvailable();
-    // Every 4099th float pattern of both signs (about a million, NaNs and infinities among
-    // them) and the values at the edges.
-    std::vector<float> inputs = {0.0f, -0.0f, -1.0f, 6.2831855f, 88.72f, -103.97f};
-    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 4099) {
-        inputs.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
-    }
-    while (inputs.size() % 4 != 0) {
-        inputs.push_back(0.5f);
-    }
+    const std::vector<float> inputs = everyFewFloats();
     for (const Function& f : functions) {
         SCOPED_TRACE(f.name);
         for (size_t i = 0; i < inputs.size(); i += 4) {
@@ -674,6 +680,32 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
                 ASSERT_TRUE(sameBits(all[k], f.scalar(x[k]))) << x[k];
                 ASSERT_TRUE(k == 0 || k == 3 || sameBits(middle[k], all[k])) << x[k];
                 ASSERT_TRUE(sameBits(four[k], all[k])) << x[k] << " (256-bit)";
+            }
+        }
+    }
+}
+
+// The single-chain cos gives cos's bits for every finite float, the engine's angles in
+// [0, 2 pi) among them, and a NaN for the others.
+TEST(VectorPaths, SingleChainCosMatchesTheScalarOneOnFiniteFloats) {
+    if (!wideLanesAvailable()) {
+        GTEST_SKIP() << "no 256-bit lanes here";
+    }
+    std::vector<float> inputs = everyFewFloats();
+    for (float angle = 0.0f; angle < 6.2831855f; angle += 0.000123f) {
+        inputs.push_back(angle);
+    }
+    while (inputs.size() % 4 != 0) {
+        inputs.push_back(0.0f);
+    }
+    for (size_t i = 0; i < inputs.size(); i += 4) {
+        const Float4 x{inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3]};
+        const Float4 y = wideCosOneChain(x);
+        for (int k = 0; k < 4; ++k) {
+            if (std::isfinite(x[k])) {
+                ASSERT_TRUE(sameBits(y[k], portable::cos(x[k]))) << x[k];
+            } else {
+                ASSERT_TRUE(std::isnan(y[k])) << x[k];
             }
         }
     }
