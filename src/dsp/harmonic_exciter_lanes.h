@@ -32,6 +32,10 @@ private:
     // The curve's antiderivative for lanes 1 and 2 of each sample (lanes 0 and 3 give 0).
     __attribute__((target("avx2"))) void curvesOfMiddleLanesWide(const Float4* u, Float4* fu,
                                                                  int frames);
+    // The high-pass filter and the drive for each sample of a block in which every sample
+    // runs the lanes of activeBits (the other lanes give unspecified values).
+    void highPassRun(int activeBits, const Float4* x, const Float4* drive, Float4* a, Float4* u,
+                     int frames);
     // The steps of process after the curve's antiderivative.
     Float4 finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu, Float4 drive);
     // What those steps carry from one sample to the next.
