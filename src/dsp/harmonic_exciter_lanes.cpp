@@ -42,49 +42,62 @@ Float4 HarmonicExciterLanes::process(Mask4 active, int activeBits, Float4 x, Flo
 
 void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, const Float4* drive,
                                         Float4* out, int frames, bool wideLanes) {
-    Float4 a[maxBlockFrames];
-    Float4 u[maxBlockFrames];
-    Float4 fu[maxBlockFrames];
     bool sameLanes = frames > 0 && activeBits[0] != 0;
     for (int n = 1; n < frames && sameLanes; ++n) {
         sameLanes = activeBits[n] == activeBits[0];
     }
     if (sameLanes) {
-        highPassRun(activeBits[0], x, drive, a, u, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            u[n] = Float4{};   // where a sample runs no lane, read by no curve
-            if (activeBits[n] != 0) {
-                a[n] = highPass.processWhere(maskOfBits(activeBits[n]), x[n]);
-                u[n] = limited(a[n] * drive[n], splat(-exciterDriveLimit), splat(exciterDriveLimit));
-            }
-        }
-    }
-    if (wideLanes && sameLanes && activeBits[0] == 6) {
-        curvesOfMiddleLanesWide(u, fu, frames);
-    } else {
-        // The exponentials of the block first, then the logarithms: one sample's whole chain
-        // is longer than the out-of-order window holds twice, each half is not.
-        for (int n = 0; n < frames; ++n) {
-            if (activeBits[n] != 0) {
-                fu[n] = curveExp(u[n], activeBits[n]);
-            }
-        }
-        for (int n = 0; n < frames; ++n) {
-            if (activeBits[n] != 0) {
-                fu[n] = curveFromExp(u[n], fu[n], activeBits[n]);
-            }
-        }
-    }
-    if (sameLanes) {
-        finishRun(activeBits[0], a, u, fu, drive, out, frames);
+        processRun(activeBits[0], x, drive, out, frames, wideLanes);
         return;
+    }
+    Float4 a[maxBlockFrames];
+    Float4 u[maxBlockFrames];
+    Float4 fu[maxBlockFrames];
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            a[n] = highPass.processWhere(maskOfBits(activeBits[n]), x[n]);
+            u[n] = limited(a[n] * drive[n], splat(-exciterDriveLimit), splat(exciterDriveLimit));
+        }
+    }
+    // The exponentials of the block first, then the logarithms: one sample's whole chain is
+    // longer than the out-of-order window holds twice, each half is not.
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            fu[n] = curveExp(u[n], activeBits[n]);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            fu[n] = curveFromExp(u[n], fu[n], activeBits[n]);
+        }
     }
     for (int n = 0; n < frames; ++n) {
         if (activeBits[n] != 0) {
             out[n] = finish(maskOfBits(activeBits[n]), activeBits[n], a[n], u[n], fu[n], drive[n]);
         }
     }
+}
+
+void HarmonicExciterLanes::processRun(int activeBits, const Float4* x, const Float4* drive,
+                                      Float4* out, int frames, bool wideLanes) {
+    if (frames <= 0) {
+        return;
+    }
+    Float4 a[maxBlockFrames];
+    Float4 u[maxBlockFrames];
+    Float4 fu[maxBlockFrames];
+    highPassRun(activeBits, x, drive, a, u, frames);
+    if (wideLanes && activeBits == 6) {
+        curvesOfMiddleLanesWide(u, fu, frames);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            fu[n] = curveExp(u[n], activeBits);
+        }
+        for (int n = 0; n < frames; ++n) {
+            fu[n] = curveFromExp(u[n], fu[n], activeBits);
+        }
+    }
+    finishRun(activeBits, a, u, fu, drive, out, frames);
 }
 
 void HarmonicExciterLanes::highPassRun(int activeBits, const Float4* x, const Float4* drive,

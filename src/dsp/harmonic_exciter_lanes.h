@@ -27,6 +27,9 @@ struct HarmonicExciterLanes {
     // at a time in 256-bit registers (see wide_lanes.h).
     void processBlock(const int* activeBits, const Float4* x, const Float4* drive, Float4* out,
                       int frames, bool wideLanes = false);
+    // processBlock where every sample runs the lanes of activeBits (not 0).
+    void processRun(int activeBits, const Float4* x, const Float4* drive, Float4* out, int frames,
+                    bool wideLanes = false);
 
 private:
     // The curve's antiderivative for lanes 1 and 2 of each sample (lanes 0 and 3 give 0).
