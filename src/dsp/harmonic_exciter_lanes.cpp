@@ -97,7 +97,7 @@ void HarmonicExciterLanes::processRun(int activeBits, const Float4* x, const Flo
             fu[n] = curveFromExp(u[n], fu[n], activeBits);
         }
     }
-    finishRun(activeBits, a, u, fu, drive, out, frames, wideLanes);
+    finishRun(activeBits, a, u, fu, drive, out, frames);
 }
 
 void HarmonicExciterLanes::highPassRun(int activeBits, const Float4* x, const Float4* drive,
@@ -114,24 +114,18 @@ void HarmonicExciterLanes::highPassRun(int activeBits, const Float4* x, const Fl
     highPass.z2 = select(active, run.z2, highPass.z2);
 }
 
-inline __attribute__((always_inline)) Float4 HarmonicExciterLanes::shaped(
-    int activeBits, Float4 lastInput, Float4 lastIntegral, Float4 a, Float4 u, Float4 fu,
-    Float4 drive) {
-    // The curve itself, for the lanes whose input stood still, stays scalar, as it runs rarely.
-    Float4 y = (fu - lastIntegral) / (u - lastInput);
-    const int stillBits = activeBits & ~laneBits(abs(u - lastInput) > exciterStillBelow);
-    for (int k = 0; k < 3; ++k) {
-        if ((stillBits >> k & 1) != 0) {
-            y[k] = exciterCurve((u[k] + lastInput[k]) * 0.5f);
-        }
-    }
-    return y * exciterMakeUp / drive - a;
-}
-
 inline __attribute__((always_inline)) Float4 HarmonicExciterLanes::finishStep(
     Carried& carried, int activeBits, Float4 dcCoeff, Float4 a, Float4 u, Float4 fu,
     Float4 drive) {
-    const Float4 y = shaped(activeBits, carried.input, carried.integral, a, u, fu, drive);
+    // The curve itself, for the lanes whose input stood still, stays scalar, as it runs rarely.
+    Float4 y = (fu - carried.integral) / (u - carried.input);
+    const int stillBits = activeBits & ~laneBits(abs(u - carried.input) > exciterStillBelow);
+    for (int k = 0; k < 3; ++k) {
+        if ((stillBits >> k & 1) != 0) {
+            y[k] = exciterCurve((u[k] + carried.input[k]) * 0.5f);
+        }
+    }
+    y = y * exciterMakeUp / drive - a;
     const Float4 dc = dcCoeff * carried.dc + (y - carried.output);
     carried = {u, fu, y, dc};
     return dc;
@@ -150,74 +144,17 @@ Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Floa
 
 void HarmonicExciterLanes::finishRun(int activeBits, const Float4* a, const Float4* u,
                                      const Float4* fu, const Float4* drive, Float4* out,
-                                     int frames, bool wideLanes) {
-    if (frames <= 0) {
-        return;
-    }
-    // The shaped values first (each needs only the sample before's input and integral), two
-    // samples at a time where wideLanes; then the DC blocker's chain alone.
-    Float4 y[maxBlockFrames];
-    y[0] = shaped(activeBits, prevInput, prevIntegral, a[0], u[0], fu[0], drive[0]);
-    const int paired = wideLanes ? shapedPairs(activeBits, a, u, fu, drive, y, frames) : 1;
-    for (int n = paired; n < frames; ++n) {
-        y[n] = shaped(activeBits, u[n - 1], fu[n - 1], a[n], u[n], fu[n], drive[n]);
-    }
+                                     int frames) {
+    Carried carried{prevInput, prevIntegral, prevOutput, dcState};
     const Float4 coeff = dcCoeff;
-    Float4 dc = dcState;
-    Float4 output = prevOutput;
     for (int n = 0; n < frames; ++n) {
-        dc = coeff * dc + (y[n] - output);
-        output = y[n];
-        out[n] = dc;
+        out[n] = finishStep(carried, activeBits, coeff, a[n], u[n], fu[n], drive[n]);
     }
     const Mask4 active = maskOfBits(activeBits);
-    dcState = select(active, dc, dcState);
-    prevOutput = select(active, output, prevOutput);
-    prevInput = select(active, u[frames - 1], prevInput);
-    prevIntegral = select(active, fu[frames - 1], prevIntegral);
-}
-
-namespace {
-
-// Samples n and n + 1 of an array, side by side.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 load(const Float4* n) {
-    return _mm256_loadu_ps(reinterpret_cast<const float*>(n));
-}
-
-}   // namespace
-
-__attribute__((target("avx2"))) int HarmonicExciterLanes::shapedPairs(
-    int activeBits, const Float4* a, const Float4* u, const Float4* fu, const Float4* drive,
-    Float4* y, int frames) {
-    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 makeUp = _mm256_set1_ps(exciterMakeUp);
-    const __m256 stillBelow = _mm256_set1_ps(exciterStillBelow);
-    const int pairBits = activeBits | activeBits << 4;
-    int n = 1;
-    for (; n + 1 < frames; n += 2) {
-        // shaped for samples n and n + 1, each half as it computes.
-        const __m256 un = load(&u[n]);
-        const __m256 last = load(&u[n - 1]);
-        const __m256 step = un - last;
-        __m256 slope = (load(&fu[n]) - load(&fu[n - 1])) / step;
-        const int stillBits =
-            pairBits & ~_mm256_movemask_ps(_mm256_cmp_ps(_mm256_and_ps(step, signless), stillBelow,
-                                                         _CMP_GT_OQ));
-        if (stillBits != 0) {
-            alignas(32) float lanes[8];
-            _mm256_store_ps(lanes, slope);
-            for (int k = 0; k < 8; ++k) {
-                if ((stillBits >> k & 1) != 0) {
-                    const int m = n + k / 4;
-                    lanes[k] = exciterCurve((u[m][k % 4] + u[m - 1][k % 4]) * 0.5f);
-                }
-            }
-            slope = _mm256_load_ps(lanes);
-        }
-        _mm256_storeu_ps(reinterpret_cast<float*>(&y[n]),
-                         slope * makeUp / load(&drive[n]) - load(&a[n]));
-    }
-    return n;
+    dcState = select(active, carried.dc, dcState);
+    prevOutput = select(active, carried.output, prevOutput);
+    prevInput = select(active, carried.input, prevInput);
+    prevIntegral = select(active, carried.integral, prevIntegral);
 }
 
 namespace {

@@ -45,23 +45,13 @@ private:
     struct Carried {
         Float4 input, integral, output, dc;
     };
-    // The curve's difference quotient (the curve itself where the input stood still) scaled
-    // back less the clean band: what finish takes into the DC blocker.
-    static Float4 shaped(int activeBits, Float4 lastInput, Float4 lastIntegral, Float4 a,
-                         Float4 u, Float4 fu, Float4 drive);
     // finish's arithmetic for the lanes of activeBits, every lane of `carried` taking its new
     // value (finish keeps the others').
     static Float4 finishStep(Carried& carried, int activeBits, Float4 dcCoeff, Float4 a,
                              Float4 u, Float4 fu, Float4 drive);
     // finish for each sample of a block in which every sample runs the lanes of activeBits:
-    // the shaped values first, two samples at a time in 256-bit registers where wideLanes,
-    // then the DC blocker's chain; the lanes that do not run take their carried values back
+    // the carried values stay in registers, and the lanes that do not run take theirs back
     // at the end.
     void finishRun(int activeBits, const Float4* a, const Float4* u, const Float4* fu,
-                   const Float4* drive, Float4* out, int frames, bool wideLanes);
-    // shaped for samples 1 and 2, 3 and 4, ... into y; returns the first sample it left.
-    __attribute__((target("avx2"))) static int shapedPairs(int activeBits, const Float4* a,
-                                                           const Float4* u, const Float4* fu,
-                                                           const Float4* drive, Float4* y,
-                                                           int frames);
+                   const Float4* drive, Float4* out, int frames);
 };
