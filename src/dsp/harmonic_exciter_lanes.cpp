@@ -78,40 +78,18 @@ void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, 
     }
 }
 
-void HarmonicExciterLanes::processRun(int activeBits, const Float4* x, const Float4* drive,
-                                      Float4* out, int frames, bool wideLanes) {
-    if (frames <= 0) {
-        return;
-    }
-    Float4 a[maxBlockFrames];
-    Float4 u[maxBlockFrames];
-    Float4 fu[maxBlockFrames];
-    highPassRun(activeBits, x, drive, a, u, frames);
+void HarmonicExciterLanes::curvesRun(int activeBits, const Float4* u, Float4* fu, int frames,
+                                     bool wideLanes) {
     if (wideLanes && activeBits == 6) {
         curvesOfMiddleLanesWide(u, fu, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            fu[n] = curveExp(u[n], activeBits);
-        }
-        for (int n = 0; n < frames; ++n) {
-            fu[n] = curveFromExp(u[n], fu[n], activeBits);
-        }
+        return;
     }
-    finishRun(activeBits, a, u, fu, drive, out, frames);
-}
-
-void HarmonicExciterLanes::highPassRun(int activeBits, const Float4* x, const Float4* drive,
-                                       Float4* a, Float4* u, int frames) {
-    // Every lane of a copy moves on, the states in registers; the lanes that do not run take
-    // theirs back at the end.
-    BiquadLanes run = highPass;
     for (int n = 0; n < frames; ++n) {
-        a[n] = run.process(x[n]);
-        u[n] = limited(a[n] * drive[n], splat(-exciterDriveLimit), splat(exciterDriveLimit));
+        fu[n] = curveExp(u[n], activeBits);
     }
-    const Mask4 active = maskOfBits(activeBits);
-    highPass.z1 = select(active, run.z1, highPass.z1);
-    highPass.z2 = select(active, run.z2, highPass.z2);
+    for (int n = 0; n < frames; ++n) {
+        fu[n] = curveFromExp(u[n], fu[n], activeBits);
+    }
 }
 
 inline __attribute__((always_inline)) Float4 HarmonicExciterLanes::finishStep(

@@ -13,10 +13,12 @@ constexpr const SharedVoicing& v = bandVoicing;
 void WidenStage::setupLane(int b, const BandDesign& design) {
     exciteAmount[b] = design.exciteAmount;
     widthLine.setupLane(b, design.widthLine);
+    ahead.frames = 0;
     exciter.setupLane(b, design.exciter);
 }
 
 void WidenStage::clear() {
+    ahead.frames = 0;
     widthLine.clear();
     exciter.clear();
 }
@@ -26,6 +28,7 @@ inline __attribute__((always_inline)) void WidenStage::widen(int activeBits, Ban
     const Mask4 widening = active(activeBits, step);
     const int wideningBits = laneBits(widening);
     if (wideningBits != 0) {
+        ahead.frames = 0;   // the oscillator moves on without it
         mix(widening, wideningBits, widthLine.process(widening, wideningBits, step.side), step);
     }
 }
@@ -71,13 +74,23 @@ bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool w
         }
         line[n] = steps[n].side;
     }
-    ModulatedAllpassLanes* const sections[1] = {&widthLine};
     ModulatedAllpassLanes::Lines::Place places[1][ModulatedAllpassLanes::maxRunFrames];
-    ModulatedAllpassLanes::placeRuns(sections, places, frames, wideningBits);
-    if (wideLanes) {
-        readRunPaired(widthLine, places[0], line, frames, wideningBits);
+    const ModulatedAllpassLanes::Lines::Place* placed = places[0];
+    if (ahead.frames == frames && ahead.runBits == wideningBits) {
+        // Found during the piece before: the oscillator where placeRuns would leave it.
+        placed = ahead.places;
+        widthLine.s = ahead.s;
+        widthLine.c = ahead.c;
+        widthLine.writeIndex = ahead.writeIndex;
     } else {
-        widthLine.readRun(places[0], line, frames, wideningBits);
+        ModulatedAllpassLanes* const sections[1] = {&widthLine};
+        ModulatedAllpassLanes::placeRuns(sections, places, frames, wideningBits);
+    }
+    ahead.frames = 0;
+    if (wideLanes) {
+        readRunPaired(widthLine, placed, line, frames, wideningBits);
+    } else {
+        widthLine.readRun(placed, line, frames, wideningBits);
     }
     // The widened side in place of the line's output, and what the exciter takes.
     Float4 gain[bandPieceFrames];
@@ -98,12 +111,47 @@ bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool w
         return true;
     }
     Float4 harmonics[bandPieceFrames];
-    exciter.processRun(excitingBits, line, drive, harmonics, frames, wideLanes);
+    if (wideningBits == allBandBits) {
+        exciteLookingAhead<true>(excitingBits, line, drive, harmonics, frames, wideLanes);
+    } else {
+        exciteLookingAhead<false>(excitingBits, line, drive, harmonics, frames, wideLanes,
+                                  wideningBits);
+    }
     const Mask4 exciting = maskOfBits(excitingBits);
     for (int n = 0; n < frames; ++n) {
         steps[n].side = select(exciting, line[n] + gain[n] * harmonics[n], line[n]);
     }
     return true;
+}
+
+template <bool everyLane>
+void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Float4* drive,
+                                    Float4* harmonics, int frames, bool wideLanes, int runBits) {
+    // placeRuns' steps for one section, lane by lane, for the next piece from where this
+    // one leaves the oscillator; the next piece takes them if the same lanes widen over as
+    // many samples. The high-pass filter's chain leaves room for the oscillator's.
+    constexpr int mask = ModulatedAllpass::capacity - 1;
+    const Mask4 running = maskOfBits(runBits);
+    const Float4 k = widthLine.k;
+    const Float4 depth = widthLine.modDepth;
+    const Float4 base = widthLine.baseDelay;
+    Float4 sine = widthLine.s;
+    Float4 cosine = widthLine.c;
+    Int4 index = widthLine.writeIndex;
+    exciter.processRun(excitingBits, x, drive, harmonics, frames, wideLanes, [&](int n) {
+        const Float4 sNew = sine + k * cosine;
+        const Float4 cNew = cosine - k * sNew;
+        ahead.places[n] = ModulatedAllpassLanes::Lines::place(index, sNew * depth + base);
+        const Int4 next = (index + 1) & mask;
+        sine = where<everyLane>(running, sNew, sine);
+        cosine = where<everyLane>(running, cNew, cosine);
+        index = where<everyLane>(running, next, index);
+    });
+    ahead.s = sine;
+    ahead.c = cosine;
+    ahead.writeIndex = index;
+    ahead.frames = frames;
+    ahead.runBits = runBits;
 }
 
 __attribute__((target("avx2"))) int WidenStage::mixPairs(Mask4 widening, int wideningBits,

@@ -47,6 +47,22 @@ private:
     __attribute__((target("avx2"))) int mixPairs(Mask4 widening, int wideningBits, Float4* line,
                                                  const BandStep* steps, Float4* gain,
                                                  Float4* drive, int frames) const;
+    // The width line's places for the next piece, found during this one where its lanes
+    // widen throughout and excite (frames 0: none).
+    struct LookAhead {
+        ModulatedAllpassLanes::Lines::Place places[ModulatedAllpassLanes::maxRunFrames];
+        Float4 s{}, c{};
+        Int4 writeIndex{};
+        int frames = 0;
+        int runBits = 0;
+    };
+    LookAhead ahead;
+    // exciter.processRun over a run of the lanes of runBits widening, the width line's places
+    // for the next piece found beside its high-pass filter; everyLane: runBits is 7.
+    template <bool everyLane>
+    void exciteLookingAhead(int excitingBits, const Float4* x, const Float4* drive,
+                            Float4* harmonics, int frames, bool wideLanes,
+                            int runBits = allBandBits);
     void excite(BandStep& step);
     void excitePiece(BandStep* steps, int frames, bool wideLanes);
 };
