@@ -13,10 +13,12 @@ constexpr const SharedVoicing& v = bandVoicing;
 void WidenStage::setupLane(int b, const BandDesign& design) {
     exciteAmount[b] = design.exciteAmount;
     widthLine.setupLane(b, design.widthLine);
+    ahead.frames = 0;
     exciter.setupLane(b, design.exciter);
 }
 
 void WidenStage::clear() {
+    ahead.frames = 0;
     widthLine.clear();
     exciter.clear();
 }
@@ -26,6 +28,7 @@ inline __attribute__((always_inline)) void WidenStage::widen(int activeBits, Ban
     const Mask4 widening = active(activeBits, step);
     const int wideningBits = laneBits(widening);
     if (wideningBits != 0) {
+        ahead.frames = 0;   // the oscillator moves on without it
         mix(widening, wideningBits, widthLine.process(widening, wideningBits, step.side), step);
     }
 }
@@ -35,15 +38,23 @@ inline __attribute__((always_inline)) Mask4 WidenStage::active(int activeBits,
     return maskOfBits(activeBits) & (step.width > v.wideningAbove);
 }
 
+inline __attribute__((always_inline)) WidenStage::Mixed WidenStage::mixed(Mask4 widening,
+                                                                           int wideningBits,
+                                                                           Float4 line, Float4 side,
+                                                                           Float4 width) const {
+    const Float4 e = minOf(width - 1.0f, splat(1.0f));
+    const Float4 wider = line * (v.widthLineMix * e) + (1.0f - v.widthLineMix * e) * side;
+    return {wideningBits == allBandBits ? wider : select(widening, wider, side), e * exciteAmount,
+            v.exciteDriveSlope * e + v.exciteDriveBase};
+}
+
 inline __attribute__((always_inline)) void WidenStage::mix(Mask4 widening, int wideningBits,
                                                            Float4 line, BandStep& step) {
-    const Float4 side = step.side;
-    const Float4 e = minOf(step.width - 1.0f, splat(1.0f));
-    const Float4 wider = line * (v.widthLineMix * e) + (1.0f - v.widthLineMix * e) * side;
-    step.side = wideningBits == allBandBits ? wider : select(widening, wider, side);
+    const Mixed m = mixed(widening, wideningBits, line, step.side, step.width);
+    step.side = m.side;
     step.excitingBits = laneBits(widening & (exciteAmount > 0.0f));
-    step.exciteGain = e * exciteAmount;
-    step.drive = v.exciteDriveSlope * e + v.exciteDriveBase;
+    step.exciteGain = m.gain;
+    step.drive = m.drive;
 }
 
 bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool wideLanes) {
@@ -63,28 +74,90 @@ bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool w
         }
         line[n] = steps[n].side;
     }
-    ModulatedAllpassLanes* const sections[1] = {&widthLine};
     ModulatedAllpassLanes::Lines::Place places[1][ModulatedAllpassLanes::maxRunFrames];
-    ModulatedAllpassLanes::placeRuns(sections, places, frames, wideningBits);
-    if (wideLanes) {
-        readRunPaired(widthLine, places[0], line, frames, wideningBits);
+    const ModulatedAllpassLanes::Lines::Place* placed = places[0];
+    if (ahead.frames == frames && ahead.runBits == wideningBits) {
+        // Found during the piece before: the oscillator where placeRuns would leave it.
+        placed = ahead.places;
+        widthLine.s = ahead.s;
+        widthLine.c = ahead.c;
+        widthLine.writeIndex = ahead.writeIndex;
     } else {
-        widthLine.readRun(places[0], line, frames, wideningBits);
+        ModulatedAllpassLanes* const sections[1] = {&widthLine};
+        ModulatedAllpassLanes::placeRuns(sections, places, frames, wideningBits);
     }
+    ahead.frames = 0;
     if (wideLanes) {
-        mixPairs(widening, wideningBits, line, steps, frames);
+        readRunPaired(widthLine, placed, line, frames, wideningBits);
     } else {
+        widthLine.readRun(placed, line, frames, wideningBits);
+    }
+    // The widened side in place of the line's output, and what the exciter takes.
+    Float4 gain[bandPieceFrames];
+    Float4 drive[bandPieceFrames];
+    for (int n = wideLanes ? mixPairs(widening, wideningBits, line, steps, gain, drive, frames)
+                           : 0;
+         n < frames; ++n) {
+        const Mixed m = mixed(widening, wideningBits, line[n], steps[n].side, steps[n].width);
+        line[n] = m.side;
+        gain[n] = m.gain;
+        drive[n] = m.drive;
+    }
+    const int excitingBits = laneBits(widening & (exciteAmount > 0.0f));
+    if (excitingBits == 0) {
         for (int n = 0; n < frames; ++n) {
-            mix(widening, wideningBits, line[n], steps[n]);
+            steps[n].side = line[n];
         }
+        return true;
+    }
+    Float4 harmonics[bandPieceFrames];
+    if (wideningBits == allBandBits) {
+        exciteLookingAhead<true>(excitingBits, line, drive, harmonics, frames, wideLanes);
+    } else {
+        exciteLookingAhead<false>(excitingBits, line, drive, harmonics, frames, wideLanes,
+                                  wideningBits);
+    }
+    const Mask4 exciting = maskOfBits(excitingBits);
+    for (int n = 0; n < frames; ++n) {
+        steps[n].side = select(exciting, line[n] + gain[n] * harmonics[n], line[n]);
     }
     return true;
 }
 
-__attribute__((target("avx2"))) void WidenStage::mixPairs(Mask4 widening, int wideningBits,
-                                                          const Float4* line, BandStep* steps,
-                                                          int frames) {
-    const int excitingBits = laneBits(widening & (exciteAmount > 0.0f));
+template <bool everyLane>
+void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Float4* drive,
+                                    Float4* harmonics, int frames, bool wideLanes, int runBits) {
+    // placeRuns' steps for one section, lane by lane, for the next piece from where this
+    // one leaves the oscillator; the next piece takes them if the same lanes widen over as
+    // many samples. The high-pass filter's chain leaves room for the oscillator's.
+    constexpr int mask = ModulatedAllpass::capacity - 1;
+    const Mask4 running = maskOfBits(runBits);
+    const Float4 k = widthLine.k;
+    const Float4 depth = widthLine.modDepth;
+    const Float4 base = widthLine.baseDelay;
+    Float4 sine = widthLine.s;
+    Float4 cosine = widthLine.c;
+    Int4 index = widthLine.writeIndex;
+    exciter.processRun(excitingBits, x, drive, harmonics, frames, wideLanes, [&](int n) {
+        const Float4 sNew = sine + k * cosine;
+        const Float4 cNew = cosine - k * sNew;
+        ahead.places[n] = ModulatedAllpassLanes::Lines::place(index, sNew * depth + base);
+        const Int4 next = (index + 1) & mask;
+        sine = where<everyLane>(running, sNew, sine);
+        cosine = where<everyLane>(running, cNew, cosine);
+        index = where<everyLane>(running, next, index);
+    });
+    ahead.s = sine;
+    ahead.c = cosine;
+    ahead.writeIndex = index;
+    ahead.frames = frames;
+    ahead.runBits = runBits;
+}
+
+__attribute__((target("avx2"))) int WidenStage::mixPairs(Mask4 widening, int wideningBits,
+                                                         Float4* line, const BandStep* steps,
+                                                         Float4* gain, Float4* drive,
+                                                         int frames) const {
     const __m256 keep = _mm256_castsi256_ps(wide::joined(widening, widening));
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 lineMix = _mm256_set1_ps(v.widthLineMix);
@@ -93,29 +166,20 @@ __attribute__((target("avx2"))) void WidenStage::mixPairs(Mask4 widening, int wi
     const __m256 base = _mm256_set1_ps(v.exciteDriveBase);
     int n = 0;
     for (; n + 1 < frames; n += 2) {
-        BandStep& a = steps[n];
-        BandStep& b = steps[n + 1];
-        // mix in each half: minOf's operands as it orders them.
+        const BandStep& a = steps[n];
+        const BandStep& b = steps[n + 1];
+        // mixed in each half: minOf's operands as it orders them.
+        float* lines = reinterpret_cast<float*>(&line[n]);
         const __m256 side = wide::joined(a.side, b.side);
         const __m256 e = _mm256_min_ps(one, wide::joined(a.width, b.width) - one);
         const __m256 mixE = lineMix * e;
-        const __m256 wider =
-            _mm256_loadu_ps(reinterpret_cast<const float*>(&line[n])) * mixE + (one - mixE) * side;
-        const __m256 out =
-            wideningBits == allBandBits ? wider : _mm256_blendv_ps(side, wider, keep);
-        const __m256 gain = e * amount;
-        const __m256 drive = slope * e + base;
-        a.side = wide::lowHalf(out);
-        b.side = wide::highHalf(out);
-        a.excitingBits = b.excitingBits = excitingBits;
-        a.exciteGain = wide::lowHalf(gain);
-        b.exciteGain = wide::highHalf(gain);
-        a.drive = wide::lowHalf(drive);
-        b.drive = wide::highHalf(drive);
+        const __m256 wider = _mm256_loadu_ps(lines) * mixE + (one - mixE) * side;
+        _mm256_storeu_ps(lines, wideningBits == allBandBits ? wider
+                                                            : _mm256_blendv_ps(side, wider, keep));
+        _mm256_storeu_ps(reinterpret_cast<float*>(&gain[n]), e * amount);
+        _mm256_storeu_ps(reinterpret_cast<float*>(&drive[n]), slope * e + base);
     }
-    if (n < frames) {
-        mix(widening, wideningBits, line[n], steps[n]);
-    }
+    return n;
 }
 
 void WidenStage::step(int activeBits, BandStep& s) {
@@ -131,11 +195,13 @@ void WidenStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wid
     if (!plan.anyWidens) {
         return;
     }
-    // With the same bands widening throughout, the width line runs in two passes.
-    if (!widenInRuns(plan.activeBits, steps, frames, wideLanes)) {
-        for (int n = 0; n < frames; ++n) {
-            widen(plan.activeBits, steps[n]);
-        }
+    // With the same bands widening throughout, the width line runs in two passes and the
+    // exciter over the whole run.
+    if (widenInRuns(plan.activeBits, steps, frames, wideLanes)) {
+        return;
+    }
+    for (int n = 0; n < frames; ++n) {
+        widen(plan.activeBits, steps[n]);
     }
     excitePiece(steps, frames, wideLanes);
 }

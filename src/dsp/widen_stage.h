@@ -29,15 +29,40 @@ private:
     void widen(int activeBits, BandStep& step);
     // The lanes of activeBits whose width lies above 100 %.
     static Mask4 active(int activeBits, const BandStep& step);
-    // The widening lanes' mix of the width line's output with the side, into the step.
+    // The widening lanes' mix of the width line's output with the side, and the exciter's
+    // gain and drive.
+    struct Mixed {
+        Float4 side, gain, drive;
+    };
+    Mixed mixed(Mask4 widening, int wideningBits, Float4 line, Float4 side, Float4 width) const;
+    // mixed, into the step.
     void mix(Mask4 widening, int wideningBits, Float4 line, BandStep& step);
-    // The piece's widening where the same lanes widen throughout (false, and nothing done,
-    // where they do not): the width line in ModulatedAllpassLanes' two passes, two samples
-    // at a time where wideLanes.
+    // The piece's widening and harmonics where the same lanes widen throughout (false, and
+    // nothing done, where they do not): the width line in ModulatedAllpassLanes' two passes,
+    // two samples at a time where wideLanes, then the exciter over the whole run.
     bool widenInRuns(int activeBits, BandStep* steps, int frames, bool wideLanes);
-    // mix for each sample of a piece, two samples at a time in 256-bit registers.
-    __attribute__((target("avx2"))) void mixPairs(Mask4 widening, int wideningBits,
-                                                  const Float4* line, BandStep* steps, int frames);
+    // mixed for each pair of samples of a piece, two samples at a time in 256-bit registers:
+    // the side in place of the line's output, the gains and the drives beside it. Returns how
+    // many samples it took (all but an odd last one).
+    __attribute__((target("avx2"))) int mixPairs(Mask4 widening, int wideningBits, Float4* line,
+                                                 const BandStep* steps, Float4* gain,
+                                                 Float4* drive, int frames) const;
+    // The width line's places for the next piece, found during this one where its lanes
+    // widen throughout and excite (frames 0: none).
+    struct LookAhead {
+        ModulatedAllpassLanes::Lines::Place places[ModulatedAllpassLanes::maxRunFrames];
+        Float4 s{}, c{};
+        Int4 writeIndex{};
+        int frames = 0;
+        int runBits = 0;
+    };
+    LookAhead ahead;
+    // exciter.processRun over a run of the lanes of runBits widening, the width line's places
+    // for the next piece found beside its high-pass filter; everyLane: runBits is 7.
+    template <bool everyLane>
+    void exciteLookingAhead(int excitingBits, const Float4* x, const Float4* drive,
+                            Float4* harmonics, int frames, bool wideLanes,
+                            int runBits = allBandBits);
     void excite(BandStep& step);
     void excitePiece(BandStep* steps, int frames, bool wideLanes);
 };
