@@ -205,6 +205,64 @@ inline __attribute__((always_inline)) void DepthStage::depthDelays(Mask4 deep, P
 
 __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* steps, Float4* outL,
                                                                Float4* outR, int frames) {
+    // First where every depth read of the block reads: the oscillator and the conversions
+    // make a long path to each read, which a pass of their own keeps off the reads' and the
+    // filters' path. The slots stay in memory, from where the reads take them straight into
+    // the address registers.
+    struct Places {
+        std::int32_t slot[3][8];   // the left history's beside the right one's
+        __m256 t[3];
+    };
+    alignas(32) Places places[bandPieceFrames];
+    {
+        constexpr int mask = bandHistoryCapacity - 1;
+        Float4 s = depthS;
+        Float4 c = depthC;
+        const Float4 rate = depthK;
+        const Float4 modDepth = tapModDepth;
+        __m256 taps[3];
+        __m256 signs[3];
+        __m256i indexLess2[3];
+        const PackedIndex w = packedLanes(historyIndex);
+        for (int j = 0; j < 3; ++j) {
+            taps[j] = wide::joined(leftTaps[j], rightTaps[j]);
+            signs[j] = wide::joined(std::bit_cast<Float4>(leftSigns[j]),
+                                    std::bit_cast<Float4>(rightSigns[j]));
+            indexLess2[j] = wide::joined(w.v[j] - 2, w.v[j] - 2);
+        }
+        const __m256i indexMask = _mm256_set1_epi32(mask);
+        const __m256i indexStep = _mm256_set1_epi32(1);
+        for (int n = 0; n < frames; ++n) {
+            s = s + rate * c;
+            c = c - rate * s;
+            // depthDelays' sums, the left taps' beside the right ones'.
+            const Float4 m = s * modDepth;
+            const __m256 mm = wide::joined(m, m);
+            __m256 delay[3];
+            delay[0] =
+                taps[0] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(0, 2, 1, 0)), signs[0]);
+            delay[1] =
+                taps[1] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(1, 0, 2, 1)), signs[1]);
+            delay[2] =
+                taps[2] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(2, 1, 0, 2)), signs[2]);
+            for (int j = 0; j < 3; ++j) {
+                // LaneLines::position: the clamp (a NaN gives 2), the slot of y3 and the
+                // fraction.
+                const __m256 d = _mm256_min_ps(_mm256_max_ps(delay[j], _mm256_set1_ps(2.0f)),
+                                               _mm256_set1_ps(static_cast<float>(mask - 3)));
+                const __m256i i = _mm256_cvttps_epi32(d);
+                places[n].t[j] = d - _mm256_cvtepi32_ps(i);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(places[n].slot[j]),
+                                   _mm256_and_si256(_mm256_sub_epi32(indexLess2[j], i), indexMask));
+                indexLess2[j] =
+                    _mm256_and_si256(_mm256_add_epi32(indexLess2[j], indexStep), indexMask);
+            }
+        }
+        historyIndex = (historyIndex + frames) & mask;
+        depthS = s;
+        depthC = c;
+    }
+
     const Mask4 every = maskOfBits(allBandBits);
     // The taps' weights for the left reads (low halves) and the right ones (high halves):
     // earlyL = 0.44 tap0 - 0.27 tap2 beside earlyR = 0.44 tap4 + 0.27 tap6, crossR =
@@ -225,26 +283,12 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
     const __m256 airCoefficient = wide::joined(airLeft.coefficient, airRight.coefficient);
     const Mask4 airyLanes = every & (airDamping > 0.0f);
     const bool airy = anyLane(airyLanes);
-    const __m256 airyMask = wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
+    const __m256 airyMask =
+        wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
     const __m256 damping = wide::joined(airDamping, airDamping);
     const __m256 one = _mm256_set1_ps(1.0f);
-    // The oscillator, the history slots and the packed delays' parts in registers for the
-    // block (the line stores would otherwise send them through memory at every sample).
-    Float4 s = depthS;
-    Float4 c = depthC;
-    const Float4 rate = depthK;
-    const Float4 modDepth = tapModDepth;
-    __m256 taps[3];
-    __m256 signs[3];
-    __m256i indexLess2[3];
-    const PackedIndex w = packedLanes(historyIndex);
-    for (int j = 0; j < 3; ++j) {
-        taps[j] = wide::joined(leftTaps[j], rightTaps[j]);
-        signs[j] = wide::joined(std::bit_cast<Float4>(leftSigns[j]), std::bit_cast<Float4>(rightSigns[j]));
-        indexLess2[j] = wide::joined(w.v[j] - 2, w.v[j] - 2);
-    }
-    const __m256i indexMask = _mm256_set1_epi32(bandHistoryCapacity - 1);
-    const __m256i indexStep = _mm256_set1_epi32(1);
+    // The history slots in registers for the block (the line stores would otherwise send
+    // them through memory at every sample).
     int slotLeft = historyLeft.slot[0];
     int slotRight = historyRight.slot[0];
     for (int n = 0; n < frames; ++n) {
@@ -254,20 +298,14 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
         historyRight.writeAll(slotRight, r.right);
         slotLeft = (slotLeft + 1) & (bandHistoryCapacity - 1);
         slotRight = (slotRight + 1) & (bandHistoryCapacity - 1);
-        s = s + rate * c;
-        c = c - rate * s;
-        // depthDelays' sums, the left taps' beside the right ones'.
-        const Float4 m = s * modDepth;
-        const __m256 mm = wide::joined(m, m);
-        __m256 delay[3];
-        delay[0] = taps[0] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(0, 2, 1, 0)), signs[0]);
-        delay[1] = taps[1] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(1, 0, 2, 1)), signs[1]);
-        delay[2] = taps[2] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(2, 1, 0, 2)), signs[2]);
+        const Places& p = places[n];
         __m256 packed[3];
-        wide::readCubicJoined(historyLeft, historyRight, indexLess2, delay, packed);
-        for (int j = 0; j < 3; ++j) {
-            indexLess2[j] = _mm256_and_si256(_mm256_add_epi32(indexLess2[j], indexStep), indexMask);
-        }
+        packed[0] = wide::cubicAcross<bandHistoryCapacity, 0>(historyLeft, historyRight, p.slot[0],
+                                                              p.slot[0] + 4, p.t[0]);
+        packed[1] = wide::cubicAcross<bandHistoryCapacity, 1>(historyLeft, historyRight, p.slot[1],
+                                                              p.slot[1] + 4, p.t[1]);
+        packed[2] = wide::cubicAcross<bandHistoryCapacity, 2>(historyLeft, historyRight, p.slot[2],
+                                                              p.slot[2] + 4, p.t[2]);
         // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
         __m256 a{}, b{}, cc{}, d{};
         wide::unpackThree(packed, a, b, cc, d);
@@ -292,13 +330,10 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
         outL[n] = wide::lowHalf(mixed);
         outR[n] = wide::highHalf(mixed);
     }
-    historyIndex = (historyIndex + frames) & (bandHistoryCapacity - 1);
     for (int j = 0; j < 3; ++j) {
         historyLeft.slot[j] = slotLeft;
         historyRight.slot[j] = slotRight;
     }
-    depthS = s;
-    depthC = c;
     earlyLeft.state = wide::lowHalf(earlyState);
     earlyRight.state = wide::highHalf(earlyState);
     crossToRight.state = wide::lowHalf(crossState);
