@@ -291,6 +291,10 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
     // them through memory at every sample).
     int slotLeft = historyLeft.slot[0];
     int slotRight = historyRight.slot[0];
+    struct Wet {
+        __m256 early, cross, sample;
+    };
+    alignas(32) Wet wet[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
         Reflection r{};
         sides(steps[n], r);
@@ -309,14 +313,18 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
         // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
         __m256 a{}, b{}, cc{}, d{};
         wide::unpackThree(packed, a, b, cc, d);
-        const __m256 early = early1 * a + early2 * b;
-        const __m256 cross = cross1 * cc + cross2 * d;
-
+        wet[n].early = early1 * a + early2 * b;
+        wet[n].cross = cross1 * cc + cross2 * d;
+        wet[n].sample = wide::joined(r.left, r.right);
+    }
+    for (int n = 0; n < frames; ++n) {
+        const __m256 early = wet[n].early;
+        const __m256 cross = wet[n].cross;
         // mixReflections<true>, both sides at once.
         earlyState = earlyState + (early - earlyState) * earlyCoefficient;
         crossState = crossState + (cross - crossState) * crossCoefficient;
         const __m256 depth = wide::joined(steps[n].depth, steps[n].depth);
-        __m256 sample = wide::joined(r.left, r.right);
+        __m256 sample = wet[n].sample;
         if (airy) {
             const __m256 k = depth * damping;
             const __m256 air = airState + (sample - airState) * airCoefficient;
