@@ -1,5 +1,6 @@
 #include "depth_stage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -49,6 +50,15 @@ void DepthStage::setupLane(int b, const BandDesign& design) {
         }
     }
     tapModDepth[b] = design.tapModDepth;
+    // The reads across time need every read to stay well behind where the block's later
+    // samples write; the modulation swings about as far as its depth either way.
+    float longest = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        for (int lane = 0; lane < 3; ++lane) {
+            longest = std::max(longest, tapDelay[i][lane] + 2.0f * tapModDepth[lane]);
+        }
+    }
+    readsFitAcrossTime = longest < static_cast<float>(bandHistoryCapacity - 2 * bandPieceFrames);
     depthK[b] = design.depthLfo.k;
     depthStartS[b] = design.depthLfo.s;
     depthStartC[b] = design.depthLfo.c;
@@ -203,8 +213,182 @@ inline __attribute__((always_inline)) void DepthStage::depthDelays(Mask4 deep, P
     }
 }
 
+// A sample's reflections before their filters, left beside right: (earlyL | earlyR) and
+// (crossR | crossL) as backBlockWide's filters take them, and the sample (left | right).
+struct DepthStage::WideReflection {
+    __m256 early, cross, sample;
+};
+
 __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* steps, Float4* outL,
                                                                Float4* outR, int frames) {
+    alignas(32) WideReflection wet[bandPieceFrames];
+    if (readsFitAcrossTime) {
+        reflectAcrossTime(steps, frames, wet);
+    } else {
+        reflectBySample(steps, frames, wet);
+    }
+    mixWide(steps, wet, outL, outR, frames);
+}
+
+namespace {
+
+// The weights of the taps in the early and the cross reflections. A subtraction is the
+// addition of the negated product, bit for bit.
+constexpr float earlyFirst = v.earlyFirstTap;
+constexpr float earlySecond = v.earlySecondTap;
+constexpr float crossFirst = v.crossFirstTap;
+constexpr float crossSecond = v.crossSecondTap;
+
+// One depth read of band b's line at eight consecutive samples, the first of which writes
+// at index + 2: the delays, the clamp and the fractions as LaneLines::position has them,
+// and the cubic of LaneLines::readCubic. Its points mostly lie one slot on from one sample
+// to the next, where four loads fetch each point of all eight; a whole slot's step of the
+// delay in between, or the end of the line, takes the points one by one.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readAcrossTime(const float* line,
+                                                                         __m256i indexLess2,
+                                                                         __m256 delay) {
+    constexpr int mask = bandHistoryCapacity - 1;
+    const __m256 d = _mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
+                                   _mm256_set1_ps(static_cast<float>(mask - 3)));
+    const __m256i i = _mm256_cvttps_epi32(d);
+    const __m256 t = d - _mm256_cvtepi32_ps(i);
+    const __m256i first =
+        _mm256_and_si256(_mm256_sub_epi32(indexLess2, i), _mm256_set1_epi32(mask));
+    const int first0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(first));
+    const __m256i run =
+        _mm256_add_epi32(_mm256_set1_epi32(first0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256 y3{}, y2{}, y1{}, y0{};
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(first, run)) == -1) [[likely]] {
+        const float* p = line + first0;
+        y3 = _mm256_loadu_ps(p);
+        y2 = _mm256_loadu_ps(p + 1);
+        y1 = _mm256_loadu_ps(p + 2);
+        y0 = _mm256_loadu_ps(p + 3);
+    } else {
+        y3 = _mm256_i32gather_ps(line, first, 4);
+        y2 = _mm256_i32gather_ps(line + 1, first, 4);
+        y1 = _mm256_i32gather_ps(line + 2, first, 4);
+        y0 = _mm256_i32gather_ps(line + 3, first, 4);
+    }
+    __m256 y{};
+    LaneLines<bandHistoryCapacity>::cubicSteps(y3, y2, y1, y0, t, y);
+    return y;
+}
+
+// Rows r[0..7] of eight lanes to eight vectors, vector k holding lane k of every row.
+[[gnu::target("avx2"), gnu::always_inline]] inline void transposeEight(__m256 (&r)[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+}   // namespace
+
+__attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandStep* steps,
+                                                                   int frames,
+                                                                   WideReflection* wet) {
+    constexpr int mask = bandHistoryCapacity - 1;
+    // The whole block into the history lines first: no read reaches back to where a later
+    // sample of the block writes (readsFitAcrossTime). The oscillator's modulation of each
+    // band, sample by sample, for the reads.
+    alignas(32) float modulation[3][bandPieceFrames];
+    Float4 s = depthS;
+    Float4 c = depthC;
+    int slotLeft = historyLeft.slot[0];
+    int slotRight = historyRight.slot[0];
+    for (int n = 0; n < frames; ++n) {
+        Reflection sample{};
+        sides(steps[n], sample);
+        historyLeft.writeAll(slotLeft, sample.left);
+        historyRight.writeAll(slotRight, sample.right);
+        slotLeft = (slotLeft + 1) & mask;
+        slotRight = (slotRight + 1) & mask;
+        wet[n].sample = wide::joined(sample.left, sample.right);
+        s = s + depthK * c;
+        c = c - depthK * s;
+        const Float4 m = s * tapModDepth;
+        for (int b = 0; b < 3; ++b) {
+            modulation[b][n] = m[b];
+        }
+    }
+    const int padded = (frames + 7) & ~7;
+    for (int n = frames; n < padded; ++n) {
+        for (int b = 0; b < 3; ++b) {
+            modulation[b][n] = modulation[b][frames - 1];
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        historyLeft.slot[j] = slotLeft;
+        historyRight.slot[j] = slotRight;
+    }
+    depthS = s;
+    depthC = c;
+
+    // Eight samples at a time, each read of each band for all eight: taps 0, 2, 5, 7 on the
+    // left history and 4, 6, 1, 3 on the right; 2, 7, 4 and 1 subtract the modulation.
+    const __m256 minus = _mm256_set1_ps(-0.0f);
+    const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int n = 0; n < padded; n += 8) {
+        __m256 early[8];   // earlyL of bands 0, 1, 2, (again), earlyR of bands 0, 1, 2, (again)
+        __m256 cross[8];   // crossR beside crossL likewise
+        for (int b = 0; b < 3; ++b) {
+            const __m256 plus = _mm256_load_ps(&modulation[b][n]);
+            const __m256 less = _mm256_xor_ps(plus, minus);
+            const __m256i indexLess2 =
+                _mm256_add_epi32(_mm256_set1_epi32(historyIndex[b] - 2 + n), steps8);
+            const float* left = historyLeft.line[b];
+            const float* right = historyRight.line[b];
+            const auto delay = [&](int i) { return tapDelay[i][b]; };
+            const __m256 tap0 = readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(0)) + plus);
+            const __m256 tap2 = readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(2)) + less);
+            const __m256 tap5 = readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(5)) + plus);
+            const __m256 tap7 = readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(7)) + less);
+            const __m256 tap4 = readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(4)) + less);
+            const __m256 tap6 = readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(6)) + plus);
+            const __m256 tap1 = readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(1)) + less);
+            const __m256 tap3 = readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(3)) + plus);
+            early[b] = _mm256_set1_ps(earlyFirst) * tap0 + _mm256_set1_ps(-earlySecond) * tap2;
+            early[4 + b] = _mm256_set1_ps(earlyFirst) * tap4 + _mm256_set1_ps(earlySecond) * tap6;
+            cross[b] = _mm256_set1_ps(-crossFirst) * tap5 + _mm256_set1_ps(-crossSecond) * tap7;
+            cross[4 + b] = _mm256_set1_ps(crossFirst) * tap1 + _mm256_set1_ps(crossSecond) * tap3;
+        }
+        early[3] = early[2];
+        early[7] = early[6];
+        cross[3] = cross[2];
+        cross[7] = cross[6];
+        transposeEight(early);
+        transposeEight(cross);
+        for (int k = 0; k < 8; ++k) {
+            wet[n + k].early = early[k];
+            wet[n + k].cross = cross[k];
+        }
+    }
+    historyIndex = (historyIndex + frames) & mask;
+}
+
+__attribute__((target("avx2"))) void DepthStage::reflectBySample(const BandStep* steps, int frames,
+                                                                 WideReflection* wet) {
     // First where every depth read of the block reads: the oscillator and the conversions
     // make a long path to each read, which a pass of their own keeps off the reads' and the
     // filters' path. The slots stay in memory, from where the reads take them straight into
@@ -263,7 +447,6 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
         depthC = c;
     }
 
-    const Mask4 every = maskOfBits(allBandBits);
     // The taps' weights for the left reads (low halves) and the right ones (high halves):
     // earlyL = 0.44 tap0 - 0.27 tap2 beside earlyR = 0.44 tap4 + 0.27 tap6, crossR =
     // -0.34 tap5 - 0.21 tap7 beside crossL = 0.34 tap1 + 0.21 tap3. A subtraction is the
@@ -272,29 +455,10 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
     const __m256 early2 = wide::joined(splat(-v.earlySecondTap), splat(v.earlySecondTap));
     const __m256 cross1 = wide::joined(splat(-v.crossFirstTap), splat(v.crossFirstTap));
     const __m256 cross2 = wide::joined(splat(-v.crossSecondTap), splat(v.crossSecondTap));
-    // The reflections' filters as mixReflections runs them, left beside right: the early
-    // ones on (earlyL | earlyR), the cross ones on (crossR | crossL), the air ones on the
-    // sample (left | right), in registers for the block.
-    __m256 earlyState = wide::joined(earlyLeft.state, earlyRight.state);
-    const __m256 earlyCoefficient = wide::joined(earlyLeft.coefficient, earlyRight.coefficient);
-    __m256 crossState = wide::joined(crossToRight.state, crossToLeft.state);
-    const __m256 crossCoefficient = wide::joined(crossToRight.coefficient, crossToLeft.coefficient);
-    __m256 airState = wide::joined(airLeft.state, airRight.state);
-    const __m256 airCoefficient = wide::joined(airLeft.coefficient, airRight.coefficient);
-    const Mask4 airyLanes = every & (airDamping > 0.0f);
-    const bool airy = anyLane(airyLanes);
-    const __m256 airyMask =
-        wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
-    const __m256 damping = wide::joined(airDamping, airDamping);
-    const __m256 one = _mm256_set1_ps(1.0f);
     // The history slots in registers for the block (the line stores would otherwise send
     // them through memory at every sample).
     int slotLeft = historyLeft.slot[0];
     int slotRight = historyRight.slot[0];
-    struct Wet {
-        __m256 early, cross, sample;
-    };
-    alignas(32) Wet wet[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
         Reflection r{};
         sides(steps[n], r);
@@ -317,6 +481,31 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
         wet[n].cross = cross1 * cc + cross2 * d;
         wet[n].sample = wide::joined(r.left, r.right);
     }
+    for (int j = 0; j < 3; ++j) {
+        historyLeft.slot[j] = slotLeft;
+        historyRight.slot[j] = slotRight;
+    }
+}
+
+__attribute__((target("avx2"))) void DepthStage::mixWide(const BandStep* steps,
+                                                         const WideReflection* wet, Float4* outL,
+                                                         Float4* outR, int frames) {
+    const Mask4 every = maskOfBits(allBandBits);
+    // The reflections' filters as mixReflections runs them, left beside right: the early
+    // ones on (earlyL | earlyR), the cross ones on (crossR | crossL), the air ones on the
+    // sample (left | right), in registers for the block.
+    __m256 earlyState = wide::joined(earlyLeft.state, earlyRight.state);
+    const __m256 earlyCoefficient = wide::joined(earlyLeft.coefficient, earlyRight.coefficient);
+    __m256 crossState = wide::joined(crossToRight.state, crossToLeft.state);
+    const __m256 crossCoefficient = wide::joined(crossToRight.coefficient, crossToLeft.coefficient);
+    __m256 airState = wide::joined(airLeft.state, airRight.state);
+    const __m256 airCoefficient = wide::joined(airLeft.coefficient, airRight.coefficient);
+    const Mask4 airyLanes = every & (airDamping > 0.0f);
+    const bool airy = anyLane(airyLanes);
+    const __m256 airyMask =
+        wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
+    const __m256 damping = wide::joined(airDamping, airDamping);
+    const __m256 one = _mm256_set1_ps(1.0f);
     for (int n = 0; n < frames; ++n) {
         const __m256 early = wet[n].early;
         const __m256 cross = wet[n].cross;
@@ -337,10 +526,6 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
                              v.depthWetGain * depth * (earlyState + crossSwapped);
         outL[n] = wide::lowHalf(mixed);
         outR[n] = wide::highHalf(mixed);
-    }
-    for (int j = 0; j < 3; ++j) {
-        historyLeft.slot[j] = slotLeft;
-        historyRight.slot[j] = slotRight;
     }
     earlyLeft.state = wide::lowHalf(earlyState);
     earlyRight.state = wide::highHalf(earlyState);
