@@ -239,32 +239,62 @@ constexpr float earlySecond = v.earlySecondTap;
 constexpr float crossFirst = v.crossFirstTap;
 constexpr float crossSecond = v.crossSecondTap;
 
+// LaneLines::position's clamp and truncation.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i truncated(__m256 delay) {
+    constexpr int mask = bandHistoryCapacity - 1;
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
+                                             _mm256_set1_ps(static_cast<float>(mask - 3))));
+}
+
+// Where band b's eight reads (taps 0, 2, 5, 7 on the left history, 4, 6, 1, 3 on the
+// right, those in `signs` subtracting the modulation) start if each reads along its line,
+// one slot on from one sample to the next, for all eight samples; -1 for a read that does
+// not. The clamp and the truncation of LaneLines::position keep the order of the delays,
+// so a read whose smallest and largest delays of the eight truncate alike truncates alike
+// at every sample; it must not reach the end of the line either.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i startsAlong(__m256 taps, __m256 signs,
+                                                                       __m256 modulation,
+                                                                       int indexLess2) {
+    constexpr int mask = bandHistoryCapacity - 1;
+    __m256 high = _mm256_max_ps(modulation, _mm256_permute2f128_ps(modulation, modulation, 1));
+    __m256 low = _mm256_min_ps(modulation, _mm256_permute2f128_ps(modulation, modulation, 1));
+    high = _mm256_max_ps(high, _mm256_permute_ps(high, _MM_SHUFFLE(1, 0, 3, 2)));
+    low = _mm256_min_ps(low, _mm256_permute_ps(low, _MM_SHUFFLE(1, 0, 3, 2)));
+    high = _mm256_max_ps(high, _mm256_permute_ps(high, _MM_SHUFFLE(2, 3, 0, 1)));
+    low = _mm256_min_ps(low, _mm256_permute_ps(low, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m256 least = _mm256_blendv_ps(low, _mm256_xor_ps(high, signs), signs);
+    const __m256 most = _mm256_blendv_ps(high, _mm256_xor_ps(low, signs), signs);
+    const __m256i shortest = truncated(taps + least);
+    const __m256i first = _mm256_and_si256(
+        _mm256_sub_epi32(_mm256_set1_epi32(indexLess2), shortest), _mm256_set1_epi32(mask));
+    const __m256i along = _mm256_and_si256(_mm256_cmpeq_epi32(shortest, truncated(taps + most)),
+                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(mask - 6), first));
+    return _mm256_or_si256(first, _mm256_xor_si256(along, _mm256_set1_epi32(-1)));
+}
+
 // One depth read of band b's line at eight consecutive samples, the first of which writes
 // at index + 2: the delays, the clamp and the fractions as LaneLines::position has them,
-// and the cubic of LaneLines::readCubic. Its points mostly lie one slot on from one sample
-// to the next, where four loads fetch each point of all eight; a whole slot's step of the
-// delay in between, or the end of the line, takes the points one by one.
+// and the cubic of LaneLines::readCubic. Where the read runs along its line (start, from
+// startsAlong), four loads fetch each point of all eight samples; otherwise the points
+// come one by one.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 readAcrossTime(const float* line,
                                                                          __m256i indexLess2,
-                                                                         __m256 delay) {
+                                                                         __m256 delay, int start) {
     constexpr int mask = bandHistoryCapacity - 1;
     const __m256 d = _mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
                                    _mm256_set1_ps(static_cast<float>(mask - 3)));
     const __m256i i = _mm256_cvttps_epi32(d);
     const __m256 t = d - _mm256_cvtepi32_ps(i);
-    const __m256i first =
-        _mm256_and_si256(_mm256_sub_epi32(indexLess2, i), _mm256_set1_epi32(mask));
-    const int first0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(first));
-    const __m256i run =
-        _mm256_add_epi32(_mm256_set1_epi32(first0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     __m256 y3{}, y2{}, y1{}, y0{};
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(first, run)) == -1) [[likely]] {
-        const float* p = line + first0;
+    if (start >= 0) [[likely]] {
+        const float* p = line + start;
         y3 = _mm256_loadu_ps(p);
         y2 = _mm256_loadu_ps(p + 1);
         y1 = _mm256_loadu_ps(p + 2);
         y0 = _mm256_loadu_ps(p + 3);
     } else {
+        const __m256i first =
+            _mm256_and_si256(_mm256_sub_epi32(indexLess2, i), _mm256_set1_epi32(mask));
         y3 = _mm256_i32gather_ps(line, first, 4);
         y2 = _mm256_i32gather_ps(line + 1, first, 4);
         y1 = _mm256_i32gather_ps(line + 2, first, 4);
@@ -348,26 +378,43 @@ __attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandSte
     // Eight samples at a time, each read of each band for all eight: taps 0, 2, 5, 7 on the
     // left history and 4, 6, 1, 3 on the right; 2, 7, 4 and 1 subtract the modulation.
     const __m256 minus = _mm256_set1_ps(-0.0f);
+    const __m256 signs = _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
     const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256 taps[3];
+    for (int b = 0; b < 3; ++b) {
+        taps[b] = _mm256_setr_ps(tapDelay[0][b], tapDelay[2][b], tapDelay[5][b], tapDelay[7][b],
+                                 tapDelay[4][b], tapDelay[6][b], tapDelay[1][b], tapDelay[3][b]);
+    }
     for (int n = 0; n < padded; n += 8) {
         __m256 early[8];   // earlyL of bands 0, 1, 2, (again), earlyR of bands 0, 1, 2, (again)
         __m256 cross[8];   // crossR beside crossL likewise
         for (int b = 0; b < 3; ++b) {
             const __m256 plus = _mm256_load_ps(&modulation[b][n]);
             const __m256 less = _mm256_xor_ps(plus, minus);
-            const __m256i indexLess2 =
-                _mm256_add_epi32(_mm256_set1_epi32(historyIndex[b] - 2 + n), steps8);
+            const int firstLess2 = historyIndex[b] - 2 + n;
+            const __m256i indexLess2 = _mm256_add_epi32(_mm256_set1_epi32(firstLess2), steps8);
+            alignas(32) std::int32_t start[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(start),
+                               startsAlong(taps[b], signs, plus, firstLess2));
             const float* left = historyLeft.line[b];
             const float* right = historyRight.line[b];
             const auto delay = [&](int i) { return tapDelay[i][b]; };
-            const __m256 tap0 = readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(0)) + plus);
-            const __m256 tap2 = readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(2)) + less);
-            const __m256 tap5 = readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(5)) + plus);
-            const __m256 tap7 = readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(7)) + less);
-            const __m256 tap4 = readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(4)) + less);
-            const __m256 tap6 = readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(6)) + plus);
-            const __m256 tap1 = readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(1)) + less);
-            const __m256 tap3 = readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(3)) + plus);
+            const __m256 tap0 =
+                readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(0)) + plus, start[0]);
+            const __m256 tap2 =
+                readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(2)) + less, start[1]);
+            const __m256 tap5 =
+                readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(5)) + plus, start[2]);
+            const __m256 tap7 =
+                readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(7)) + less, start[3]);
+            const __m256 tap4 =
+                readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(4)) + less, start[4]);
+            const __m256 tap6 =
+                readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(6)) + plus, start[5]);
+            const __m256 tap1 =
+                readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(1)) + less, start[6]);
+            const __m256 tap3 =
+                readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(3)) + plus, start[7]);
             early[b] = _mm256_set1_ps(earlyFirst) * tap0 + _mm256_set1_ps(-earlySecond) * tap2;
             early[4 + b] = _mm256_set1_ps(earlyFirst) * tap4 + _mm256_set1_ps(earlySecond) * tap6;
             cross[b] = _mm256_set1_ps(-crossFirst) * tap5 + _mm256_set1_ps(-crossSecond) * tap7;
