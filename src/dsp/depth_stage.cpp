@@ -385,6 +385,16 @@ __attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandSte
         taps[b] = _mm256_setr_ps(tapDelay[0][b], tapDelay[2][b], tapDelay[5][b], tapDelay[7][b],
                                  tapDelay[4][b], tapDelay[6][b], tapDelay[1][b], tapDelay[3][b]);
     }
+    // Where the reads start, ahead of them: a read's slot then comes from memory that its
+    // loads need not wait for.
+    alignas(32) std::int32_t starts[bandPieceFrames / 8][3][8];
+    for (int n = 0; n < padded; n += 8) {
+        for (int b = 0; b < 3; ++b) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(starts[n / 8][b]),
+                               startsAlong(taps[b], signs, _mm256_load_ps(&modulation[b][n]),
+                                           historyIndex[b] - 2 + n));
+        }
+    }
     for (int n = 0; n < padded; n += 8) {
         __m256 early[8];   // earlyL of bands 0, 1, 2, (again), earlyR of bands 0, 1, 2, (again)
         __m256 cross[8];   // crossR beside crossL likewise
@@ -393,9 +403,7 @@ __attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandSte
             const __m256 less = _mm256_xor_ps(plus, minus);
             const int firstLess2 = historyIndex[b] - 2 + n;
             const __m256i indexLess2 = _mm256_add_epi32(_mm256_set1_epi32(firstLess2), steps8);
-            alignas(32) std::int32_t start[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(start),
-                               startsAlong(taps[b], signs, plus, firstLess2));
+            const std::int32_t* start = starts[n / 8][b];
             const float* left = historyLeft.line[b];
             const float* right = historyRight.line[b];
             const auto delay = [&](int i) { return tapDelay[i][b]; };
