@@ -377,22 +377,28 @@ __attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandSte
 
     // Eight samples at a time, each read of each band for all eight: taps 0, 2, 5, 7 on the
     // left history and 4, 6, 1, 3 on the right; 2, 7, 4 and 1 subtract the modulation.
+    constexpr int tapOf[8] = {0, 2, 5, 7, 4, 6, 1, 3};
+    constexpr bool subtracts[8] = {false, true, false, true, true, false, true, false};
     const __m256 minus = _mm256_set1_ps(-0.0f);
-    const __m256 signs = _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
-    const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256 taps[3];
-    for (int b = 0; b < 3; ++b) {
-        taps[b] = _mm256_setr_ps(tapDelay[0][b], tapDelay[2][b], tapDelay[5][b], tapDelay[7][b],
-                                 tapDelay[4][b], tapDelay[6][b], tapDelay[1][b], tapDelay[3][b]);
+    alignas(32) float signOf[8];
+    alignas(32) float taps[3][8];
+    for (int k = 0; k < 8; ++k) {
+        signOf[k] = subtracts[k] ? -0.0f : 0.0f;
+        for (int b = 0; b < 3; ++b) {
+            taps[b][k] = tapDelay[tapOf[k]][b];
+        }
     }
+    const __m256 signs = _mm256_load_ps(signOf);
+    const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Where the reads start, ahead of them: a read's slot then comes from memory that its
     // loads need not wait for.
     alignas(32) std::int32_t starts[bandPieceFrames / 8][3][8];
     for (int n = 0; n < padded; n += 8) {
         for (int b = 0; b < 3; ++b) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(starts[n / 8][b]),
-                               startsAlong(taps[b], signs, _mm256_load_ps(&modulation[b][n]),
-                                           historyIndex[b] - 2 + n));
+            _mm256_store_si256(
+                reinterpret_cast<__m256i*>(starts[n / 8][b]),
+                startsAlong(_mm256_load_ps(taps[b]), signs, _mm256_load_ps(&modulation[b][n]),
+                            historyIndex[b] - 2 + n));
         }
     }
     for (int n = 0; n < padded; n += 8) {
@@ -404,29 +410,21 @@ __attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandSte
             const int firstLess2 = historyIndex[b] - 2 + n;
             const __m256i indexLess2 = _mm256_add_epi32(_mm256_set1_epi32(firstLess2), steps8);
             const std::int32_t* start = starts[n / 8][b];
-            const float* left = historyLeft.line[b];
-            const float* right = historyRight.line[b];
-            const auto delay = [&](int i) { return tapDelay[i][b]; };
-            const __m256 tap0 =
-                readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(0)) + plus, start[0]);
-            const __m256 tap2 =
-                readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(2)) + less, start[1]);
-            const __m256 tap5 =
-                readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(5)) + plus, start[2]);
-            const __m256 tap7 =
-                readAcrossTime(left, indexLess2, _mm256_set1_ps(delay(7)) + less, start[3]);
-            const __m256 tap4 =
-                readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(4)) + less, start[4]);
-            const __m256 tap6 =
-                readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(6)) + plus, start[5]);
-            const __m256 tap1 =
-                readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(1)) + less, start[6]);
-            const __m256 tap3 =
-                readAcrossTime(right, indexLess2, _mm256_set1_ps(delay(3)) + plus, start[7]);
-            early[b] = _mm256_set1_ps(earlyFirst) * tap0 + _mm256_set1_ps(-earlySecond) * tap2;
-            early[4 + b] = _mm256_set1_ps(earlyFirst) * tap4 + _mm256_set1_ps(earlySecond) * tap6;
-            cross[b] = _mm256_set1_ps(-crossFirst) * tap5 + _mm256_set1_ps(-crossSecond) * tap7;
-            cross[4 + b] = _mm256_set1_ps(crossFirst) * tap1 + _mm256_set1_ps(crossSecond) * tap3;
+            // (tap0, tap2, tap5, tap7, tap4, tap6, tap1, tap3)
+            __m256 tap[8];
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) {
+                const float* line = k < 4 ? historyLeft.line[b] : historyRight.line[b];
+                tap[k] = readAcrossTime(line, indexLess2,
+                                        _mm256_set1_ps(taps[b][k]) + (subtracts[k] ? less : plus),
+                                        start[k]);
+            }
+            early[b] = _mm256_set1_ps(earlyFirst) * tap[0] + _mm256_set1_ps(-earlySecond) * tap[1];
+            early[4 + b] =
+                _mm256_set1_ps(earlyFirst) * tap[4] + _mm256_set1_ps(earlySecond) * tap[5];
+            cross[b] = _mm256_set1_ps(-crossFirst) * tap[2] + _mm256_set1_ps(-crossSecond) * tap[3];
+            cross[4 + b] =
+                _mm256_set1_ps(crossFirst) * tap[6] + _mm256_set1_ps(crossSecond) * tap[7];
         }
         early[3] = early[2];
         early[7] = early[6];
