@@ -213,6 +213,16 @@ inline __attribute__((always_inline)) void DepthStage::depthDelays(Mask4 deep, P
     }
 }
 
+inline __attribute__((always_inline)) void DepthStage::intoHistory(const BandStep& step,
+                                                                   int& slotLeft, int& slotRight,
+                                                                   Reflection& r) {
+    sides(step, r);
+    historyLeft.writeAll(slotLeft, r.left);
+    historyRight.writeAll(slotRight, r.right);
+    slotLeft = (slotLeft + 1) & (bandHistoryCapacity - 1);
+    slotRight = (slotRight + 1) & (bandHistoryCapacity - 1);
+}
+
 // A sample's reflections before their filters, left beside right: (earlyL | earlyR) and
 // (crossR | crossL) as backBlockWide's filters take them, and the sample (left | right).
 struct DepthStage::WideReflection {
@@ -349,11 +359,7 @@ __attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandSte
     int slotRight = historyRight.slot[0];
     for (int n = 0; n < frames; ++n) {
         Reflection sample{};
-        sides(steps[n], sample);
-        historyLeft.writeAll(slotLeft, sample.left);
-        historyRight.writeAll(slotRight, sample.right);
-        slotLeft = (slotLeft + 1) & mask;
-        slotRight = (slotRight + 1) & mask;
+        intoHistory(steps[n], slotLeft, slotRight, sample);
         wet[n].sample = wide::joined(sample.left, sample.right);
         s = s + depthK * c;
         c = c - depthK * s;
@@ -514,11 +520,7 @@ __attribute__((target("avx2"))) void DepthStage::reflectBySample(const BandStep*
     int slotRight = historyRight.slot[0];
     for (int n = 0; n < frames; ++n) {
         Reflection r{};
-        sides(steps[n], r);
-        historyLeft.writeAll(slotLeft, r.left);
-        historyRight.writeAll(slotRight, r.right);
-        slotLeft = (slotLeft + 1) & (bandHistoryCapacity - 1);
-        slotRight = (slotRight + 1) & (bandHistoryCapacity - 1);
+        intoHistory(steps[n], slotLeft, slotRight, r);
         const Places& p = places[n];
         __m256 packed[3];
         packed[0] = wide::cubicAcross<bandHistoryCapacity, 0>(historyLeft, historyRight, p.slot[0],

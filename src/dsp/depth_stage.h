@@ -80,6 +80,9 @@ private:
     __attribute__((target("avx2"))) void backBlockWide(const BandStep* steps, Float4* outL,
                                                        Float4* outR, int frames);
     struct WideReflection;
+    // The sample into both history lines at the slots given, which move on; for lines in
+    // step, whose slots the caller keeps.
+    void intoHistory(const BandStep& step, int& slotLeft, int& slotRight, Reflection& r);
     // The history takes the piece, and each read runs along eight samples at a time
     // (readsFitAcrossTime).
     __attribute__((target("avx2"))) void reflectAcrossTime(const BandStep* steps, int frames,
