@@ -50,8 +50,9 @@ void DepthStage::setupLane(int b, const BandDesign& design) {
         }
     }
     tapModDepth[b] = design.tapModDepth;
-    // The reads across time need every read to stay well behind where the block's later
-    // samples write; the modulation swings about as far as its depth either way.
+    // The reads across time need every read to stay well behind where the piece's later
+    // samples write; the modulation swings about as far as its depth either way, and is
+    // allowed twice that.
     float longest = 0.0f;
     for (int i = 0; i < 8; ++i) {
         for (int lane = 0; lane < 3; ++lane) {

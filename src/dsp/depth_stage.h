@@ -91,6 +91,7 @@ private:
     // and the packed reads of the left history run beside those of the right one.
     __attribute__((target("avx2"))) void reflectBySample(const BandStep* steps, int frames,
                                                          WideReflection* wet);
+    // The reflections' filters and the mix for the piece, left beside right.
     __attribute__((target("avx2"))) void mixWide(const BandStep* steps, const WideReflection* wet,
                                                  Float4* outL, Float4* outR, int frames);
 };
