@@ -1,5 +1,6 @@
 #include "depth_stage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -49,6 +50,16 @@ void DepthStage::setupLane(int b, const BandDesign& design) {
         }
     }
     tapModDepth[b] = design.tapModDepth;
+    // The reads across time need every read to stay well behind where the piece's later
+    // samples write; the modulation swings about as far as its depth either way, and is
+    // allowed twice that.
+    float longest = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        for (int lane = 0; lane < 3; ++lane) {
+            longest = std::max(longest, tapDelay[i][lane] + 2.0f * tapModDepth[lane]);
+        }
+    }
+    readsFitAcrossTime = longest < static_cast<float>(bandHistoryCapacity - 2 * bandPieceFrames);
     depthK[b] = design.depthLfo.k;
     depthStartS[b] = design.depthLfo.s;
     depthStartC[b] = design.depthLfo.c;
@@ -203,9 +214,299 @@ inline __attribute__((always_inline)) void DepthStage::depthDelays(Mask4 deep, P
     }
 }
 
+inline __attribute__((always_inline)) void DepthStage::intoHistory(const BandStep& step,
+                                                                   int& slotLeft, int& slotRight,
+                                                                   Reflection& r) {
+    sides(step, r);
+    historyLeft.writeAll(slotLeft, r.left);
+    historyRight.writeAll(slotRight, r.right);
+    slotLeft = (slotLeft + 1) & (bandHistoryCapacity - 1);
+    slotRight = (slotRight + 1) & (bandHistoryCapacity - 1);
+}
+
+// A sample's reflections before their filters, left beside right: (earlyL | earlyR) and
+// (crossR | crossL) as backBlockWide's filters take them, and the sample (left | right).
+struct DepthStage::WideReflection {
+    __m256 early, cross, sample;
+};
+
 __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* steps, Float4* outL,
                                                                Float4* outR, int frames) {
-    const Mask4 every = maskOfBits(allBandBits);
+    alignas(32) WideReflection wet[bandPieceFrames];
+    if (readsFitAcrossTime) {
+        reflectAcrossTime(steps, frames, wet);
+    } else {
+        reflectBySample(steps, frames, wet);
+    }
+    mixWide(steps, wet, outL, outR, frames);
+}
+
+namespace {
+
+// The weights of the taps in the early and the cross reflections. A subtraction is the
+// addition of the negated product, bit for bit.
+constexpr float earlyFirst = v.earlyFirstTap;
+constexpr float earlySecond = v.earlySecondTap;
+constexpr float crossFirst = v.crossFirstTap;
+constexpr float crossSecond = v.crossSecondTap;
+
+// LaneLines::position's clamp and truncation.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i truncated(__m256 delay) {
+    constexpr int mask = bandHistoryCapacity - 1;
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
+                                             _mm256_set1_ps(static_cast<float>(mask - 3))));
+}
+
+// Where band b's eight reads (taps 0, 2, 5, 7 on the left history, 4, 6, 1, 3 on the
+// right, those in `signs` subtracting the modulation) start if each reads along its line,
+// one slot on from one sample to the next, for all eight samples; -1 for a read that does
+// not. The clamp and the truncation of LaneLines::position keep the order of the delays,
+// so a read whose smallest and largest delays of the eight truncate alike truncates alike
+// at every sample; it must not reach the end of the line either.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i startsAlong(__m256 taps, __m256 signs,
+                                                                       __m256 modulation,
+                                                                       int indexLess2) {
+    constexpr int mask = bandHistoryCapacity - 1;
+    __m256 high = _mm256_max_ps(modulation, _mm256_permute2f128_ps(modulation, modulation, 1));
+    __m256 low = _mm256_min_ps(modulation, _mm256_permute2f128_ps(modulation, modulation, 1));
+    high = _mm256_max_ps(high, _mm256_permute_ps(high, _MM_SHUFFLE(1, 0, 3, 2)));
+    low = _mm256_min_ps(low, _mm256_permute_ps(low, _MM_SHUFFLE(1, 0, 3, 2)));
+    high = _mm256_max_ps(high, _mm256_permute_ps(high, _MM_SHUFFLE(2, 3, 0, 1)));
+    low = _mm256_min_ps(low, _mm256_permute_ps(low, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m256 least = _mm256_blendv_ps(low, _mm256_xor_ps(high, signs), signs);
+    const __m256 most = _mm256_blendv_ps(high, _mm256_xor_ps(low, signs), signs);
+    const __m256i shortest = truncated(taps + least);
+    const __m256i first = _mm256_and_si256(
+        _mm256_sub_epi32(_mm256_set1_epi32(indexLess2), shortest), _mm256_set1_epi32(mask));
+    const __m256i along = _mm256_and_si256(_mm256_cmpeq_epi32(shortest, truncated(taps + most)),
+                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(mask - 6), first));
+    return _mm256_or_si256(first, _mm256_xor_si256(along, _mm256_set1_epi32(-1)));
+}
+
+// One depth read of band b's line at eight consecutive samples, the first of which writes
+// at index + 2: the delays, the clamp and the fractions as LaneLines::position has them,
+// and the cubic of LaneLines::readCubic. Where the read runs along its line (start, from
+// startsAlong), four loads fetch each point of all eight samples; otherwise the points
+// come one by one.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readAcrossTime(const float* line,
+                                                                         __m256i indexLess2,
+                                                                         __m256 delay, int start) {
+    constexpr int mask = bandHistoryCapacity - 1;
+    const __m256 d = _mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
+                                   _mm256_set1_ps(static_cast<float>(mask - 3)));
+    const __m256i i = _mm256_cvttps_epi32(d);
+    const __m256 t = d - _mm256_cvtepi32_ps(i);
+    __m256 y3{}, y2{}, y1{}, y0{};
+    if (start >= 0) [[likely]] {
+        const float* p = line + start;
+        y3 = _mm256_loadu_ps(p);
+        y2 = _mm256_loadu_ps(p + 1);
+        y1 = _mm256_loadu_ps(p + 2);
+        y0 = _mm256_loadu_ps(p + 3);
+    } else {
+        const __m256i first =
+            _mm256_and_si256(_mm256_sub_epi32(indexLess2, i), _mm256_set1_epi32(mask));
+        y3 = _mm256_i32gather_ps(line, first, 4);
+        y2 = _mm256_i32gather_ps(line + 1, first, 4);
+        y1 = _mm256_i32gather_ps(line + 2, first, 4);
+        y0 = _mm256_i32gather_ps(line + 3, first, 4);
+    }
+    __m256 y{};
+    LaneLines<bandHistoryCapacity>::cubicSteps(y3, y2, y1, y0, t, y);
+    return y;
+}
+
+// Rows r[0..7] of eight lanes to eight vectors, vector k holding lane k of every row.
+[[gnu::target("avx2"), gnu::always_inline]] inline void transposeEight(__m256 (&r)[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+}   // namespace
+
+__attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandStep* steps,
+                                                                   int frames,
+                                                                   WideReflection* wet) {
+    constexpr int mask = bandHistoryCapacity - 1;
+    // The whole block into the history lines first: no read reaches back to where a later
+    // sample of the block writes (readsFitAcrossTime). The oscillator's modulation of each
+    // band, sample by sample, for the reads.
+    alignas(32) float modulation[3][bandPieceFrames];
+    Float4 s = depthS;
+    Float4 c = depthC;
+    int slotLeft = historyLeft.slot[0];
+    int slotRight = historyRight.slot[0];
+    for (int n = 0; n < frames; ++n) {
+        Reflection sample{};
+        intoHistory(steps[n], slotLeft, slotRight, sample);
+        wet[n].sample = wide::joined(sample.left, sample.right);
+        s = s + depthK * c;
+        c = c - depthK * s;
+        const Float4 m = s * tapModDepth;
+        for (int b = 0; b < 3; ++b) {
+            modulation[b][n] = m[b];
+        }
+    }
+    const int padded = (frames + 7) & ~7;
+    for (int n = frames; n < padded; ++n) {
+        for (int b = 0; b < 3; ++b) {
+            modulation[b][n] = modulation[b][frames - 1];
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        historyLeft.slot[j] = slotLeft;
+        historyRight.slot[j] = slotRight;
+    }
+    depthS = s;
+    depthC = c;
+
+    // Eight samples at a time, each read of each band for all eight: taps 0, 2, 5, 7 on the
+    // left history and 4, 6, 1, 3 on the right; 2, 7, 4 and 1 subtract the modulation.
+    constexpr int tapOf[8] = {0, 2, 5, 7, 4, 6, 1, 3};
+    constexpr bool subtracts[8] = {false, true, false, true, true, false, true, false};
+    const __m256 minus = _mm256_set1_ps(-0.0f);
+    alignas(32) float signOf[8];
+    alignas(32) float taps[3][8];
+    for (int k = 0; k < 8; ++k) {
+        signOf[k] = subtracts[k] ? -0.0f : 0.0f;
+        for (int b = 0; b < 3; ++b) {
+            taps[b][k] = tapDelay[tapOf[k]][b];
+        }
+    }
+    const __m256 signs = _mm256_load_ps(signOf);
+    const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Where the reads start, ahead of them: a read's slot then comes from memory that its
+    // loads need not wait for.
+    alignas(32) std::int32_t starts[bandPieceFrames / 8][3][8];
+    for (int n = 0; n < padded; n += 8) {
+        for (int b = 0; b < 3; ++b) {
+            _mm256_store_si256(
+                reinterpret_cast<__m256i*>(starts[n / 8][b]),
+                startsAlong(_mm256_load_ps(taps[b]), signs, _mm256_load_ps(&modulation[b][n]),
+                            historyIndex[b] - 2 + n));
+        }
+    }
+    for (int n = 0; n < padded; n += 8) {
+        __m256 early[8];   // earlyL of bands 0, 1, 2, (again), earlyR of bands 0, 1, 2, (again)
+        __m256 cross[8];   // crossR beside crossL likewise
+        for (int b = 0; b < 3; ++b) {
+            const __m256 plus = _mm256_load_ps(&modulation[b][n]);
+            const __m256 less = _mm256_xor_ps(plus, minus);
+            const int firstLess2 = historyIndex[b] - 2 + n;
+            const __m256i indexLess2 = _mm256_add_epi32(_mm256_set1_epi32(firstLess2), steps8);
+            const std::int32_t* start = starts[n / 8][b];
+            // (tap0, tap2, tap5, tap7, tap4, tap6, tap1, tap3)
+            __m256 tap[8];
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) {
+                const float* line = k < 4 ? historyLeft.line[b] : historyRight.line[b];
+                tap[k] = readAcrossTime(line, indexLess2,
+                                        _mm256_set1_ps(taps[b][k]) + (subtracts[k] ? less : plus),
+                                        start[k]);
+            }
+            early[b] = _mm256_set1_ps(earlyFirst) * tap[0] + _mm256_set1_ps(-earlySecond) * tap[1];
+            early[4 + b] =
+                _mm256_set1_ps(earlyFirst) * tap[4] + _mm256_set1_ps(earlySecond) * tap[5];
+            cross[b] = _mm256_set1_ps(-crossFirst) * tap[2] + _mm256_set1_ps(-crossSecond) * tap[3];
+            cross[4 + b] =
+                _mm256_set1_ps(crossFirst) * tap[6] + _mm256_set1_ps(crossSecond) * tap[7];
+        }
+        early[3] = early[2];
+        early[7] = early[6];
+        cross[3] = cross[2];
+        cross[7] = cross[6];
+        transposeEight(early);
+        transposeEight(cross);
+        for (int k = 0; k < 8; ++k) {
+            wet[n + k].early = early[k];
+            wet[n + k].cross = cross[k];
+        }
+    }
+    historyIndex = (historyIndex + frames) & mask;
+}
+
+__attribute__((target("avx2"))) void DepthStage::reflectBySample(const BandStep* steps, int frames,
+                                                                 WideReflection* wet) {
+    // First where every depth read of the block reads: the oscillator and the conversions
+    // make a long path to each read, which a pass of their own keeps off the reads' and the
+    // filters' path. The slots stay in memory, from where the reads take them straight into
+    // the address registers.
+    struct Places {
+        std::int32_t slot[3][8];   // the left history's beside the right one's
+        __m256 t[3];
+    };
+    alignas(32) Places places[bandPieceFrames];
+    {
+        constexpr int mask = bandHistoryCapacity - 1;
+        Float4 s = depthS;
+        Float4 c = depthC;
+        const Float4 rate = depthK;
+        const Float4 modDepth = tapModDepth;
+        __m256 taps[3];
+        __m256 signs[3];
+        __m256i indexLess2[3];
+        const PackedIndex w = packedLanes(historyIndex);
+        for (int j = 0; j < 3; ++j) {
+            taps[j] = wide::joined(leftTaps[j], rightTaps[j]);
+            signs[j] = wide::joined(std::bit_cast<Float4>(leftSigns[j]),
+                                    std::bit_cast<Float4>(rightSigns[j]));
+            indexLess2[j] = wide::joined(w.v[j] - 2, w.v[j] - 2);
+        }
+        const __m256i indexMask = _mm256_set1_epi32(mask);
+        const __m256i indexStep = _mm256_set1_epi32(1);
+        for (int n = 0; n < frames; ++n) {
+            s = s + rate * c;
+            c = c - rate * s;
+            // depthDelays' sums, the left taps' beside the right ones'.
+            const Float4 m = s * modDepth;
+            const __m256 mm = wide::joined(m, m);
+            __m256 delay[3];
+            delay[0] =
+                taps[0] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(0, 2, 1, 0)), signs[0]);
+            delay[1] =
+                taps[1] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(1, 0, 2, 1)), signs[1]);
+            delay[2] =
+                taps[2] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(2, 1, 0, 2)), signs[2]);
+            for (int j = 0; j < 3; ++j) {
+                // LaneLines::position: the clamp (a NaN gives 2), the slot of y3 and the
+                // fraction.
+                const __m256 d = _mm256_min_ps(_mm256_max_ps(delay[j], _mm256_set1_ps(2.0f)),
+                                               _mm256_set1_ps(static_cast<float>(mask - 3)));
+                const __m256i i = _mm256_cvttps_epi32(d);
+                places[n].t[j] = d - _mm256_cvtepi32_ps(i);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(places[n].slot[j]),
+                                   _mm256_and_si256(_mm256_sub_epi32(indexLess2[j], i), indexMask));
+                indexLess2[j] =
+                    _mm256_and_si256(_mm256_add_epi32(indexLess2[j], indexStep), indexMask);
+            }
+        }
+        historyIndex = (historyIndex + frames) & mask;
+        depthS = s;
+        depthC = c;
+    }
+
     // The taps' weights for the left reads (low halves) and the right ones (high halves):
     // earlyL = 0.44 tap0 - 0.27 tap2 beside earlyR = 0.44 tap4 + 0.27 tap6, crossR =
     // -0.34 tap5 - 0.21 tap7 beside crossL = 0.34 tap1 + 0.21 tap3. A subtraction is the
@@ -214,6 +515,38 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
     const __m256 early2 = wide::joined(splat(-v.earlySecondTap), splat(v.earlySecondTap));
     const __m256 cross1 = wide::joined(splat(-v.crossFirstTap), splat(v.crossFirstTap));
     const __m256 cross2 = wide::joined(splat(-v.crossSecondTap), splat(v.crossSecondTap));
+    // The history slots in registers for the block (the line stores would otherwise send
+    // them through memory at every sample).
+    int slotLeft = historyLeft.slot[0];
+    int slotRight = historyRight.slot[0];
+    for (int n = 0; n < frames; ++n) {
+        Reflection r{};
+        intoHistory(steps[n], slotLeft, slotRight, r);
+        const Places& p = places[n];
+        __m256 packed[3];
+        packed[0] = wide::cubicAcross<bandHistoryCapacity, 0>(historyLeft, historyRight, p.slot[0],
+                                                              p.slot[0] + 4, p.t[0]);
+        packed[1] = wide::cubicAcross<bandHistoryCapacity, 1>(historyLeft, historyRight, p.slot[1],
+                                                              p.slot[1] + 4, p.t[1]);
+        packed[2] = wide::cubicAcross<bandHistoryCapacity, 2>(historyLeft, historyRight, p.slot[2],
+                                                              p.slot[2] + 4, p.t[2]);
+        // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
+        __m256 a{}, b{}, cc{}, d{};
+        wide::unpackThree(packed, a, b, cc, d);
+        wet[n].early = early1 * a + early2 * b;
+        wet[n].cross = cross1 * cc + cross2 * d;
+        wet[n].sample = wide::joined(r.left, r.right);
+    }
+    for (int j = 0; j < 3; ++j) {
+        historyLeft.slot[j] = slotLeft;
+        historyRight.slot[j] = slotRight;
+    }
+}
+
+__attribute__((target("avx2"))) void DepthStage::mixWide(const BandStep* steps,
+                                                         const WideReflection* wet, Float4* outL,
+                                                         Float4* outR, int frames) {
+    const Mask4 every = maskOfBits(allBandBits);
     // The reflections' filters as mixReflections runs them, left beside right: the early
     // ones on (earlyL | earlyR), the cross ones on (crossR | crossL), the air ones on the
     // sample (left | right), in registers for the block.
@@ -225,60 +558,18 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
     const __m256 airCoefficient = wide::joined(airLeft.coefficient, airRight.coefficient);
     const Mask4 airyLanes = every & (airDamping > 0.0f);
     const bool airy = anyLane(airyLanes);
-    const __m256 airyMask = wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
+    const __m256 airyMask =
+        wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
     const __m256 damping = wide::joined(airDamping, airDamping);
     const __m256 one = _mm256_set1_ps(1.0f);
-    // The oscillator, the history slots and the packed delays' parts in registers for the
-    // block (the line stores would otherwise send them through memory at every sample).
-    Float4 s = depthS;
-    Float4 c = depthC;
-    const Float4 rate = depthK;
-    const Float4 modDepth = tapModDepth;
-    __m256 taps[3];
-    __m256 signs[3];
-    __m256i indexLess2[3];
-    const PackedIndex w = packedLanes(historyIndex);
-    for (int j = 0; j < 3; ++j) {
-        taps[j] = wide::joined(leftTaps[j], rightTaps[j]);
-        signs[j] = wide::joined(std::bit_cast<Float4>(leftSigns[j]), std::bit_cast<Float4>(rightSigns[j]));
-        indexLess2[j] = wide::joined(w.v[j] - 2, w.v[j] - 2);
-    }
-    const __m256i indexMask = _mm256_set1_epi32(bandHistoryCapacity - 1);
-    const __m256i indexStep = _mm256_set1_epi32(1);
-    int slotLeft = historyLeft.slot[0];
-    int slotRight = historyRight.slot[0];
     for (int n = 0; n < frames; ++n) {
-        Reflection r{};
-        sides(steps[n], r);
-        historyLeft.writeAll(slotLeft, r.left);
-        historyRight.writeAll(slotRight, r.right);
-        slotLeft = (slotLeft + 1) & (bandHistoryCapacity - 1);
-        slotRight = (slotRight + 1) & (bandHistoryCapacity - 1);
-        s = s + rate * c;
-        c = c - rate * s;
-        // depthDelays' sums, the left taps' beside the right ones'.
-        const Float4 m = s * modDepth;
-        const __m256 mm = wide::joined(m, m);
-        __m256 delay[3];
-        delay[0] = taps[0] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(0, 2, 1, 0)), signs[0]);
-        delay[1] = taps[1] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(1, 0, 2, 1)), signs[1]);
-        delay[2] = taps[2] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(2, 1, 0, 2)), signs[2]);
-        __m256 packed[3];
-        wide::readCubicJoined(historyLeft, historyRight, indexLess2, delay, packed);
-        for (int j = 0; j < 3; ++j) {
-            indexLess2[j] = _mm256_and_si256(_mm256_add_epi32(indexLess2[j], indexStep), indexMask);
-        }
-        // (tap0 | tap4), (tap2 | tap6), (tap5 | tap1), (tap7 | tap3)
-        __m256 a{}, b{}, cc{}, d{};
-        wide::unpackThree(packed, a, b, cc, d);
-        const __m256 early = early1 * a + early2 * b;
-        const __m256 cross = cross1 * cc + cross2 * d;
-
+        const __m256 early = wet[n].early;
+        const __m256 cross = wet[n].cross;
         // mixReflections<true>, both sides at once.
         earlyState = earlyState + (early - earlyState) * earlyCoefficient;
         crossState = crossState + (cross - crossState) * crossCoefficient;
         const __m256 depth = wide::joined(steps[n].depth, steps[n].depth);
-        __m256 sample = wide::joined(r.left, r.right);
+        __m256 sample = wet[n].sample;
         if (airy) {
             const __m256 k = depth * damping;
             const __m256 air = airState + (sample - airState) * airCoefficient;
@@ -292,13 +583,6 @@ __attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* s
         outL[n] = wide::lowHalf(mixed);
         outR[n] = wide::highHalf(mixed);
     }
-    historyIndex = (historyIndex + frames) & (bandHistoryCapacity - 1);
-    for (int j = 0; j < 3; ++j) {
-        historyLeft.slot[j] = slotLeft;
-        historyRight.slot[j] = slotRight;
-    }
-    depthS = s;
-    depthC = c;
     earlyLeft.state = wide::lowHalf(earlyState);
     earlyRight.state = wide::highHalf(earlyState);
     crossToRight.state = wide::lowHalf(crossState);

@@ -22,6 +22,9 @@ struct DepthStage {
     Float4 leftTaps[3] = {};
     Float4 rightTaps[3] = {};
     Float4 tapModDepth{};
+    // Whether every depth read, modulated, stays more than a piece behind the write
+    // position, so that backBlockWide may write a whole piece before it reads.
+    bool readsFitAcrossTime = true;
     Float4 depthK{};   // the depth oscillator, as QuadratureLfo
     Float4 depthS{};
     Float4 depthC = splat(1.0f);
@@ -71,9 +74,24 @@ private:
     // back for a block in which every band lane runs deep at every sample and both history
     // lines are inStep: each half for the whole block in turn.
     void backBlock(const BandStep* steps, Float4* outL, Float4* outR, int frames, bool wideLanes);
-    // backBlock in one pass, each sample's left and right halves in one 256-bit register:
-    // the left history's packed reads beside the right one's, and the reflections' filters
-    // and the mix of the left side beside those of the right (wideLanes).
+    // backBlock with each sample's left and right halves in one 256-bit register
+    // (wideLanes): the reflections before their filters for the whole piece, then the
+    // filters and the mix of the left side beside those of the right.
     __attribute__((target("avx2"))) void backBlockWide(const BandStep* steps, Float4* outL,
                                                        Float4* outR, int frames);
+    struct WideReflection;
+    // The sample into both history lines at the slots given, which move on; for lines in
+    // step, whose slots the caller keeps.
+    void intoHistory(const BandStep& step, int& slotLeft, int& slotRight, Reflection& r);
+    // The history takes the piece, and each read runs along eight samples at a time
+    // (readsFitAcrossTime).
+    __attribute__((target("avx2"))) void reflectAcrossTime(const BandStep* steps, int frames,
+                                                           WideReflection* wet);
+    // Sample by sample: where each sample's reads read, then the history takes the sample
+    // and the packed reads of the left history run beside those of the right one.
+    __attribute__((target("avx2"))) void reflectBySample(const BandStep* steps, int frames,
+                                                         WideReflection* wet);
+    // The reflections' filters and the mix for the piece, left beside right.
+    __attribute__((target("avx2"))) void mixWide(const BandStep* steps, const WideReflection* wet,
+                                                 Float4* outL, Float4* outR, int frames);
 };
