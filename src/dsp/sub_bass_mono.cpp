@@ -111,20 +111,20 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
 
 void SubBassMono::processRun(const float* blends, float* left, float* right, int frames,
                              bool wideLanes) {
+    if (wideLanes) {
+        processRunWide(blends, left, right, frames);
+        return;
+    }
     // processStep for every sample, in three passes: the split filters and energies, then the
     // gain targets four samples to a vector (their divides and square roots wait on nothing),
     // then the gain, the guard filters and the mix.
     Float4 split[maxBlockFrames];
     alignas(16) float mids[maxBlockFrames];
     alignas(16) float sides[maxBlockFrames];
-    if (wideLanes) {
-        splitStepsWide(left, right, split, mids, sides, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            split[n] = splitStep(left[n], right[n]);
-            mids[n] = energyMid;
-            sides[n] = energySide;
-        }
+    for (int n = 0; n < frames; ++n) {
+        split[n] = splitStep(left[n], right[n]);
+        mids[n] = energyMid;
+        sides[n] = energySide;
     }
     // The last vector's samples past the block compute nothing that is used.
     for (int n = frames; n % 4 != 0; ++n) {
@@ -145,32 +145,45 @@ void SubBassMono::processRun(const float* blends, float* left, float* right, int
     if (frames <= 0) {
         return;
     }
-    const auto low = [](Float4 first, Float4 second) {
-        return std::bit_cast<Float4>(
-            _mm_movelh_ps(std::bit_cast<__m128>(first), std::bit_cast<__m128>(second)));
-    };
-    BiquadLanes guard;
-    const BiquadLanes& stage1 = guardLanes[0];
-    const BiquadLanes& stage2 = guardLanes[1];
-    guard.b0 = low(stage1.b0, stage2.b0);
-    guard.b1 = low(stage1.b1, stage2.b1);
-    guard.b2 = low(stage1.b2, stage2.b2);
-    guard.a1 = low(stage1.a1, stage2.a1);
-    guard.a2 = low(stage1.a2, stage2.a2);
-    guard.z1 = low(stage1.z1, stage2.z1);
-    guard.z2 = low(stage1.z2, stage2.z2);
+    BiquadLanes guard = skewedGuard();
     const Mask4 firstStage = maskOfBits(0b0011);
     Float4 guarded = guard.processWhere(firstStage, guardInput(targets[0], split[0]));
     for (int n = 1; n < frames; ++n) {
-        guarded = guard.process(low(guardInput(targets[n], split[n]), guarded));
+        guarded = guard.process(lowHalves(guardInput(targets[n], split[n]), guarded));
         mixGuarded(blends[n - 1], guarded[2], guarded[3], left[n - 1], right[n - 1]);
     }
-    guarded = guard.processWhere(~firstStage, low(guarded, guarded));
+    guarded = guard.processWhere(~firstStage, lowHalves(guarded, guarded));
     mixGuarded(blends[frames - 1], guarded[2], guarded[3], left[frames - 1], right[frames - 1]);
-    guardLanes[0].z1 = select(firstStage, guard.z1, stage1.z1);
-    guardLanes[0].z2 = select(firstStage, guard.z2, stage1.z2);
-    guardLanes[1].z1 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z1), stage2.z1);
-    guardLanes[1].z2 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z2), stage2.z2);
+    giveGuardStates(guard);
+}
+
+inline __attribute__((always_inline)) Float4 SubBassMono::lowHalves(Float4 first, Float4 second) {
+    return std::bit_cast<Float4>(
+        _mm_movelh_ps(std::bit_cast<__m128>(first), std::bit_cast<__m128>(second)));
+}
+
+BiquadLanes SubBassMono::skewedGuard() const {
+    BiquadLanes guard;
+    const BiquadLanes& stage1 = guardLanes[0];
+    const BiquadLanes& stage2 = guardLanes[1];
+    guard.b0 = lowHalves(stage1.b0, stage2.b0);
+    guard.b1 = lowHalves(stage1.b1, stage2.b1);
+    guard.b2 = lowHalves(stage1.b2, stage2.b2);
+    guard.a1 = lowHalves(stage1.a1, stage2.a1);
+    guard.a2 = lowHalves(stage1.a2, stage2.a2);
+    guard.z1 = lowHalves(stage1.z1, stage2.z1);
+    guard.z2 = lowHalves(stage1.z2, stage2.z2);
+    return guard;
+}
+
+void SubBassMono::giveGuardStates(const BiquadLanes& guard) {
+    const Mask4 firstStage = maskOfBits(0b0011);
+    BiquadLanes& stage1 = guardLanes[0];
+    BiquadLanes& stage2 = guardLanes[1];
+    stage1.z1 = select(firstStage, guard.z1, stage1.z1);
+    stage1.z2 = select(firstStage, guard.z2, stage1.z2);
+    stage2.z1 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z1), stage2.z1);
+    stage2.z2 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z2), stage2.z2);
 }
 
 inline __attribute__((always_inline)) void SubBassMono::processStep(float b, float& left,
@@ -199,34 +212,104 @@ inline __attribute__((always_inline)) Float4 SubBassMono::splitStep(float left, 
     return split;
 }
 
-__attribute__((target("avx2"))) void SubBassMono::splitStepsWide(const float* left,
-                                                                 const float* right,
-                                                                 Float4* split, float* mids,
-                                                                 float* sides, int frames) {
+__attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* blends,
+                                                                 float* left, float* right,
+                                                                 int frames) {
     if (frames <= 0) {
         return;
     }
     using wide::Float8;
     wide::BiquadPair stages = wide::BiquadPair::of(splitLanes[0], splitLanes[1]);
-    const auto follow = [&](int n, Float4 s) __attribute__((target("avx2"), always_inline)) {
-        split[n] = s;
-        followEnergies(s);
-        mids[n] = energyMid;
-        sides[n] = energySide;
+    BiquadLanes guard = skewedGuard();
+    // The followers, held here for the run (the samples' stores cannot touch them).
+    float mid = energyMid;
+    float side = energySide;
+    float g = gain;
+    Float4 split[maxBlockFrames];
+    alignas(16) float mids[maxBlockFrames];
+    alignas(16) float sides[maxBlockFrames];
+    alignas(16) float targets[maxBlockFrames];
+    // The gain targets of samples k to k + 3, four to a vector as processRun computes them.
+    const auto targetsAt = [&](int k) __attribute__((target("avx2"), always_inline)) {
+        Float4 em{};
+        Float4 es{};
+        __builtin_memcpy(&em, &mids[k], sizeof em);
+        __builtin_memcpy(&es, &sides[k], sizeof es);
+        const Float4 target = gainTarget(em, es);
+        __builtin_memcpy(&targets[k], &target, sizeof target);
     };
-    // The first stage alone at the first sample, the second alone after the last.
+    // Split iteration i: the first split stage of sample i beside the second of sample
+    // i - 1 (the first alone at the first sample, the second alone after the last), then
+    // the energies of sample i - 1 and the gain targets of each four samples.
     const wide::Mask8 firstStage{-1, -1, -1, -1, 0, 0, 0, 0};
-    const Float4 in = splitInput(left[0], right[0]);
-    Float8 staged = stages.process<false>((Float8)wide::joined(in, in), firstStage);
-    for (int n = 1; n < frames; ++n) {
+    Float8 staged{};
+    const auto splitAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
         const Float4 first = wide::lowHalf((__m256)staged);
-        staged = stages.process((Float8)wide::joined(splitInput(left[n], right[n]), first));
-        follow(n - 1, wide::highHalf((__m256)staged));
+        if (i == 0) {
+            const Float4 in = splitInput(left[0], right[0]);
+            staged = stages.process<false>((Float8)wide::joined(in, in), firstStage);
+            return;
+        }
+        if (i == frames) {
+            staged = stages.process<false>((Float8)wide::joined(first, first), ~firstStage);
+        } else {
+            staged = stages.process((Float8)wide::joined(splitInput(left[i], right[i]), first));
+        }
+        const Float4 s = wide::highHalf((__m256)staged);
+        split[i - 1] = s;
+        const float lowMid = s[0];
+        const float lowSide = s[2];
+        mid += (lowMid * lowMid - mid) * energyCoeff;
+        side += (lowSide * lowSide - side) * energyCoeff;
+        mids[i - 1] = mid;
+        sides[i - 1] = side;
+        if (i % 4 == 0) {
+            targetsAt(i - 4);
+        } else if (i == frames) {
+            // The last vector's samples past the run compute nothing that is used.
+            for (int n = frames; n % 4 != 0; ++n) {
+                mids[n] = sides[n] = 0.0f;
+            }
+            targetsAt(i - i % 4);
+        }
+    };
+    // Guard iteration i: the first guard stage of sample i beside the second of sample i - 1,
+    // as processRun skews them, then the mix of sample i - 1.
+    const Mask4 firstGuard = maskOfBits(0b0011);
+    Float4 guarded{};
+    const auto guardAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
+        const auto input = [&] __attribute__((target("avx2"), always_inline)) {
+            g += (targets[i] - g) * gainCoeff;
+            return Float4{g * split[i][0] + split[i][1], split[i][3], 0.0f, 0.0f};
+        };
+        if (i == 0) {
+            guarded = guard.processWhere(firstGuard, input());
+            return;
+        }
+        if (i == frames) {
+            guarded = guard.processWhere(~firstGuard, lowHalves(guarded, guarded));
+        } else {
+            guarded = guard.process(lowHalves(input(), guarded));
+        }
+        mixGuarded(blends[i - 1], guarded[2], guarded[3], left[i - 1], right[i - 1]);
+    };
+    // The guards run this many iterations behind the split, so that the gain targets of
+    // their sample are there, their divide and square root done when the gain's chain asks
+    // for them; the two filter chains overlap.
+    constexpr int behind = 10;
+    for (int i = 0; i <= frames + behind; ++i) {
+        if (i <= frames) {
+            splitAt(i);
+        }
+        if (i >= behind) {
+            guardAt(i - behind);
+        }
     }
-    const Float4 first = wide::lowHalf((__m256)staged);
-    staged = stages.process<false>((Float8)wide::joined(first, first), ~firstStage);
-    follow(frames - 1, wide::highHalf((__m256)staged));
     stages.giveStates(splitLanes[0], splitLanes[1]);
+    giveGuardStates(guard);
+    energyMid = mid;
+    energySide = side;
+    gain = g;
 }
 
 // For one sample (float) or four (Float4): the square root and limits are exact either way.
