@@ -297,13 +297,25 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     // their sample are there, their divide and square root done when the gain's chain asks
     // for them; the two filter chains overlap.
     constexpr int behind = 10;
-    for (int i = 0; i <= frames + behind; ++i) {
+    const auto iterate = [&](int i) __attribute__((target("avx2"), always_inline)) {
         if (i <= frames) {
             splitAt(i);
         }
         if (i >= behind) {
             guardAt(i - behind);
         }
+    };
+    // The iterations with an edge (a stage alone, or idle) apart, so that the others test
+    // for none.
+    int i = 0;
+    for (; i <= behind; ++i) {
+        iterate(i);
+    }
+    for (; i < frames; ++i) {
+        iterate(i);
+    }
+    for (; i <= frames + behind; ++i) {
+        iterate(i);
     }
     stages.giveStates(splitLanes[0], splitLanes[1]);
     giveGuardStates(guard);

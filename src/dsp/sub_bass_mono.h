@@ -89,9 +89,9 @@ private:
     // processStep for each sample of a block whose blend never falls below the threshold.
     void processRun(const float* blends, float* left, float* right, int frames, bool wideLanes);
     // processRun in 256-bit registers, in one pass: the first split stage of sample n beside
-    // the second of sample n - 1, each its own operations in their order, the energies and
-    // the gain target after each sample, and a few samples behind them the gain, the guard
-    // stages (skewed as processRun skews them) and the mix.
+    // the second of sample n - 1, each its own operations in their order, the energies after
+    // each sample and the gain targets of each four, and some samples behind them the gain,
+    // the guard stages (skewed as processRun skews them) and the mix.
     __attribute__((target("avx2"))) void processRunWide(const float* blends, float* left,
                                                         float* right, int frames);
     // The two guard stages skewed in one set of lanes: lanes 0 and 1 the first stage at a
