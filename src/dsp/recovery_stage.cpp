@@ -7,6 +7,30 @@ namespace {
 
 constexpr const SharedVoicing& v = bandVoicing;
 
+using wide::Float8;
+using wide::Mask8;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 splat8(float x) {
+    return (Float8)_mm256_set1_ps(x);
+}
+// limited of float4.h on eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 limited8(Float8 x, Float8 low,
+                                                                   Float8 high) {
+    return (Float8)_mm256_max_ps((__m256)low, _mm256_min_ps((__m256)high, (__m256)x));
+}
+// RecoveryStage::recoveryTarget of two samples side by side, operation for operation.
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 recoveryTargets(Float8 p, Float8 lr,
+                                                                          Float8 ll, Float8 rr) {
+    const Float8 one = splat8(1.0f);
+    const Float8 root = (Float8)_mm256_sqrt_ps((__m256)(ll * rr));
+    const Float8 limitedCorr = limited8(lr / (root + v.correlationGuard), splat8(-1.0f), one);
+    const Mask8 measured = ll + rr > v.statisticsFloor;
+    const Float8 corr = (Float8)_mm256_blendv_ps((__m256)one, (__m256)limitedCorr,
+                                                 (__m256)measured);
+    const Float8 need = limited8((v.correlationBelow - corr) / v.correlationSpan, Float8{}, one);
+    return p * need;
+}
+
 }   // namespace
 
 void RecoveryStage::setupLane(int b, const BandDesign& design) {
@@ -238,8 +262,6 @@ __attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(
     if (frames <= 0) {
         return;
     }
-    using wide::Float8;
-    using wide::Mask8;
     wide::BiquadPair turns = wide::BiquadPair::of(rotateLow, rotateHigh);
     const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
     // Every band recovers: the statistics and the envelope move on in every lane, held here
@@ -248,8 +270,10 @@ __attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(
     Float4 e = envelope;
     Float4 rotated[bandPieceFrames];
     Float4 target[bandPieceFrames];
-    // Steps 3 and 4 of sample n, its statistics and the target they give: its side, for the
-    // low turn.
+    const Float8 pp = (Float8)wide::joined(p, p);
+    Statistics previous{};
+    // Steps 3 and 4 of sample n and its statistics, and the targets of each two samples:
+    // its side, for the low turn.
     const auto mix = [&](int n) __attribute__((target("avx2"), always_inline)) {
         const Gains gains = settled ? settledGains : gravityGains(steps[n].gravity);
         const Float4 left = gains.left * inL[n];
@@ -257,7 +281,20 @@ __attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(
         steps[n].side = (left - right) * invSqrt2;
         steps[n].mid = (left + right) * invSqrt2;
         stats = stats.next(statCoeff, left, right);
-        target[n] = recoveryTarget(p, stats);
+        if (n % 2 == 1) {
+            const auto pair = [](Float4 a, Float4 b) __attribute__((target("avx2"),
+                                                                  always_inline)) {
+                return (Float8)wide::joined(a, b);
+            };
+            const Float8 targets = recoveryTargets(pp, pair(previous.lr, stats.lr),
+                                                   pair(previous.ll, stats.ll),
+                                                   pair(previous.rr, stats.rr));
+            target[n - 1] = wide::lowHalf((__m256)targets);
+            target[n] = wide::highHalf((__m256)targets);
+        } else if (n == frames - 1) {
+            target[n] = recoveryTarget(p, stats);
+        }
+        previous = stats;
         return steps[n].side;
     };
     // The envelope and the recovery of sample n, once its turn and target are there.
