@@ -25,8 +25,8 @@ using wide::Mask8;
     const Float8 root = (Float8)_mm256_sqrt_ps((__m256)(ll * rr));
     const Float8 limitedCorr = limited8(lr / (root + v.correlationGuard), splat8(-1.0f), one);
     const Mask8 measured = ll + rr > v.statisticsFloor;
-    const Float8 corr = (Float8)_mm256_blendv_ps((__m256)one, (__m256)limitedCorr,
-                                                 (__m256)measured);
+    const Float8 corr =
+        (Float8)_mm256_blendv_ps((__m256)one, (__m256)limitedCorr, (__m256)measured);
     const Float8 need = limited8((v.correlationBelow - corr) / v.correlationSpan, Float8{}, one);
     return p * need;
 }
@@ -256,9 +256,10 @@ void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Floa
 }
 
 template <bool settled>
-__attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(
-    Mask4 recovering, Float4 p, const Float4* inL, const Float4* inR, BandStep* steps,
-    int frames) {
+__attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p,
+                                                                      const Float4* inL,
+                                                                      const Float4* inR,
+                                                                      BandStep* steps, int frames) {
     if (frames <= 0) {
         return;
     }

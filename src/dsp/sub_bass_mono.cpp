@@ -212,9 +212,8 @@ inline __attribute__((always_inline)) Float4 SubBassMono::splitStep(float left, 
     return split;
 }
 
-__attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* blends,
-                                                                 float* left, float* right,
-                                                                 int frames) {
+__attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* blends, float* left,
+                                                                 float* right, int frames) {
     if (frames <= 0) {
         return;
     }
