@@ -223,7 +223,18 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     // The followers, held here for the run (the samples' stores cannot touch them).
     float mid = energyMid;
     float side = energySide;
-    float g = gain;
+    const float midSideCoeff = energyCoeff;
+    // The gain in every lane, each lane the same chain.
+    Float4 g = splat(gain);
+    const Float4 gainStep = splat(gainCoeff);
+    // splitInput of a sample, the sums in every lane and the mid's and side's lanes blended.
+    const auto inputAt = [&](int n) __attribute__((target("avx2"), always_inline)) {
+        const Float4 l = splat(left[n]);
+        const Float4 r = splat(right[n]);
+        const Float4 midLanes = (l + r) * invSqrt2;
+        const Float4 sideLanes = (l - r) * invSqrt2;
+        return (Float4)_mm_blend_ps((__m128)midLanes, (__m128)sideLanes, 0b1100);
+    };
     Float4 split[maxBlockFrames];
     alignas(16) float mids[maxBlockFrames];
     alignas(16) float sides[maxBlockFrames];
@@ -245,21 +256,21 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     const auto splitAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
         const Float4 first = wide::lowHalf((__m256)staged);
         if (i == 0) {
-            const Float4 in = splitInput(left[0], right[0]);
+            const Float4 in = inputAt(0);
             staged = stages.process<false>((Float8)wide::joined(in, in), firstStage);
             return;
         }
         if (i == frames) {
             staged = stages.process<false>((Float8)wide::joined(first, first), ~firstStage);
         } else {
-            staged = stages.process((Float8)wide::joined(splitInput(left[i], right[i]), first));
+            staged = stages.process((Float8)wide::joined(inputAt(i), first));
         }
         const Float4 s = wide::highHalf((__m256)staged);
         split[i - 1] = s;
         const float lowMid = s[0];
         const float lowSide = s[2];
-        mid += (lowMid * lowMid - mid) * energyCoeff;
-        side += (lowSide * lowSide - side) * energyCoeff;
+        mid += (lowMid * lowMid - mid) * midSideCoeff;
+        side += (lowSide * lowSide - side) * midSideCoeff;
         mids[i - 1] = mid;
         sides[i - 1] = side;
         if (i % 4 == 0) {
@@ -277,9 +288,13 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     const Mask4 firstGuard = maskOfBits(0b0011);
     Float4 guarded{};
     const auto guardAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
+        // guardInput: lane 0 gain * low mid + high mid, lane 1 the high side (-0 + x is x,
+        // whatever x); lanes 2 and 3 go unused.
         const auto input = [&] __attribute__((target("avx2"), always_inline)) {
-            g += (targets[i] - g) * gainCoeff;
-            return Float4{g * split[i][0] + split[i][1], split[i][3], 0.0f, 0.0f};
+            g += (splat(targets[i]) - g) * gainStep;
+            const Float4 scaled =
+                (Float4)_mm_blend_ps((__m128)(g * split[i]), (__m128)splat(-0.0f), 0b1110);
+            return scaled + lanesOf<1, 3, 3, 3>(split[i]);
         };
         if (i == 0) {
             guarded = guard.processWhere(firstGuard, input());
@@ -320,7 +335,7 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     giveGuardStates(guard);
     energyMid = mid;
     energySide = side;
-    gain = g;
+    gain = g[0];
 }
 
 // For one sample (float) or four (Float4): the square root and limits are exact either way.
