@@ -132,12 +132,7 @@ void SubBassMono::processRun(const float* blends, float* left, float* right, int
     }
     alignas(16) float targets[maxBlockFrames];
     for (int n = 0; n < frames; n += 4) {
-        Float4 em{};
-        Float4 es{};
-        __builtin_memcpy(&em, &mids[n], sizeof em);
-        __builtin_memcpy(&es, &sides[n], sizeof es);
-        const Float4 target = gainTarget(em, es);
-        __builtin_memcpy(&targets[n], &target, sizeof target);
+        gainTargets(&mids[n], &sides[n], &targets[n]);
     }
     // The two guard stages skewed in one set of lanes: lanes 0 and 1 the first stage at sample
     // n, lanes 2 and 3 the second (of the same design) at sample n - 1, which its first stage
@@ -239,15 +234,6 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     alignas(16) float mids[maxBlockFrames];
     alignas(16) float sides[maxBlockFrames];
     alignas(16) float targets[maxBlockFrames];
-    // The gain targets of samples k to k + 3, four to a vector as processRun computes them.
-    const auto targetsAt = [&](int k) __attribute__((target("avx2"), always_inline)) {
-        Float4 em{};
-        Float4 es{};
-        __builtin_memcpy(&em, &mids[k], sizeof em);
-        __builtin_memcpy(&es, &sides[k], sizeof es);
-        const Float4 target = gainTarget(em, es);
-        __builtin_memcpy(&targets[k], &target, sizeof target);
-    };
     // Split iteration i: the first split stage of sample i beside the second of sample
     // i - 1 (the first alone at the first sample, the second alone after the last), then
     // the energies of sample i - 1 and the gain targets of each four samples.
@@ -274,13 +260,14 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
         mids[i - 1] = mid;
         sides[i - 1] = side;
         if (i % 4 == 0) {
-            targetsAt(i - 4);
+            gainTargets(&mids[i - 4], &sides[i - 4], &targets[i - 4]);
         } else if (i == frames) {
             // The last vector's samples past the run compute nothing that is used.
             for (int n = frames; n % 4 != 0; ++n) {
                 mids[n] = sides[n] = 0.0f;
             }
-            targetsAt(i - i % 4);
+            const int k = i - i % 4;
+            gainTargets(&mids[k], &sides[k], &targets[k]);
         }
     };
     // Guard iteration i: the first guard stage of sample i beside the second of sample i - 1,
@@ -336,6 +323,17 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     energyMid = mid;
     energySide = side;
     gain = g[0];
+}
+
+inline __attribute__((always_inline)) void SubBassMono::gainTargets(const float* mids,
+                                                                    const float* sides,
+                                                                    float* targets) {
+    Float4 em{};
+    Float4 es{};
+    __builtin_memcpy(&em, mids, sizeof em);
+    __builtin_memcpy(&es, sides, sizeof es);
+    const Float4 target = gainTarget(em, es);
+    __builtin_memcpy(targets, &target, sizeof target);
 }
 
 // For one sample (float) or four (Float4): the square root and limits are exact either way.

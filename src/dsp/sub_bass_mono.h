@@ -81,6 +81,8 @@ private:
     void followEnergies(const Float4& split);
     template <typename V>
     static V gainTarget(V energyOfMid, V energyOfSide);
+    // gainTarget of four samples at once, from and to consecutive floats.
+    static void gainTargets(const float* mids, const float* sides, float* targets);
     void mixStep(float b, float target, const Float4& split, float& left, float& right);
     // mixStep in parts: the gain's move and the guard filters' input (lanes 0 and 1); the mix
     // of the guarded mid and side.
