@@ -52,8 +52,8 @@ template <bool everyStage>
     const Float4 highPart = lanesOf<1, 1, 3, 3>(splitSecond);
     const Float8 highIn = paired(highPart, wide::lowHalf((__m256)p.high));
     // (low left, low right) of the split, beside all-pass 1's output.
-    const Float4 allPassIn = (Float4)_mm_movelh_ps((__m128)lanesOf<0, 2, 0, 2>(splitSecond),
-                                                   (__m128)p.allPass);
+    const Float4 allPassIn = (Float4)_mm_shuffle_ps((__m128)splitSecond, (__m128)p.allPass,
+                                                    _MM_SHUFFLE(1, 0, 2, 0));
     p.split = process<everyStage>(lowSplit, splitIn, liveSplit);
     p.high = process<everyStage>(highSplit, highIn, liveHigh);
     p.allPass = process<everyStage>(allPass, allPassIn, liveAllPass);
