@@ -80,18 +80,23 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
     const float to = c.enabled.load() != 0 ? 1.0f : 0.0f;
     float blends[maxBlockFrames];
     bool everySample = true;
+    bool anySample = false;
     float b = from;
     if (settled(b, to, blendCoeff)) {
         std::fill(blends, blends + frames, b);
-        everySample = !(b < 5e-4f);
+        everySample = anySample = !(b < 5e-4f);
     } else {
         for (int n = 0; n < frames; ++n) {
             b += (to - b) * blendCoeff;
             blends[n] = b;
             everySample = everySample && !(b < 5e-4f);
+            anySample = anySample || !(b < 5e-4f);
         }
     }
     const auto run = [&](int start, int count) {
+        if (!anySample) {
+            return;   // switched off for the whole block: only the design glides
+        }
         if (everySample) {
             processRun(blends + start, left + start, right + start, count, wideLanes);
             return;
