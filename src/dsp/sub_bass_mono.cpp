@@ -244,6 +244,7 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     // the energies of sample i - 1 and the gain targets of each four samples.
     const wide::Mask8 firstStage{-1, -1, -1, -1, 0, 0, 0, 0};
     Float8 staged{};
+    int targetsUpTo = 0;   // the gain targets before this sample are there
     const auto splitAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
         const Float4 first = wide::lowHalf((__m256)staged);
         if (i == 0) {
@@ -264,15 +265,19 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
         side += (lowSide * lowSide - side) * midSideCoeff;
         mids[i - 1] = mid;
         sides[i - 1] = side;
-        if (i % 4 == 0) {
-            gainTargets(&mids[i - 4], &sides[i - 4], &targets[i - 4]);
-        } else if (i == frames) {
+        // Each four a round later than they are there: a vector read of floats just stored
+        // one by one would wait for the stores to land.
+        if (i == frames) {
             // The last vector's samples past the run compute nothing that is used.
             for (int n = frames; n % 4 != 0; ++n) {
                 mids[n] = sides[n] = 0.0f;
             }
-            const int k = i - i % 4;
-            gainTargets(&mids[k], &sides[k], &targets[k]);
+            for (; targetsUpTo < frames; targetsUpTo += 4) {
+                gainTargets(&mids[targetsUpTo], &sides[targetsUpTo], &targets[targetsUpTo]);
+            }
+        } else if (i % 4 == 0 && i >= 8) {
+            gainTargets(&mids[i - 8], &sides[i - 8], &targets[i - 8]);
+            targetsUpTo = i - 4;
         }
     };
     // Guard iteration i: the first guard stage of sample i beside the second of sample i - 1,
