@@ -308,6 +308,7 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     // their sample are there, their divide and square root done when the gain's chain asks
     // for them; the two filter chains overlap.
     constexpr int behind = 10;
+    static_assert(behind >= 8, "the targets of a sample's four come 8 iterations after the first");
     const auto iterate = [&](int i) __attribute__((target("avx2"), always_inline)) {
         if (i <= frames) {
             splitAt(i);
