@@ -45,15 +45,15 @@ template <bool everyStage>
     BiquadPair& lowSplit, BiquadPair& highSplit, BiquadLanes& allPass, Pipeline& p,
     float inL, float inR, Mask8 liveSplit, Mask8 liveHigh, Mask4 liveAllPass) {
     // (low left, high part left, low right, high part right) after each low stage.
-    const Float4 in{inL, inL, inR, inR};
+    const Float4 in = (Float4)_mm_blend_ps(_mm_set1_ps(inL), _mm_set1_ps(inR), 0b1100);
     const Float4 splitFirst = wide::lowHalf((__m256)p.split);
     const Float4 splitSecond = wide::highHalf((__m256)p.split);
     const Float8 splitIn = paired(in, splitFirst);
     const Float4 highPart = lanesOf<1, 1, 3, 3>(splitSecond);
     const Float8 highIn = paired(highPart, wide::lowHalf((__m256)p.high));
     // (low left, low right) of the split, beside all-pass 1's output.
-    const Float4 allPassIn = (Float4)_mm_movelh_ps((__m128)lanesOf<0, 2, 0, 2>(splitSecond),
-                                                   (__m128)p.allPass);
+    const Float4 allPassIn = (Float4)_mm_shuffle_ps((__m128)splitSecond, (__m128)p.allPass,
+                                                    _MM_SHUFFLE(1, 0, 2, 0));
     p.split = process<everyStage>(lowSplit, splitIn, liveSplit);
     p.high = process<everyStage>(highSplit, highIn, liveHigh);
     p.allPass = process<everyStage>(allPass, allPassIn, liveAllPass);
@@ -87,10 +87,13 @@ __attribute__((target("avx2"))) void splitRunWide(BiquadLanes (&lowSplit)[2],
     Pipeline p{};
     // The bands of sample i - 3, after iteration i.
     const auto emit = [&](int n) __attribute__((target("avx2"), always_inline)) {
-        const Float4 upper = wide::highHalf((__m256)p.high);   // mid L, high L, mid R, high R
-        const Float4 lowBand = lanesOf<2, 3, 2, 3>(p.allPass);
-        bandL[n] = Float4{lowBand[0], upper[0], upper[1], 0.0f};
-        bandR[n] = Float4{lowBand[1], upper[2], upper[3], 0.0f};
+        // (mid L, high L, mid R, high R); each band's (low, mid, high, 0) is the low band from
+        // lane 2 or 3 of the all-passes put into lane 0 of (mid, mid, high, high), lane 3
+        // cleared.
+        const __m128 upper = (__m128)wide::highHalf((__m256)p.high);
+        const __m128 lowBand = (__m128)p.allPass;
+        bandL[n] = (Float4)_mm_insert_ps(_mm_unpacklo_ps(upper, upper), lowBand, 0x88);
+        bandR[n] = (Float4)_mm_insert_ps(_mm_unpackhi_ps(upper, upper), lowBand, 0xc8);
     };
     // The iterations where some stage has no sample: the first three and the last three.
     const auto edge = [&](int i) __attribute__((target("avx2"), always_inline)) {

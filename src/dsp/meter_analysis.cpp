@@ -237,13 +237,14 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
         mirrored = sameBits(analyzerLanes[0][q], analyzerLanes[2][q]) &&
                    sameBits(analyzerLanes[1][q], analyzerLanes[3][q]);
     }
-    const auto analyse = [&](int j, int k) __attribute__((target("avx2"), always_inline)) {
+    const auto analyse = [&](int j, int k, bool mirror)
+        __attribute__((target("avx2"), always_inline)) {
         BiquadPair* s = sections[j];
         const Float8 vL = s[0].process((Float8)_mm256_set1_ps(inL[k]));
         const Float8 vR = s[1].process((Float8)_mm256_set1_ps(inR[k]));
         const Float8 inNow = (abs8(vL) + abs8(vR)) * 0.5f;
         in[j] = maxOf8(in[j] * levelHold, inNow);
-        if (mirrored) {
+        if (mirror) {
             out[j] = maxOf8(out[j] * levelHold, inNow);
             return;
         }
@@ -254,16 +255,24 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
     // Sample 4r + j analyses slot j: the four slots of a round are independent, so their
     // chains overlap, and the peaks and the window run beside them.
     const int whole = frames - frames % groupCount;
-    for (int base = 0; base < whole; base += groupCount) {
+    // The rounds with `mirrored` known, once for the block.
+    const auto rounds = [&](bool mirror) __attribute__((target("avx2"), always_inline)) {
+        for (int base = 0; base < whole; base += groupCount) {
 #pragma GCC unroll 4
-        for (int j = 0; j < groupCount; ++j) {
-            follow(base + j);
-            analyse(j, base + j);
+            for (int j = 0; j < groupCount; ++j) {
+                follow(base + j);
+                analyse(j, base + j, mirror);
+            }
         }
+    };
+    if (mirrored) {
+        rounds(true);
+    } else {
+        rounds(false);
     }
     for (int k = whole; k < frames; ++k) {
         follow(k);
-        analyse(k - whole, k);
+        analyse(k - whole, k, mirrored);
     }
 
     peakLeft = left;

@@ -7,6 +7,30 @@ namespace {
 
 constexpr const SharedVoicing& v = bandVoicing;
 
+using wide::Float8;
+using wide::Mask8;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 splat8(float x) {
+    return (Float8)_mm256_set1_ps(x);
+}
+// limited of float4.h on eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 limited8(Float8 x, Float8 low,
+                                                                   Float8 high) {
+    return (Float8)_mm256_max_ps((__m256)low, _mm256_min_ps((__m256)high, (__m256)x));
+}
+// RecoveryStage::recoveryTarget of two samples side by side, operation for operation.
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 recoveryTargets(Float8 p, Float8 lr,
+                                                                          Float8 ll, Float8 rr) {
+    const Float8 one = splat8(1.0f);
+    const Float8 root = (Float8)_mm256_sqrt_ps((__m256)(ll * rr));
+    const Float8 limitedCorr = limited8(lr / (root + v.correlationGuard), splat8(-1.0f), one);
+    const Mask8 measured = ll + rr > v.statisticsFloor;
+    const Float8 corr =
+        (Float8)_mm256_blendv_ps((__m256)one, (__m256)limitedCorr, (__m256)measured);
+    const Float8 need = limited8((v.correlationBelow - corr) / v.correlationSpan, Float8{}, one);
+    return p * need;
+}
+
 }   // namespace
 
 void RecoveryStage::setupLane(int b, const BandDesign& design) {
@@ -133,16 +157,20 @@ inline __attribute__((always_inline)) void RecoveryStage::mixSidesWith(const Gai
     rotated = rotateHigh.process(rotateLow.process(step.side));
 }
 
+inline __attribute__((always_inline)) RecoveryStage::Statistics RecoveryStage::Statistics::next(
+    Float4 coeff, Float4 left, Float4 right) const {
+    return {lr + (left * right - lr) * coeff, ll + (left * left - ll) * coeff,
+            rr + (right * right - rr) * coeff};
+}
+
 template <bool everyLane>
 inline __attribute__((always_inline)) RecoveryStage::Statistics RecoveryStage::updateStatistics(
     Mask4 recovering, Float4 left, Float4 right) {
-    const Float4 lr = statLR + (left * right - statLR) * statCoeff;
-    const Float4 ll = statLL + (left * left - statLL) * statCoeff;
-    const Float4 rr = statRR + (right * right - statRR) * statCoeff;
-    statLR = where<everyLane>(recovering, lr, statLR);
-    statLL = where<everyLane>(recovering, ll, statLL);
-    statRR = where<everyLane>(recovering, rr, statRR);
-    return {lr, ll, rr};
+    const Statistics next = Statistics{statLR, statLL, statRR}.next(statCoeff, left, right);
+    statLR = where<everyLane>(recovering, next.lr, statLR);
+    statLL = where<everyLane>(recovering, next.ll, statLL);
+    statRR = where<everyLane>(recovering, next.rr, statRR);
+    return next;
 }
 
 inline __attribute__((always_inline)) Float4 RecoveryStage::recoveryTarget(
@@ -156,18 +184,27 @@ inline __attribute__((always_inline)) Float4 RecoveryStage::recoveryTarget(
     return p * need;
 }
 
+inline __attribute__((always_inline)) Float4 RecoveryStage::movedEnvelope(Float4 from,
+                                                                          Float4 target) const {
+    return from + (target - from) * select(target > from, attackCoeff, releaseCoeff);
+}
+
+inline __attribute__((always_inline)) void RecoveryStage::apply(Mask4 recovering, Float4 e,
+                                                                Float4 rotated, BandStep& step) {
+    const Mask4 applied = recovering & (e > v.activeAbove);
+    if (anyLane(applied)) {
+        const Float4 reach = v.recoveryReach * e;
+        step.mid = select(applied, step.mid + v.recoveryMidGain * reach * rotated, step.mid);
+        step.side =
+            select(applied, step.side * sqrt(maxOf(1.0f - reach * reach, Float4{})), step.side);
+    }
+}
+
 template <bool everyLane>
 inline __attribute__((always_inline)) void RecoveryStage::recover(Mask4 recovering, Float4 target,
                                                                   Float4 rotated, BandStep& step) {
-    const Float4 moved =
-        envelope + (target - envelope) * select(target > envelope, attackCoeff, releaseCoeff);
-    envelope = where<everyLane>(recovering, moved, envelope);
-    const Mask4 applied = recovering & (envelope > v.activeAbove);
-    if (anyLane(applied)) {
-        const Float4 e = v.recoveryReach * envelope;
-        step.mid = select(applied, step.mid + v.recoveryMidGain * e * rotated, step.mid);
-        step.side = select(applied, step.side * sqrt(maxOf(1.0f - e * e, Float4{})), step.side);
-    }
+    envelope = where<everyLane>(recovering, movedEnvelope(envelope, target), envelope);
+    apply(recovering, envelope, rotated, step);
 }
 
 template <bool settled>
@@ -175,10 +212,13 @@ void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const
                                   BandStep* steps, int frames, bool wideLanes) {
     const Mask4 recovering = maskOfBits(allBandBits) & (t.phaseRecovery > v.recoveryOnAbove);
     Float4 rotated[bandPieceFrames];
-    Statistics stats[bandPieceFrames];
+    Float4 target[bandPieceFrames];
     if (wideLanes) {
-        mixRecoveringWide<settled>(recovering, inL, inR, steps, rotated, stats, frames);
-    } else {
+        runRecoveringWide<settled>(recovering, t.phaseRecovery, inL, inR, steps, frames);
+        return;
+    }
+    {
+        Statistics stats[bandPieceFrames];
         const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
         for (int n = 0; n < frames; ++n) {
             Float4 left{};
@@ -187,10 +227,9 @@ void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const
                          steps[n], left, right, rotated[n]);
             stats[n] = updateStatistics<true>(recovering, left, right);
         }
-    }
-    Float4 target[bandPieceFrames];
-    for (int n = 0; n < frames; ++n) {
-        target[n] = recoveryTarget(t.phaseRecovery, stats[n]);
+        for (int n = 0; n < frames; ++n) {
+            target[n] = recoveryTarget(t.phaseRecovery, stats[n]);
+        }
     }
     for (int n = 0; n < frames; ++n) {
         recover<true>(recovering, target[n], rotated[n], steps[n]);
@@ -217,26 +256,56 @@ void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Floa
 }
 
 template <bool settled>
-__attribute__((target("avx2"))) void RecoveryStage::mixRecoveringWide(
-    Mask4 recovering, const Float4* inL, const Float4* inR, BandStep* steps, Float4* rotated,
-    Statistics* stats, int frames) {
+__attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p,
+                                                                      const Float4* inL,
+                                                                      const Float4* inR,
+                                                                      BandStep* steps, int frames) {
     if (frames <= 0) {
         return;
     }
-    using wide::Float8;
-    using wide::Mask8;
     wide::BiquadPair turns = wide::BiquadPair::of(rotateLow, rotateHigh);
     const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
-    // Steps 3 and 4 of sample n and its statistics: its side, for the low turn.
+    // Every band recovers: the statistics and the envelope move on in every lane, held here
+    // for the piece.
+    Statistics stats{statLR, statLL, statRR};
+    Float4 e = envelope;
+    Float4 rotated[bandPieceFrames];
+    Float4 target[bandPieceFrames];
+    const Float8 pp = (Float8)wide::joined(p, p);
+    Statistics previous{};
+    // Steps 3 and 4 of sample n and its statistics, and the targets of each two samples:
+    // its side, for the low turn.
     const auto mix = [&](int n) __attribute__((target("avx2"), always_inline)) {
         const Gains gains = settled ? settledGains : gravityGains(steps[n].gravity);
         const Float4 left = gains.left * inL[n];
         const Float4 right = gains.right * inR[n];
         steps[n].side = (left - right) * invSqrt2;
         steps[n].mid = (left + right) * invSqrt2;
-        stats[n] = updateStatistics<true>(recovering, left, right);
+        stats = stats.next(statCoeff, left, right);
+        if (n % 2 == 1) {
+            const auto pair = [](Float4 a, Float4 b) __attribute__((target("avx2"),
+                                                                  always_inline)) {
+                return (Float8)wide::joined(a, b);
+            };
+            const Float8 targets = recoveryTargets(pp, pair(previous.lr, stats.lr),
+                                                   pair(previous.ll, stats.ll),
+                                                   pair(previous.rr, stats.rr));
+            target[n - 1] = wide::lowHalf((__m256)targets);
+            target[n] = wide::highHalf((__m256)targets);
+        } else if (n == frames - 1) {
+            target[n] = recoveryTarget(p, stats);
+        }
+        previous = stats;
         return steps[n].side;
     };
+    // The envelope and the recovery of sample n, once its turn and target are there.
+    const auto recoverAt = [&](int n) __attribute__((target("avx2"), always_inline)) {
+        e = movedEnvelope(e, target[n]);
+        apply(recovering, e, rotated[n], steps[n]);
+    };
+    // The recovery runs this many samples behind the turns, so that the target's divides
+    // and square root are done when the envelope's chain asks for them.
+    constexpr int behind = 3;
     // The low turn alone at the first sample, the high turn alone after the last.
     const Mask8 lowTurn{-1, -1, -1, -1, 0, 0, 0, 0};
     const Float4 side = mix(0);
@@ -245,9 +314,19 @@ __attribute__((target("avx2"))) void RecoveryStage::mixRecoveringWide(
         const Float4 lowTurned = wide::lowHalf((__m256)turned);
         turned = turns.process((Float8)wide::joined(mix(n), lowTurned));
         rotated[n - 1] = wide::highHalf((__m256)turned);
+        if (n - behind >= 0) {
+            recoverAt(n - behind);
+        }
     }
     const Float4 lowTurned = wide::lowHalf((__m256)turned);
     turned = turns.process<false>((Float8)wide::joined(lowTurned, lowTurned), ~lowTurn);
     rotated[frames - 1] = wide::highHalf((__m256)turned);
+    for (int n = frames - behind > 0 ? frames - behind : 0; n < frames; ++n) {
+        recoverAt(n);
+    }
     turns.giveStates(rotateLow, rotateHigh);
+    statLR = stats.lr;
+    statLL = stats.ll;
+    statRR = stats.rr;
+    envelope = e;
 }

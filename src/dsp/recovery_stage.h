@@ -57,26 +57,32 @@ private:
                       Float4& right, Float4& rotated);
     struct Statistics {
         Float4 lr, ll, rr;
+        // The statistics one sample on.
+        Statistics next(Float4 coeff, Float4 left, Float4 right) const;
     };
     template <bool everyLane>
     Statistics updateStatistics(Mask4 recovering, Float4 left, Float4 right);
     static Float4 recoveryTarget(Float4 p, const Statistics& stats);
     template <bool everyLane>
     void recover(Mask4 recovering, Float4 target, Float4 rotated, BandStep& step);
+    // recover in parts: the envelope's move towards the target; the recovery an envelope
+    // applies to a sample.
+    Float4 movedEnvelope(Float4 from, Float4 target) const;
+    static void apply(Mask4 recovering, Float4 envelope, Float4 rotated, BandStep& step);
     // run for a piece in which everyBandRecovers, each part over the whole piece in turn:
     // the square root and divides of one sample then overlap with those of the next.
     // settled: the plan's, when the gravity's gains hold for the whole piece.
     template <bool settled>
     void runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,
                        int frames, bool wideLanes);
-    // runRecovering's first part, the sides and the statistics, in 256-bit registers: the low
-    // turn of sample n beside the high turn of sample n - 1, the turns' own operations in
-    // their order.
+    // runRecovering in 256-bit registers: the low turn of sample n beside the high turn of
+    // sample n - 1, the turns' own operations in their order; the statistics, the target and
+    // the envelope of each sample in the same pass, so that the divides and square roots of
+    // the targets and the chains of the turns and the envelope overlap.
     template <bool settled>
-    __attribute__((target("avx2"))) void mixRecoveringWide(Mask4 recovering, const Float4* inL,
-                                                           const Float4* inR, BandStep* steps,
-                                                           Float4* rotated, Statistics* stats,
-                                                           int frames);
+    __attribute__((target("avx2"))) void runRecoveringWide(Mask4 recovering, Float4 p,
+                                                           const Float4* inL, const Float4* inR,
+                                                           BandStep* steps, int frames);
     // run for a piece in which every band is active and none recovers.
     template <bool settled>
     void runResting(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,

@@ -80,18 +80,23 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
     const float to = c.enabled.load() != 0 ? 1.0f : 0.0f;
     float blends[maxBlockFrames];
     bool everySample = true;
+    bool anySample = false;
     float b = from;
     if (settled(b, to, blendCoeff)) {
         std::fill(blends, blends + frames, b);
-        everySample = !(b < 5e-4f);
+        everySample = anySample = !(b < 5e-4f);
     } else {
         for (int n = 0; n < frames; ++n) {
             b += (to - b) * blendCoeff;
             blends[n] = b;
             everySample = everySample && !(b < 5e-4f);
+            anySample = anySample || !(b < 5e-4f);
         }
     }
     const auto run = [&](int start, int count) {
+        if (!anySample) {
+            return;   // switched off for the whole block: only the design glides
+        }
         if (everySample) {
             processRun(blends + start, left + start, right + start, count, wideLanes);
             return;
@@ -111,20 +116,20 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
 
 void SubBassMono::processRun(const float* blends, float* left, float* right, int frames,
                              bool wideLanes) {
+    if (wideLanes) {
+        processRunWide(blends, left, right, frames);
+        return;
+    }
     // processStep for every sample, in three passes: the split filters and energies, then the
     // gain targets four samples to a vector (their divides and square roots wait on nothing),
     // then the gain, the guard filters and the mix.
     Float4 split[maxBlockFrames];
     alignas(16) float mids[maxBlockFrames];
     alignas(16) float sides[maxBlockFrames];
-    if (wideLanes) {
-        splitStepsWide(left, right, split, mids, sides, frames);
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            split[n] = splitStep(left[n], right[n]);
-            mids[n] = energyMid;
-            sides[n] = energySide;
-        }
+    for (int n = 0; n < frames; ++n) {
+        split[n] = splitStep(left[n], right[n]);
+        mids[n] = energyMid;
+        sides[n] = energySide;
     }
     // The last vector's samples past the block compute nothing that is used.
     for (int n = frames; n % 4 != 0; ++n) {
@@ -132,12 +137,7 @@ void SubBassMono::processRun(const float* blends, float* left, float* right, int
     }
     alignas(16) float targets[maxBlockFrames];
     for (int n = 0; n < frames; n += 4) {
-        Float4 em{};
-        Float4 es{};
-        __builtin_memcpy(&em, &mids[n], sizeof em);
-        __builtin_memcpy(&es, &sides[n], sizeof es);
-        const Float4 target = gainTarget(em, es);
-        __builtin_memcpy(&targets[n], &target, sizeof target);
+        gainTargets(&mids[n], &sides[n], &targets[n]);
     }
     // The two guard stages skewed in one set of lanes: lanes 0 and 1 the first stage at sample
     // n, lanes 2 and 3 the second (of the same design) at sample n - 1, which its first stage
@@ -145,32 +145,45 @@ void SubBassMono::processRun(const float* blends, float* left, float* right, int
     if (frames <= 0) {
         return;
     }
-    const auto low = [](Float4 first, Float4 second) {
-        return std::bit_cast<Float4>(
-            _mm_movelh_ps(std::bit_cast<__m128>(first), std::bit_cast<__m128>(second)));
-    };
-    BiquadLanes guard;
-    const BiquadLanes& stage1 = guardLanes[0];
-    const BiquadLanes& stage2 = guardLanes[1];
-    guard.b0 = low(stage1.b0, stage2.b0);
-    guard.b1 = low(stage1.b1, stage2.b1);
-    guard.b2 = low(stage1.b2, stage2.b2);
-    guard.a1 = low(stage1.a1, stage2.a1);
-    guard.a2 = low(stage1.a2, stage2.a2);
-    guard.z1 = low(stage1.z1, stage2.z1);
-    guard.z2 = low(stage1.z2, stage2.z2);
+    BiquadLanes guard = skewedGuard();
     const Mask4 firstStage = maskOfBits(0b0011);
     Float4 guarded = guard.processWhere(firstStage, guardInput(targets[0], split[0]));
     for (int n = 1; n < frames; ++n) {
-        guarded = guard.process(low(guardInput(targets[n], split[n]), guarded));
+        guarded = guard.process(lowHalves(guardInput(targets[n], split[n]), guarded));
         mixGuarded(blends[n - 1], guarded[2], guarded[3], left[n - 1], right[n - 1]);
     }
-    guarded = guard.processWhere(~firstStage, low(guarded, guarded));
+    guarded = guard.processWhere(~firstStage, lowHalves(guarded, guarded));
     mixGuarded(blends[frames - 1], guarded[2], guarded[3], left[frames - 1], right[frames - 1]);
-    guardLanes[0].z1 = select(firstStage, guard.z1, stage1.z1);
-    guardLanes[0].z2 = select(firstStage, guard.z2, stage1.z2);
-    guardLanes[1].z1 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z1), stage2.z1);
-    guardLanes[1].z2 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z2), stage2.z2);
+    giveGuardStates(guard);
+}
+
+inline __attribute__((always_inline)) Float4 SubBassMono::lowHalves(Float4 first, Float4 second) {
+    return std::bit_cast<Float4>(
+        _mm_movelh_ps(std::bit_cast<__m128>(first), std::bit_cast<__m128>(second)));
+}
+
+BiquadLanes SubBassMono::skewedGuard() const {
+    BiquadLanes guard;
+    const BiquadLanes& stage1 = guardLanes[0];
+    const BiquadLanes& stage2 = guardLanes[1];
+    guard.b0 = lowHalves(stage1.b0, stage2.b0);
+    guard.b1 = lowHalves(stage1.b1, stage2.b1);
+    guard.b2 = lowHalves(stage1.b2, stage2.b2);
+    guard.a1 = lowHalves(stage1.a1, stage2.a1);
+    guard.a2 = lowHalves(stage1.a2, stage2.a2);
+    guard.z1 = lowHalves(stage1.z1, stage2.z1);
+    guard.z2 = lowHalves(stage1.z2, stage2.z2);
+    return guard;
+}
+
+void SubBassMono::giveGuardStates(const BiquadLanes& guard) {
+    const Mask4 firstStage = maskOfBits(0b0011);
+    BiquadLanes& stage1 = guardLanes[0];
+    BiquadLanes& stage2 = guardLanes[1];
+    stage1.z1 = select(firstStage, guard.z1, stage1.z1);
+    stage1.z2 = select(firstStage, guard.z2, stage1.z2);
+    stage2.z1 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z1), stage2.z1);
+    stage2.z2 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z2), stage2.z2);
 }
 
 inline __attribute__((always_inline)) void SubBassMono::processStep(float b, float& left,
@@ -199,34 +212,139 @@ inline __attribute__((always_inline)) Float4 SubBassMono::splitStep(float left, 
     return split;
 }
 
-__attribute__((target("avx2"))) void SubBassMono::splitStepsWide(const float* left,
-                                                                 const float* right,
-                                                                 Float4* split, float* mids,
-                                                                 float* sides, int frames) {
+__attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* blends, float* left,
+                                                                 float* right, int frames) {
     if (frames <= 0) {
         return;
     }
     using wide::Float8;
     wide::BiquadPair stages = wide::BiquadPair::of(splitLanes[0], splitLanes[1]);
-    const auto follow = [&](int n, Float4 s) __attribute__((target("avx2"), always_inline)) {
-        split[n] = s;
-        followEnergies(s);
-        mids[n] = energyMid;
-        sides[n] = energySide;
+    BiquadLanes guard = skewedGuard();
+    // The followers, held here for the run (the samples' stores cannot touch them).
+    float mid = energyMid;
+    float side = energySide;
+    const float midSideCoeff = energyCoeff;
+    // The gain in every lane, each lane the same chain.
+    Float4 g = splat(gain);
+    const Float4 gainStep = splat(gainCoeff);
+    // splitInput of a sample, the sums in every lane and the mid's and side's lanes blended.
+    const auto inputAt = [&](int n) __attribute__((target("avx2"), always_inline)) {
+        const Float4 l = splat(left[n]);
+        const Float4 r = splat(right[n]);
+        const Float4 midLanes = (l + r) * invSqrt2;
+        const Float4 sideLanes = (l - r) * invSqrt2;
+        return (Float4)_mm_blend_ps((__m128)midLanes, (__m128)sideLanes, 0b1100);
     };
-    // The first stage alone at the first sample, the second alone after the last.
+    Float4 split[maxBlockFrames];
+    alignas(16) float mids[maxBlockFrames];
+    alignas(16) float sides[maxBlockFrames];
+    alignas(16) float targets[maxBlockFrames];
+    // Split iteration i: the first split stage of sample i beside the second of sample
+    // i - 1 (the first alone at the first sample, the second alone after the last), then
+    // the energies of sample i - 1 and the gain targets of each four samples.
     const wide::Mask8 firstStage{-1, -1, -1, -1, 0, 0, 0, 0};
-    const Float4 in = splitInput(left[0], right[0]);
-    Float8 staged = stages.process<false>((Float8)wide::joined(in, in), firstStage);
-    for (int n = 1; n < frames; ++n) {
+    Float8 staged{};
+    int targetsUpTo = 0;   // the gain targets before this sample are there
+    const auto splitAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
         const Float4 first = wide::lowHalf((__m256)staged);
-        staged = stages.process((Float8)wide::joined(splitInput(left[n], right[n]), first));
-        follow(n - 1, wide::highHalf((__m256)staged));
+        if (i == 0) {
+            const Float4 in = inputAt(0);
+            staged = stages.process<false>((Float8)wide::joined(in, in), firstStage);
+            return;
+        }
+        if (i == frames) {
+            staged = stages.process<false>((Float8)wide::joined(first, first), ~firstStage);
+        } else {
+            staged = stages.process((Float8)wide::joined(inputAt(i), first));
+        }
+        const Float4 s = wide::highHalf((__m256)staged);
+        split[i - 1] = s;
+        const float lowMid = s[0];
+        const float lowSide = s[2];
+        mid += (lowMid * lowMid - mid) * midSideCoeff;
+        side += (lowSide * lowSide - side) * midSideCoeff;
+        mids[i - 1] = mid;
+        sides[i - 1] = side;
+        // Each four a round later than they are there: a vector read of floats just stored
+        // one by one would wait for the stores to land.
+        if (i == frames) {
+            // The last vector's samples past the run compute nothing that is used.
+            for (int n = frames; n % 4 != 0; ++n) {
+                mids[n] = sides[n] = 0.0f;
+            }
+            for (; targetsUpTo < frames; targetsUpTo += 4) {
+                gainTargets(&mids[targetsUpTo], &sides[targetsUpTo], &targets[targetsUpTo]);
+            }
+        } else if (i % 4 == 0 && i >= 8) {
+            gainTargets(&mids[i - 8], &sides[i - 8], &targets[i - 8]);
+            targetsUpTo = i - 4;
+        }
+    };
+    // Guard iteration i: the first guard stage of sample i beside the second of sample i - 1,
+    // as processRun skews them, then the mix of sample i - 1.
+    const Mask4 firstGuard = maskOfBits(0b0011);
+    Float4 guarded{};
+    const auto guardAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
+        // guardInput: lane 0 gain * low mid + high mid, lane 1 the high side (-0 + x is x,
+        // whatever x); lanes 2 and 3 go unused.
+        const auto input = [&] __attribute__((target("avx2"), always_inline)) {
+            g += (splat(targets[i]) - g) * gainStep;
+            const Float4 scaled =
+                (Float4)_mm_blend_ps((__m128)(g * split[i]), (__m128)splat(-0.0f), 0b1110);
+            return scaled + lanesOf<1, 3, 3, 3>(split[i]);
+        };
+        if (i == 0) {
+            guarded = guard.processWhere(firstGuard, input());
+            return;
+        }
+        if (i == frames) {
+            guarded = guard.processWhere(~firstGuard, lowHalves(guarded, guarded));
+        } else {
+            guarded = guard.process(lowHalves(input(), guarded));
+        }
+        mixGuarded(blends[i - 1], guarded[2], guarded[3], left[i - 1], right[i - 1]);
+    };
+    // The guards run this many iterations behind the split, so that the gain targets of
+    // their sample are there, their divide and square root done when the gain's chain asks
+    // for them; the two filter chains overlap.
+    constexpr int behind = 10;
+    static_assert(behind >= 8, "the targets of a sample's four come 8 iterations after the first");
+    const auto iterate = [&](int i) __attribute__((target("avx2"), always_inline)) {
+        if (i <= frames) {
+            splitAt(i);
+        }
+        if (i >= behind) {
+            guardAt(i - behind);
+        }
+    };
+    // The iterations with an edge (a stage alone, or idle) apart, so that the others test
+    // for none.
+    int i = 0;
+    for (; i <= behind; ++i) {
+        iterate(i);
     }
-    const Float4 first = wide::lowHalf((__m256)staged);
-    staged = stages.process<false>((Float8)wide::joined(first, first), ~firstStage);
-    follow(frames - 1, wide::highHalf((__m256)staged));
+    for (; i < frames; ++i) {
+        iterate(i);
+    }
+    for (; i <= frames + behind; ++i) {
+        iterate(i);
+    }
     stages.giveStates(splitLanes[0], splitLanes[1]);
+    giveGuardStates(guard);
+    energyMid = mid;
+    energySide = side;
+    gain = g[0];
+}
+
+inline __attribute__((always_inline)) void SubBassMono::gainTargets(const float* mids,
+                                                                    const float* sides,
+                                                                    float* targets) {
+    Float4 em{};
+    Float4 es{};
+    __builtin_memcpy(&em, mids, sizeof em);
+    __builtin_memcpy(&es, sides, sizeof es);
+    const Float4 target = gainTarget(em, es);
+    __builtin_memcpy(targets, &target, sizeof target);
 }
 
 // For one sample (float) or four (Float4): the square root and limits are exact either way.

@@ -81,6 +81,8 @@ private:
     void followEnergies(const Float4& split);
     template <typename V>
     static V gainTarget(V energyOfMid, V energyOfSide);
+    // gainTarget of four samples at once, from and to consecutive floats.
+    static void gainTargets(const float* mids, const float* sides, float* targets);
     void mixStep(float b, float target, const Float4& split, float& left, float& right);
     // mixStep in parts: the gain's move and the guard filters' input (lanes 0 and 1); the mix
     // of the guarded mid and side.
@@ -88,12 +90,18 @@ private:
     static void mixGuarded(float b, float newMid, float newSide, float& left, float& right);
     // processStep for each sample of a block whose blend never falls below the threshold.
     void processRun(const float* blends, float* left, float* right, int frames, bool wideLanes);
-    // processRun's first pass in 256-bit registers: the first split stage of sample n beside
-    // the second of sample n - 1, each its own operations in their order; the split and the
-    // energies after each sample.
-    __attribute__((target("avx2"))) void splitStepsWide(const float* left, const float* right,
-                                                        Float4* split, float* mids, float* sides,
-                                                        int frames);
+    // processRun in 256-bit registers, in one pass: the first split stage of sample n beside
+    // the second of sample n - 1, each its own operations in their order, the energies after
+    // each sample and the gain targets of each four, and some samples behind them the gain,
+    // the guard stages (skewed as processRun skews them) and the mix.
+    __attribute__((target("avx2"))) void processRunWide(const float* blends, float* left,
+                                                        float* right, int frames);
+    // The two guard stages skewed in one set of lanes: lanes 0 and 1 the first stage at a
+    // sample, lanes 2 and 3 the second at the sample before; their states handed back.
+    BiquadLanes skewedGuard() const;
+    void giveGuardStates(const BiquadLanes& guard);
+    // Lanes 0 and 1 of first, then lanes 0 and 1 of second.
+    static Float4 lowHalves(Float4 first, Float4 second);
 };
 
 constexpr float maxLowEndGain = 1.41421354f;   // +3 dB
