@@ -16,6 +16,5 @@ struct BandTargets {
 struct BandStep {
     Float4 mid, side, width, depth, spread, gravity;
     Float4 exciteGain, drive;   // for the lanes in excitingBits
-    Float4 diffuse, up, down;   // the diffuser chains and the voices, when given beforehand
     int excitingBits;
 };

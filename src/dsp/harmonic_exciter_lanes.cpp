@@ -151,9 +151,9 @@ using portable::lanes::Double4;
 
 }   // namespace
 
-// (GCC schedules the loops' straight code before it allocates registers here, which
+// (This file is built with instruction scheduling before register allocation, which
 // interleaves the chains of the pairs of a pass.)
-__attribute__((target("avx2"), optimize("schedule-insns", "sched-pressure"))) void
+__attribute__((target("avx2"))) void
 HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u, Float4* fu, int frames) {
     // Lanes 1 and 2 of samples n and n + 1 side by side: the same float steps lane by lane as
     // curveExp and curveFromExp, the exponentials of the block first, then the logarithms,
