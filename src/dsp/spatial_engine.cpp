@@ -52,9 +52,9 @@ void SpatialEngine::processSample(float inL, float inR, float& outL, float& outR
 
 void SpatialEngine::processBlock(const float* inL, const float* inR, float* outL, float* outR,
                                  int frames) {
-    for (int start = 0; start < frames; start += BandLanes::maxBlockFrames) {
-        const int n = std::min(frames - start, BandLanes::maxBlockFrames);
-        processPiece(inL + start, inR + start, outL + start, outR + start, n);
+    for (int start = 0; start < frames; start += chunkFrames) {
+        const int n = std::min(frames - start, chunkFrames);
+        processChunk(inL + start, inR + start, outL + start, outR + start, n);
     }
     recoverFromRunaway(outL, outR, frames);
 }
@@ -63,13 +63,10 @@ bool SpatialEngine::recoverFromRunaway(float* outL, float* outR, int frames) {
     return recoverEngineFromRunaway(*this, outL, outR, frames);
 }
 
-void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL, float* outR,
+void SpatialEngine::processChunk(const float* inL, const float* inR, float* outL, float* outR,
                                  int frames) {
-    constexpr int capacity = BandLanes::maxBlockFrames;
-    static_assert(capacity <= SubBassMono::maxBlockFrames);
-    // The dry signal is kept, as the output may overwrite the input (in place).
-    float dryL[capacity];
-    float dryR[capacity];
+    float* const dryL = chunk.dryL;
+    float* const dryR = chunk.dryR;
     for (int n = 0; n < frames; ++n) {
         dryL[n] = finiteOrSilence(inL[n]);
         dryR[n] = finiteOrSilence(inR[n]);
@@ -82,6 +79,24 @@ void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL
         return;
     }
 
+    for (int start = 0; start < frames; start += BandLanes::maxBlockFrames) {
+        processPiece(start, std::min(frames - start, BandLanes::maxBlockFrames));
+    }
+    float* const wetL = chunk.wetL;
+    float* const wetR = chunk.wetR;
+    // Mixed into the wet buffers, so the meter sees the samples whatever buffers the host
+    // passed (even one output buffer for both channels).
+    output.mixBlock(controls.output, wetL, wetR, dryL, dryR, wetL, wetR, frames);
+    meter.processBlock(dryL, dryR, wetL, wetR, frames, bandLanes.wideLanes);
+    std::copy(wetL, wetL + frames, outL);
+    std::copy(wetR, wetR + frames, outR);
+}
+
+void SpatialEngine::processPiece(int start, int frames) {
+    constexpr int capacity = BandLanes::maxBlockFrames;
+    static_assert(capacity <= SubBassMono::maxBlockFrames);
+    const float* const dryL = chunk.dryL + start;
+    const float* const dryR = chunk.dryR + start;
     Float4 bandL[capacity];
     Float4 bandR[capacity];
     crossover.splitBlock(controls.crossover, dryL, dryR, bandL, bandR, frames, bandLanes.wideLanes);
@@ -101,17 +116,11 @@ void SpatialEngine::processPiece(const float* inL, const float* inR, float* outL
     bandLanes.processBlock(controls.bands, bandL, bandR, bandL, bandR, frames);
 
     // The sum keeps the order low + mid + high.
-    float wetL[capacity];
-    float wetR[capacity];
+    float* const wetL = chunk.wetL + start;
+    float* const wetR = chunk.wetR + start;
     for (int n = 0; n < frames; ++n) {
         wetL[n] = bandL[n][0] + bandL[n][1] + bandL[n][2];
         wetR[n] = bandR[n][0] + bandR[n][1] + bandR[n][2];
     }
     subMono.processBlock(controls.subMono, wetL, wetR, frames, bandLanes.wideLanes);
-    // Mixed into the wet buffers, so the meter sees the samples whatever buffers the host
-    // passed (even one output buffer for both channels).
-    output.mixBlock(controls.output, wetL, wetR, dryL, dryR, wetL, wetR, frames);
-    meter.processBlock(dryL, dryR, wetL, wetR, frames, bandLanes.wideLanes);
-    std::copy(wetL, wetL + frames, outL);
-    std::copy(wetR, wetR + frames, outR);
 }
