@@ -25,6 +25,19 @@ namespace wide {
     return std::bit_cast<Float4>(_mm256_extractf128_ps(v, 1));
 }
 
+// _MM_TRANSPOSE4_PS in each half: rows r[0..3] to columns, in place.
+[[gnu::target("avx2"), gnu::always_inline]] inline void transposeHalves(__m256& r0, __m256& r1,
+                                                                        __m256& r2, __m256& r3) {
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+    r0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    r1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    r2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
 // The packed read j of lines a at slots sa[0..3] and of lines b at slots sb[0..3], with the
 // fractions t: LaneLines::readCubicAcross in each half.
 template <int Capacity, int j>
@@ -41,17 +54,10 @@ template <int Capacity, int j>
         row[k] = joined(_mm_loadu_ps(&a.line[lineOf[j][k]][static_cast<std::uint32_t>(sa[k])]),
                         _mm_loadu_ps(&b.line[lineOf[j][k]][static_cast<std::uint32_t>(sb[k])]));
     }
-    // _MM_TRANSPOSE4_PS in each half: y3, y2, y1, y0.
-    const __m256 t0 = _mm256_unpacklo_ps(row[0], row[1]);
-    const __m256 t1 = _mm256_unpackhi_ps(row[0], row[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(row[2], row[3]);
-    const __m256 t3 = _mm256_unpackhi_ps(row[2], row[3]);
-    const __m256 y3 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 y2 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 y1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 y0 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    // Each half transposed: y3, y2, y1, y0.
+    transposeHalves(row[0], row[1], row[2], row[3]);
     __m256 y{};
-    LaneLines<Capacity>::cubicSteps(y3, y2, y1, y0, t, y);
+    LaneLines<Capacity>::cubicSteps(row[0], row[1], row[2], row[3], t, y);
     return y;
 }
 
