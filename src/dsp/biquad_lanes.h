@@ -58,4 +58,26 @@ struct BiquadLanes {
         z2 = from.z2;
     }
     void clear() { z1 = z2 = Float4{}; }
+
+    // Lanes 0 and 1 of two sets side by side in one (a's in lanes 0 and 1, b's in 2 and 3):
+    // two-lane sections that then run in one register.
+    static BiquadLanes lowHalvesOf(const BiquadLanes& a, const BiquadLanes& b) {
+        BiquadLanes both;
+        both.b0 = lowHalves(a.b0, b.b0);
+        both.b1 = lowHalves(a.b1, b.b1);
+        both.b2 = lowHalves(a.b2, b.b2);
+        both.a1 = lowHalves(a.a1, b.a1);
+        both.a2 = lowHalves(a.a2, b.a2);
+        both.z1 = lowHalves(a.z1, b.z1);
+        both.z2 = lowHalves(a.z2, b.z2);
+        return both;
+    }
+    // lowHalvesOf's states back to lanes 0 and 1 of a and b; their lanes 2 and 3 keep theirs.
+    void giveLowHalves(BiquadLanes& a, BiquadLanes& b) const {
+        const Mask4 firstTwo{-1, -1, 0, 0};
+        a.z1 = select(firstTwo, z1, a.z1);
+        a.z2 = select(firstTwo, z2, a.z2);
+        b.z1 = select(firstTwo, lanesOf<2, 3, 2, 3>(z1), b.z1);
+        b.z2 = select(firstTwo, lanesOf<2, 3, 2, 3>(z2), b.z2);
+    }
 };

@@ -72,17 +72,7 @@ __attribute__((target("avx2"))) void splitRunWide(BiquadLanes (&lowSplit)[2],
     BiquadPair low = BiquadPair::of(lowSplit[0], lowSplit[1]);
     BiquadPair high = BiquadPair::of(highSplit[0], highSplit[1]);
     // The all-passes' left and right lanes, first and second section.
-    BiquadLanes allPass;
-    const auto both = [](Float4 first, Float4 second) {
-        return (Float4)_mm_movelh_ps((__m128)first, (__m128)second);
-    };
-    allPass.b0 = both(lowAllPass[0].b0, lowAllPass[1].b0);
-    allPass.b1 = both(lowAllPass[0].b1, lowAllPass[1].b1);
-    allPass.b2 = both(lowAllPass[0].b2, lowAllPass[1].b2);
-    allPass.a1 = both(lowAllPass[0].a1, lowAllPass[1].a1);
-    allPass.a2 = both(lowAllPass[0].a2, lowAllPass[1].a2);
-    allPass.z1 = both(lowAllPass[0].z1, lowAllPass[1].z1);
-    allPass.z2 = both(lowAllPass[0].z2, lowAllPass[1].z2);
+    BiquadLanes allPass = BiquadLanes::lowHalvesOf(lowAllPass[0], lowAllPass[1]);
 
     Pipeline p{};
     // The bands of sample i - 3, after iteration i.
@@ -122,8 +112,5 @@ __attribute__((target("avx2"))) void splitRunWide(BiquadLanes (&lowSplit)[2],
     low.giveStates(lowSplit[0], lowSplit[1]);
     high.giveStates(highSplit[0], highSplit[1]);
     // Lanes 2 and 3 of the all-passes idle at silence; they keep their states.
-    lowAllPass[0].z1 = (Float4)_mm_blend_ps((__m128)lowAllPass[0].z1, (__m128)allPass.z1, 0x3);
-    lowAllPass[0].z2 = (Float4)_mm_blend_ps((__m128)lowAllPass[0].z2, (__m128)allPass.z2, 0x3);
-    lowAllPass[1].z1 = (Float4)_mm_movehl_ps((__m128)lowAllPass[1].z1, (__m128)allPass.z1);
-    lowAllPass[1].z2 = (Float4)_mm_movehl_ps((__m128)lowAllPass[1].z2, (__m128)allPass.z2);
+    allPass.giveLowHalves(lowAllPass[0], lowAllPass[1]);
 }

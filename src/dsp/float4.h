@@ -70,6 +70,12 @@ inline Float4 limited(Float4 x, Float4 low, Float4 high) {
     return std::bit_cast<Float4>(_mm_max_ps(std::bit_cast<__m128>(low), upper));
 }
 
+// Lanes 0 and 1 of first, then lanes 0 and 1 of second.
+inline Float4 lowHalves(Float4 first, Float4 second) {
+    return std::bit_cast<Float4>(
+        _mm_movelh_ps(std::bit_cast<__m128>(first), std::bit_cast<__m128>(second)));
+}
+
 // static_cast<int> and static_cast<float> per lane (truncation toward zero).
 inline Int4 truncated(Float4 x) { return __builtin_convertvector(x, Int4); }
 inline Float4 toFloat(Int4 x) { return __builtin_convertvector(x, Float4); }

@@ -28,11 +28,11 @@ struct SpatialEngine : ControlledEngine {
     // The audio thread, once per host block: processSample for each sample, bit for bit,
     // computed stage by stage over pieces of the block. Bypass and the output's gain and mix
     // are read once per chunk of up to chunkFrames; the bands' targets, switches (mutes,
-    // solos, sub-bass mono) and coefficients once per piece of the band lanes: the host writes parameters between blocks, and a write
-    // from another thread that lands inside one takes effect from the next piece or chunk, a
-    // clean change a few samples later. The buffers may be the same (in place). It shares
-    // processSample's states, so the two may take turns. It ends with recoverFromRunaway
-    // over the block.
+    // solos, sub-bass mono) and coefficients once per piece of the band lanes: the host
+    // writes parameters between blocks, and a write from another thread that lands inside
+    // one takes effect from the next piece or chunk, a clean change a few samples later. The
+    // buffers may be the same (in place). It shares processSample's states, so the two may
+    // take turns. It ends with recoverFromRunaway over the block.
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int frames);
     // The end of a block that processSample wrote sample by sample: when any of its output
     // samples is not finite or beyond +120 dBFS (finite input so large that a filter

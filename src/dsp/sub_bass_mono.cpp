@@ -145,7 +145,7 @@ void SubBassMono::processRun(const float* blends, float* left, float* right, int
     if (frames <= 0) {
         return;
     }
-    BiquadLanes guard = skewedGuard();
+    BiquadLanes guard = BiquadLanes::lowHalvesOf(guardLanes[0], guardLanes[1]);
     const Mask4 firstStage = maskOfBits(0b0011);
     Float4 guarded = guard.processWhere(firstStage, guardInput(targets[0], split[0]));
     for (int n = 1; n < frames; ++n) {
@@ -154,36 +154,7 @@ void SubBassMono::processRun(const float* blends, float* left, float* right, int
     }
     guarded = guard.processWhere(~firstStage, lowHalves(guarded, guarded));
     mixGuarded(blends[frames - 1], guarded[2], guarded[3], left[frames - 1], right[frames - 1]);
-    giveGuardStates(guard);
-}
-
-inline __attribute__((always_inline)) Float4 SubBassMono::lowHalves(Float4 first, Float4 second) {
-    return std::bit_cast<Float4>(
-        _mm_movelh_ps(std::bit_cast<__m128>(first), std::bit_cast<__m128>(second)));
-}
-
-BiquadLanes SubBassMono::skewedGuard() const {
-    BiquadLanes guard;
-    const BiquadLanes& stage1 = guardLanes[0];
-    const BiquadLanes& stage2 = guardLanes[1];
-    guard.b0 = lowHalves(stage1.b0, stage2.b0);
-    guard.b1 = lowHalves(stage1.b1, stage2.b1);
-    guard.b2 = lowHalves(stage1.b2, stage2.b2);
-    guard.a1 = lowHalves(stage1.a1, stage2.a1);
-    guard.a2 = lowHalves(stage1.a2, stage2.a2);
-    guard.z1 = lowHalves(stage1.z1, stage2.z1);
-    guard.z2 = lowHalves(stage1.z2, stage2.z2);
-    return guard;
-}
-
-void SubBassMono::giveGuardStates(const BiquadLanes& guard) {
-    const Mask4 firstStage = maskOfBits(0b0011);
-    BiquadLanes& stage1 = guardLanes[0];
-    BiquadLanes& stage2 = guardLanes[1];
-    stage1.z1 = select(firstStage, guard.z1, stage1.z1);
-    stage1.z2 = select(firstStage, guard.z2, stage1.z2);
-    stage2.z1 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z1), stage2.z1);
-    stage2.z2 = select(firstStage, lanesOf<2, 3, 2, 3>(guard.z2), stage2.z2);
+    guard.giveLowHalves(guardLanes[0], guardLanes[1]);
 }
 
 inline __attribute__((always_inline)) void SubBassMono::processStep(float b, float& left,
@@ -219,7 +190,7 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     }
     using wide::Float8;
     wide::BiquadPair stages = wide::BiquadPair::of(splitLanes[0], splitLanes[1]);
-    BiquadLanes guard = skewedGuard();
+    BiquadLanes guard = BiquadLanes::lowHalvesOf(guardLanes[0], guardLanes[1]);
     // The followers, held here for the run (the samples' stores cannot touch them).
     float mid = energyMid;
     float side = energySide;
@@ -330,7 +301,7 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
         iterate(i);
     }
     stages.giveStates(splitLanes[0], splitLanes[1]);
-    giveGuardStates(guard);
+    guard.giveLowHalves(guardLanes[0], guardLanes[1]);
     energyMid = mid;
     energySide = side;
     gain = g[0];

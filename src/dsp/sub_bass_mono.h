@@ -96,12 +96,6 @@ private:
     // the guard stages (skewed as processRun skews them) and the mix.
     __attribute__((target("avx2"))) void processRunWide(const float* blends, float* left,
                                                         float* right, int frames);
-    // The two guard stages skewed in one set of lanes: lanes 0 and 1 the first stage at a
-    // sample, lanes 2 and 3 the second at the sample before; their states handed back.
-    BiquadLanes skewedGuard() const;
-    void giveGuardStates(const BiquadLanes& guard);
-    // Lanes 0 and 1 of first, then lanes 0 and 1 of second.
-    static Float4 lowHalves(Float4 first, Float4 second);
 };
 
 constexpr float maxLowEndGain = 1.41421354f;   // +3 dB
