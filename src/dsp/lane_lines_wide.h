@@ -92,30 +92,6 @@ template <int Capacity>
     out[2] = cubicAcross<Capacity, 2>(a, b, slot[2], slot[2] + 4, t[2]);
 }
 
-// readCubic for reads whose write indices come less 2 and already joined, wa - 2 beside
-// wb - 2 (the same slots modulo the capacity), with their delays joined likewise: for a
-// loop that moves the joined indices on itself.
-template <int Capacity>
-[[gnu::target("avx2"), gnu::always_inline]] inline void readCubicJoined(
-    const LaneLines<Capacity>& a, const LaneLines<Capacity>& b, const __m256i (&writeIndexLess2)[3],
-    const __m256 (&delay)[3], __m256 (&out)[3]) {
-    constexpr int mask = LaneLines<Capacity>::mask;
-    std::int32_t slot[3][8];
-    __m256 t[3];
-    for (int j = 0; j < 3; ++j) {
-        const __m256 d = _mm256_min_ps(_mm256_max_ps(delay[j], _mm256_set1_ps(2.0f)),
-                                       _mm256_set1_ps(static_cast<float>(mask - 3)));
-        const __m256i i = _mm256_cvttps_epi32(d);
-        t[j] = d - _mm256_cvtepi32_ps(i);
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(slot[j]),
-            _mm256_and_si256(_mm256_sub_epi32(writeIndexLess2[j], i), _mm256_set1_epi32(mask)));
-    }
-    out[0] = cubicAcross<Capacity, 0>(a, b, slot[0], slot[0] + 4, t[0]);
-    out[1] = cubicAcross<Capacity, 1>(a, b, slot[1], slot[1] + 4, t[1]);
-    out[2] = cubicAcross<Capacity, 2>(a, b, slot[2], slot[2] + 4, t[2]);
-}
-
 // LaneLines::readCubicAt of packed places, pa on lines a and pb on lines b.
 template <int Capacity>
 [[gnu::target("avx2"), gnu::always_inline]] inline void readCubicAt(

@@ -104,14 +104,11 @@ template <int runBits>
 // _MM_TRANSPOSE4_PS in each half: out[j] element k is in[k] element j.
 [[gnu::target("avx2"), gnu::always_inline]] inline void transposeFour(const __m256 (&in)[4],
                                                                       __m256 (&out)[4]) {
-    const __m256 t0 = _mm256_unpacklo_ps(in[0], in[1]);
-    const __m256 t1 = _mm256_unpackhi_ps(in[0], in[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(in[2], in[3]);
-    const __m256 t3 = _mm256_unpackhi_ps(in[2], in[3]);
-    out[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    out[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    out[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    out[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+    out[3] = in[3];
+    wide::transposeHalves(out[0], out[1], out[2], out[3]);
 }
 
 // Four samples v[0] to v[3] of lanes 0, 1, 2 (a below, b above) as one vector per lane,
@@ -375,15 +372,12 @@ namespace {
             rows[j] = wide::joined(_mm_loadu_ps(&lineA[static_cast<std::uint32_t>(fa[k])]),
                                    _mm_loadu_ps(&lineB[static_cast<std::uint32_t>(fb[k])]));
         }
-        // Row j: y3 y2 y1 y0 of sample j; as _MM_TRANSPOSE4_PS in each half.
-        const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]);
-        const __m256 t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
-        const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]);
-        const __m256 t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
-        y3 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-        y2 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-        y1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-        y0 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        // Row j: y3 y2 y1 y0 of sample j, transposed in each half.
+        wide::transposeHalves(rows[0], rows[1], rows[2], rows[3]);
+        y3 = rows[0];
+        y2 = rows[1];
+        y1 = rows[2];
+        y0 = rows[3];
     }
     __m256 d{};
     Lines::cubicSteps(y3, y2, y1, y0, t, d);

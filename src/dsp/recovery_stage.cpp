@@ -211,12 +211,12 @@ template <bool settled>
 void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR,
                                   BandStep* steps, int frames, bool wideLanes) {
     const Mask4 recovering = maskOfBits(allBandBits) & (t.phaseRecovery > v.recoveryOnAbove);
-    Float4 rotated[bandPieceFrames];
-    Float4 target[bandPieceFrames];
     if (wideLanes) {
         runRecoveringWide<settled>(recovering, t.phaseRecovery, inL, inR, steps, frames);
         return;
     }
+    Float4 rotated[bandPieceFrames];
+    Float4 target[bandPieceFrames];
     {
         Statistics stats[bandPieceFrames];
         const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
