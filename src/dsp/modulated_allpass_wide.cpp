@@ -493,9 +493,8 @@ template <int inStepBits>
             slotB = (slotB + 4) & mask;
         }
         // The samples past the last group, one at a time.
-        const __m256 gains = g;
         for (int n = 4 * groups; n < frames; ++n, ++place) {
-            const __m256 v = readPairSample(a, b, *place, gains, x + 8 * n);
+            const __m256 v = readPairSample(a, b, *place, g, x + 8 * n);
             writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
             writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
             slotA = (slotA + 1) & mask;
