@@ -475,7 +475,12 @@ TEST(EditorPresetMenu, ChoosingAProgramAndCancelling) {
     EXPECT_EQ(heardIndexes(run), allParameters()) << "the host hears every new value";
     EXPECT_TRUE(g.vaultWritten());
 
-    UpdateWindow(g.e.editor);
+    // The menu's own loop runs the editor's 20 ms timer, which repaints while the audio is
+    // awake; with it asleep and the last frame painted, any repaint pending after the menu
+    // is one the cancelled choice asked for.
+    g.e.silence();
+    g.e.tick();
+    g.e.tick();
     const int again = menuProgramAfter(g, 0, true, run);
     EXPECT_EQ(again, chosen) << "a cancelled menu changes nothing";
     EXPECT_TRUE(run.lastNotice.empty());
