@@ -252,9 +252,7 @@ constexpr float crossSecond = v.crossSecondTap;
 
 // LaneLines::position's clamp and truncation.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i truncated(__m256 delay) {
-    constexpr int mask = bandHistoryCapacity - 1;
-    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
-                                             _mm256_set1_ps(static_cast<float>(mask - 3))));
+    return _mm256_cvttps_epi32(wide::clampedDelay<bandHistoryCapacity>(delay));
 }
 
 // Where band b's eight reads (taps 0, 2, 5, 7 on the left history, 4, 6, 1, 3 on the
@@ -291,11 +289,10 @@ constexpr float crossSecond = v.crossSecondTap;
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 readAcrossTime(const float* line,
                                                                          __m256i indexLess2,
                                                                          __m256 delay, int start) {
-    constexpr int mask = bandHistoryCapacity - 1;
-    const __m256 d = _mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
-                                   _mm256_set1_ps(static_cast<float>(mask - 3)));
-    const __m256i i = _mm256_cvttps_epi32(d);
-    const __m256 t = d - _mm256_cvtepi32_ps(i);
+    __m256i first{};
+    __m256 t{};
+    wide::placeClamped<bandHistoryCapacity>(indexLess2, wide::clampedDelay<bandHistoryCapacity>(delay),
+                                            first, t);
     __m256 y3{}, y2{}, y1{}, y0{};
     if (start >= 0) [[likely]] {
         const float* p = line + start;
@@ -304,8 +301,6 @@ constexpr float crossSecond = v.crossSecondTap;
         y1 = _mm256_loadu_ps(p + 2);
         y0 = _mm256_loadu_ps(p + 3);
     } else {
-        const __m256i first =
-            _mm256_and_si256(_mm256_sub_epi32(indexLess2, i), _mm256_set1_epi32(mask));
         y3 = _mm256_i32gather_ps(line, first, 4);
         y2 = _mm256_i32gather_ps(line + 1, first, 4);
         y1 = _mm256_i32gather_ps(line + 2, first, 4);
@@ -474,14 +469,11 @@ __attribute__((target("avx2"))) void DepthStage::reflectBySample(const BandStep*
             delay[2] =
                 taps[2] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(2, 1, 0, 2)), signs[2]);
             for (int j = 0; j < 3; ++j) {
-                // LaneLines::position: the clamp (a NaN gives 2), the slot of y3 and the
-                // fraction.
-                const __m256 d = _mm256_min_ps(_mm256_max_ps(delay[j], _mm256_set1_ps(2.0f)),
-                                               _mm256_set1_ps(static_cast<float>(mask - 3)));
-                const __m256i i = _mm256_cvttps_epi32(d);
-                places[n].t[j] = d - _mm256_cvtepi32_ps(i);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(places[n].slot[j]),
-                                   _mm256_and_si256(_mm256_sub_epi32(indexLess2[j], i), indexMask));
+                __m256i first{};
+                wide::placeClamped<bandHistoryCapacity>(
+                    indexLess2[j], wide::clampedDelay<bandHistoryCapacity>(delay[j]), first,
+                    places[n].t[j]);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(places[n].slot[j]), first);
                 indexLess2[j] =
                     _mm256_and_si256(_mm256_add_epi32(indexLess2[j], indexStep), indexMask);
             }

@@ -140,14 +140,12 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(VoicedPai
         wide::packThree((one - p2) * windows + upDelays, (one - up) * windows + upDelays,
                         q2 * windows + downDelays, down * windows + downDelays, delays);
         for (int j = 0; j < 3; ++j) {
-            // LaneLines::position: the clamp (a NaN gives 2), the slot of y3, the fraction.
-            const __m256 d = _mm256_min_ps(_mm256_max_ps(delays[j], _mm256_set1_ps(2.0f)),
-                                           _mm256_set1_ps(static_cast<float>(mask - 3)));
-            const __m256i whole = _mm256_cvttps_epi32(d);
-            _mm256_store_ps(pair.t[j], d - _mm256_cvtepi32_ps(whole));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(pair.slot[j]),
-                               _mm256_and_si256(_mm256_sub_epi32(indexLess2[j], whole),
-                                                _mm256_set1_epi32(mask)));
+            __m256i first{};
+            __m256 t{};
+            wide::placeClamped<DetuneVoices::capacity>(
+                indexLess2[j], wide::clampedDelay<DetuneVoices::capacity>(delays[j]), first, t);
+            _mm256_store_ps(pair.t[j], t);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pair.slot[j]), first);
             indexLess2[j] = _mm256_add_epi32(indexLess2[j], _mm256_set1_epi32(2));
         }
         // The angles of the weights, lane by lane as detuneCrossfadeWeights computes them, in

@@ -61,52 +61,22 @@ template <int Capacity, int j>
     return y;
 }
 
-// LaneLines::position on eight lanes: the clamp (a NaN gives 2), the slot of y3 and the
-// fraction.
+// LaneLines::position on eight lanes, in two parts: the clamp of the delays (a NaN gives 2),
+// for callers that use the clamped delays themselves too; then, with the write indices given
+// less 2 (they may run past the line: only the slots wrap), the slot of y3 and the fraction.
 template <int Capacity>
-[[gnu::target("avx2"), gnu::always_inline]] inline void position(__m256i writeIndex, __m256 delay,
-                                                                 __m256i& first, __m256& t) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 clampedDelay(__m256 delay) {
     constexpr int mask = LaneLines<Capacity>::mask;
-    const __m256 d = _mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
-                                   _mm256_set1_ps(static_cast<float>(mask - 3)));
+    return _mm256_min_ps(_mm256_max_ps(delay, _mm256_set1_ps(2.0f)),
+                         _mm256_set1_ps(static_cast<float>(mask - 3)));
+}
+template <int Capacity>
+[[gnu::target("avx2"), gnu::always_inline]] inline void placeClamped(__m256i indexLess2, __m256 d,
+                                                                     __m256i& first, __m256& t) {
     const __m256i i = _mm256_cvttps_epi32(d);
     t = d - _mm256_cvtepi32_ps(i);
-    first = _mm256_and_si256(_mm256_sub_epi32(_mm256_sub_epi32(writeIndex, i), _mm256_set1_epi32(2)),
-                             _mm256_set1_epi32(mask));
-}
-
-// LaneLines::readCubic of packed reads, for lines a at (wa, da) and lines b at (wb, db).
-template <int Capacity>
-[[gnu::target("avx2"), gnu::always_inline]] inline void readCubic(
-    const LaneLines<Capacity>& a, const LaneLines<Capacity>& b, const PackedIndex& wa,
-    const PackedIndex& wb, const PackedThree& da, const PackedThree& db, __m256 (&out)[3]) {
-    std::int32_t slot[3][8];
-    __m256 t[3];
-    for (int j = 0; j < 3; ++j) {
-        __m256i first{};
-        position<Capacity>(joined(wa.v[j], wb.v[j]), joined(da.v[j], db.v[j]), first, t[j]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot[j]), first);
-    }
-    out[0] = cubicAcross<Capacity, 0>(a, b, slot[0], slot[0] + 4, t[0]);
-    out[1] = cubicAcross<Capacity, 1>(a, b, slot[1], slot[1] + 4, t[1]);
-    out[2] = cubicAcross<Capacity, 2>(a, b, slot[2], slot[2] + 4, t[2]);
-}
-
-// LaneLines::readCubicAt of packed places, pa on lines a and pb on lines b.
-template <int Capacity>
-[[gnu::target("avx2"), gnu::always_inline]] inline void readCubicAt(
-    const LaneLines<Capacity>& a, const LaneLines<Capacity>& b,
-    const typename LaneLines<Capacity>::PackedPlace& pa,
-    const typename LaneLines<Capacity>::PackedPlace& pb, __m256 (&out)[3]) {
-    const auto slots = [](const typename LaneLines<Capacity>::Place& p) {
-        return reinterpret_cast<const std::int32_t*>(&p.first);
-    };
-    out[0] = cubicAcross<Capacity, 0>(a, b, slots(pa.v[0]), slots(pb.v[0]),
-                                      joined(pa.v[0].t, pb.v[0].t));
-    out[1] = cubicAcross<Capacity, 1>(a, b, slots(pa.v[1]), slots(pb.v[1]),
-                                      joined(pa.v[1].t, pb.v[1].t));
-    out[2] = cubicAcross<Capacity, 2>(a, b, slots(pa.v[2]), slots(pb.v[2]),
-                                      joined(pa.v[2].t, pb.v[2].t));
+    first = _mm256_and_si256(_mm256_sub_epi32(indexLess2, i),
+                             _mm256_set1_epi32(LaneLines<Capacity>::mask));
 }
 
 // packThree in each half.

@@ -263,7 +263,6 @@ template <bool everyLane, int pairs>
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i two = _mm256_set1_epi32(2);
     const __m256i wrap = _mm256_set1_epi32(mask);
-    const __m256 lowest = _mm256_set1_ps(2.0f);
     const __m256 highest = _mm256_set1_ps(static_cast<float>(mask - 3));
     __m256 k[pairs], depth[pairs], base[pairs], sine[pairs], cosine[pairs], nearest[pairs];
     // The write index less 2, moved on without the wrap, which only the slots need.
@@ -287,13 +286,14 @@ template <bool everyLane, int pairs>
             const __m256 sNew = sine[p] + k[p] * cosine[p];
             const __m256 cNew = cosine[p] - k[p] * sNew;
             const __m256 delay = sNew * depth[p] + base[p];
-            const __m256 d = _mm256_min_ps(_mm256_max_ps(delay, lowest), highest);
+            const __m256 d = wide::clampedDelay<ModulatedAllpass::capacity>(delay);
             nearest[p] = _mm256_min_ps(nearest[p], d);
-            const __m256i i = _mm256_cvttps_epi32(d);
+            __m256i first{};
+            __m256 t{};
+            wide::placeClamped<ModulatedAllpass::capacity>(indexLess2[p], d, first, t);
             PlacedPair& place = places[p][n];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(place.first),
-                               _mm256_and_si256(_mm256_sub_epi32(indexLess2[p], i), wrap));
-            _mm256_store_ps(reinterpret_cast<float*>(place.t), d - _mm256_cvtepi32_ps(i));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(place.first), first);
+            _mm256_store_ps(reinterpret_cast<float*>(place.t), t);
             // The lanes that do not run move on too, their places unread; they take back
             // their state after the run.
             indexLess2[p] = _mm256_add_epi32(indexLess2[p], one);
