@@ -84,11 +84,26 @@ struct ModulatedAllpassLanes {
         }
     }
 
+    // One sample of placeRuns for a section of oscillator rate k, depth and base delay, from
+    // the oscillator (sine, cosine) and the write index given, which the running lanes move
+    // on: where the sample reads. As step, the lanes that do not run read too.
+    template <bool everyLane>
+    static Lines::Place placeStep(Float4 k, Float4 depth, Float4 base, Mask4 running,
+                                  Float4& sine, Float4& cosine, Int4& index) {
+        const Float4 sNew = sine + k * cosine;
+        const Float4 cNew = cosine - k * sNew;
+        const Lines::Place place = Lines::place(index, sNew * depth + base);
+        const Int4 next = (index + 1) & (ModulatedAllpass::capacity - 1);
+        sine = everyLane ? sNew : select(running, sNew, sine);
+        cosine = everyLane ? cNew : select(running, cNew, cosine);
+        index = everyLane ? next : select(running, next, index);
+        return place;
+    }
+
 private:
     template <int N, bool everyLane>
     static void placeRunsOf(ModulatedAllpassLanes* const (&sections)[N],
                             Lines::Place (*places)[maxRunFrames], int frames, Mask4 running) {
-        constexpr int mask = ModulatedAllpass::capacity - 1;
         Float4 sine[N];
         Float4 cosine[N];
         Int4 index[N];
@@ -101,14 +116,8 @@ private:
 #pragma GCC unroll 8
             for (int j = 0; j < N; ++j) {
                 const ModulatedAllpassLanes& section = *sections[j];
-                // As step: the lanes that do not run read too, and keep their state.
-                const Float4 sNew = sine[j] + section.k * cosine[j];
-                const Float4 cNew = cosine[j] - section.k * sNew;
-                places[j][n] = Lines::place(index[j], sNew * section.modDepth + section.baseDelay);
-                const Int4 next = (index[j] + 1) & mask;
-                sine[j] = everyLane ? sNew : select(running, sNew, sine[j]);
-                cosine[j] = everyLane ? cNew : select(running, cNew, cosine[j]);
-                index[j] = everyLane ? next : select(running, next, index[j]);
+                places[j][n] = placeStep<everyLane>(section.k, section.modDepth, section.baseDelay,
+                                                    running, sine[j], cosine[j], index[j]);
             }
         }
         for (int j = 0; j < N; ++j) {

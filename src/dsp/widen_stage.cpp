@@ -130,7 +130,6 @@ void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Flo
     // placeRuns' steps for one section, lane by lane, for the next piece from where this
     // one leaves the oscillator; the next piece takes them if the same lanes widen over as
     // many samples. The high-pass filter's chain leaves room for the oscillator's.
-    constexpr int mask = ModulatedAllpass::capacity - 1;
     const Mask4 running = maskOfBits(runBits);
     const Float4 k = widthLine.k;
     const Float4 depth = widthLine.modDepth;
@@ -139,13 +138,8 @@ void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Flo
     Float4 cosine = widthLine.c;
     Int4 index = widthLine.writeIndex;
     exciter.processRun(excitingBits, x, drive, harmonics, frames, wideLanes, [&](int n) {
-        const Float4 sNew = sine + k * cosine;
-        const Float4 cNew = cosine - k * sNew;
-        ahead.places[n] = ModulatedAllpassLanes::Lines::place(index, sNew * depth + base);
-        const Int4 next = (index + 1) & mask;
-        sine = where<everyLane>(running, sNew, sine);
-        cosine = where<everyLane>(running, cNew, cosine);
-        index = where<everyLane>(running, next, index);
+        ahead.places[n] = ModulatedAllpassLanes::placeStep<everyLane>(k, depth, base, running,
+                                                                      sine, cosine, index);
     });
     ahead.s = sine;
     ahead.c = cosine;
