@@ -163,23 +163,15 @@ inline __attribute__((always_inline)) void SubBassMono::processStep(float b, flo
     mixStep(b, gainTarget(energyMid, energySide), split, left, right);
 }
 
-inline __attribute__((always_inline)) Float4 SubBassMono::splitInput(float left, float right) {
+inline __attribute__((always_inline)) Float4 SubBassMono::splitStep(float left, float right) {
     const float mid = (left + right) * invSqrt2;
     const float side = (left - right) * invSqrt2;
-    return Float4{mid, mid, side, side};
-}
-
-inline __attribute__((always_inline)) void SubBassMono::followEnergies(const Float4& split) {
+    // (low mid, high mid, low side, high side)
+    const Float4 split = splitLanes[1].process(splitLanes[0].process(Float4{mid, mid, side, side}));
     const float lowMid = split[0];
     const float lowSide = split[2];
     energyMid += (lowMid * lowMid - energyMid) * energyCoeff;
     energySide += (lowSide * lowSide - energySide) * energyCoeff;
-}
-
-inline __attribute__((always_inline)) Float4 SubBassMono::splitStep(float left, float right) {
-    // (low mid, high mid, low side, high side)
-    const Float4 split = splitLanes[1].process(splitLanes[0].process(splitInput(left, right)));
-    followEnergies(split);
     return split;
 }
 
@@ -198,7 +190,8 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     // The gain in every lane, each lane the same chain.
     Float4 g = splat(gain);
     const Float4 gainStep = splat(gainCoeff);
-    // splitInput of a sample, the sums in every lane and the mid's and side's lanes blended.
+    // splitStep's input of a sample, the sums in every lane and the mid's and side's lanes
+    // blended.
     const auto inputAt = [&](int n) __attribute__((target("avx2"), always_inline)) {
         const Float4 l = splat(left[n]);
         const Float4 r = splat(right[n]);

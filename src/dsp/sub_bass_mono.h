@@ -76,9 +76,6 @@ private:
     // Its parts: the split filters and the energies they feed; the gain they ask for; the
     // gain's move, the guard filters and the mix.
     Float4 splitStep(float left, float right);
-    // splitStep in parts: the split filters' input; the energies after their output.
-    static Float4 splitInput(float left, float right);
-    void followEnergies(const Float4& split);
     template <typename V>
     static V gainTarget(V energyOfMid, V energyOfSide);
     // gainTarget of four samples at once, from and to consecutive floats.
