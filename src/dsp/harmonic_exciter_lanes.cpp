@@ -109,14 +109,19 @@ inline __attribute__((always_inline)) Float4 HarmonicExciterLanes::finishStep(
     return dc;
 }
 
+inline __attribute__((always_inline)) void HarmonicExciterLanes::keepCarried(
+    Mask4 active, const Carried& carried) {
+    dcState = select(active, carried.dc, dcState);
+    prevOutput = select(active, carried.output, prevOutput);
+    prevInput = select(active, carried.input, prevInput);
+    prevIntegral = select(active, carried.integral, prevIntegral);
+}
+
 Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu,
                                     Float4 drive) {
     Carried next{prevInput, prevIntegral, prevOutput, dcState};
     const Float4 dc = finishStep(next, activeBits, dcCoeff, a, u, fu, drive);
-    dcState = select(active, next.dc, dcState);
-    prevOutput = select(active, next.output, prevOutput);
-    prevInput = select(active, next.input, prevInput);
-    prevIntegral = select(active, next.integral, prevIntegral);
+    keepCarried(active, next);
     return dc;
 }
 
@@ -128,11 +133,7 @@ void HarmonicExciterLanes::finishRun(int activeBits, const Float4* a, const Floa
     for (int n = 0; n < frames; ++n) {
         out[n] = finishStep(carried, activeBits, coeff, a[n], u[n], fu[n], drive[n]);
     }
-    const Mask4 active = maskOfBits(activeBits);
-    dcState = select(active, carried.dc, dcState);
-    prevOutput = select(active, carried.output, prevOutput);
-    prevInput = select(active, carried.input, prevInput);
-    prevIntegral = select(active, carried.integral, prevIntegral);
+    keepCarried(maskOfBits(activeBits), carried);
 }
 
 namespace {

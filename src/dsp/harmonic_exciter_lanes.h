@@ -82,6 +82,8 @@ private:
     // value (finish keeps the others').
     static Float4 finishStep(Carried& carried, int activeBits, Float4 dcCoeff, Float4 a,
                              Float4 u, Float4 fu, Float4 drive);
+    // The lanes of `active` take the carried values as their state; the others keep theirs.
+    void keepCarried(Mask4 active, const Carried& carried);
     // finish for each sample of a block in which every sample runs the lanes of activeBits:
     // the carried values stay in registers, and the lanes that do not run take theirs back
     // at the end.
