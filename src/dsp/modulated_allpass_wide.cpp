@@ -60,6 +60,29 @@ template <int runBits>
     }
 }
 
+// One sample's writes in two sections whose lanes of inStepBits write in step, a below and
+// b above; both slots move on.
+template <int inStepBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline void writePairInStep(Lines& a, Lines& b,
+                                                                        int& slotA, int& slotB,
+                                                                        __m256 v) {
+    constexpr int mask = ModulatedAllpass::capacity - 1;
+    writeInStep<inStepBits>(a, slotA, wide::lowHalf(v));
+    writeInStep<inStepBits>(b, slotB, wide::highHalf(v));
+    slotA = (slotA + 1) & mask;
+    slotB = (slotB + 1) & mask;
+}
+
+// The slot that lanes in step kept in a register, back to each of the lanes of inStepBits.
+template <int inStepBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline void keepSlots(Lines& lines, int slot) {
+    for (int k = 0; k < Lines::lanes; ++k) {
+        if ((inStepBits >> k & 1) != 0) {
+            lines.slot[k] = slot;
+        }
+    }
+}
+
 // LaneLines::readCubicAt on lines a below at slots fa and on lines b above at slots fb,
 // with the fractions t.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicOfBoth(
@@ -191,10 +214,7 @@ template <int inStepBits>
                 if (!clearOfHead(slotA) || !clearOfHead(slotB)) {
                     for (int j = 0; j < 4; ++j) {
                         const __m256 v = readPairSample(a, b, place[j], g, x + 8 * j);
-                        writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
-                        writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
-                        slotA = (slotA + 1) & mask;
-                        slotB = (slotB + 1) & mask;
+                        writePairInStep<inStepBits>(a.lines, b.lines, slotA, slotB, v);
                     }
                     continue;
                 }
@@ -212,22 +232,15 @@ template <int inStepBits>
     for (; place != end; ++place, x += 8) {
         const __m256 v = readPairSample(a, b, *place, g, x);
         if constexpr (inStep) {
-            writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
-            writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
-            slotA = (slotA + 1) & mask;
-            slotB = (slotB + 1) & mask;
+            writePairInStep<inStepBits>(a.lines, b.lines, slotA, slotB, v);
         } else {
             a.lines.push(runBits, wide::lowHalf(v));
             b.lines.push(runBits, wide::highHalf(v));
         }
     }
     if constexpr (inStep) {
-        for (int k = 0; k < Lines::lanes; ++k) {
-            if ((inStepBits >> k & 1) != 0) {
-                a.lines.slot[k] = slotA;
-                b.lines.slot[k] = slotB;
-            }
-        }
+        keepSlots<inStepBits>(a.lines, slotA);
+        keepSlots<inStepBits>(b.lines, slotB);
     }
 }
 
@@ -495,17 +508,10 @@ template <int inStepBits>
         // The samples past the last group, one at a time.
         for (int n = 4 * groups; n < frames; ++n, ++place) {
             const __m256 v = readPairSample(a, b, *place, g, x + 8 * n);
-            writeInStep<inStepBits>(a.lines, slotA, wide::lowHalf(v));
-            writeInStep<inStepBits>(b.lines, slotB, wide::highHalf(v));
-            slotA = (slotA + 1) & mask;
-            slotB = (slotB + 1) & mask;
+            writePairInStep<inStepBits>(a.lines, b.lines, slotA, slotB, v);
         }
-        for (int k = 0; k < Lines::lanes; ++k) {
-            if ((inStepBits >> k & 1) != 0) {
-                a.lines.slot[k] = slotA;
-                b.lines.slot[k] = slotB;
-            }
-        }
+        keepSlots<inStepBits>(a.lines, slotA);
+        keepSlots<inStepBits>(b.lines, slotB);
     }
     for (int q = 0; q < groups; ++q) {
         __m256 v[4];
@@ -668,11 +674,7 @@ template <int inStepBits>
             ++n;
         }
     }
-    for (int k = 0; k < Lines::lanes; ++k) {
-        if ((inStepBits >> k & 1) != 0) {
-            a.lines.slot[k] = slot;
-        }
-    }
+    keepSlots<inStepBits>(a.lines, slot);
 }
 
 }   // namespace
