@@ -37,7 +37,9 @@ ManifestEntry parseManifestEntry(std::string_view text, std::string_view product
     }
     entry.found = true;
     entry.version = extractJsonValue(text, at, "version");
-    entry.build = parseBuildNumber(extractJsonValue(text, at, "build"));
+    const std::string build = extractJsonValue(text, at, "build");
+    entry.build = parseBuildNumber(build);
+    entry.buildIsPlain = isPlainBuildNumber(build);
     entry.notes = extractJsonValue(text, at, "notes");
     return entry;
 }
@@ -68,7 +70,40 @@ std::uint32_t parseBuildNumber(std::string_view text) {
     return negative ? static_cast<std::uint32_t>(0u - magnitude) : magnitude;
 }
 
-std::array<std::int32_t, 3> parseVersionTriple(std::string_view text) {
+bool isPlainBuildNumber(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t at = 0, end = text.size();
+    while (at < end && blank(text[at])) {
+        ++at;
+    }
+    while (end > at && blank(text[end - 1])) {
+        --end;
+    }
+    if (at < end && text[at] == '+') {
+        ++at;
+    }
+    if (at == end) {
+        return false;
+    }
+    std::uint64_t value = 0;
+    for (; at < end; ++at) {
+        if (text[at] < '0' || text[at] > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+        if (value > 0xFFFFFFFFu) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The version parts as parseVersionTriple reads them; fits is false when a part's digits
+// go beyond what 32 bits hold.
+std::array<std::int32_t, 3> readVersionParts(std::string_view text, bool& fits) {
+    fits = true;
     std::array<std::int32_t, 3> parts{0, 0, 0};
     std::size_t i = 0;
     while (i < text.size() && (text[i] == 'v' || text[i] == 'V' || text[i] == ' ')) {
@@ -77,9 +112,12 @@ std::array<std::int32_t, 3> parseVersionTriple(std::string_view text) {
     for (std::size_t part = 0; part < parts.size(); ++part) {
         // Accumulated as a 32-bit value that wraps, as the suite's other readers do.
         std::uint32_t value = 0;
+        std::uint64_t exact = 0;
         for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
             value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+            exact = exact > 0xFFFFFFFFu ? exact : exact * 10 + static_cast<std::uint64_t>(text[i] - '0');
         }
+        fits = fits && exact <= 0x7FFFFFFFu;
         parts[part] = static_cast<std::int32_t>(value);
         if (i >= text.size() || text[i] != '.') {
             break;
@@ -89,13 +127,24 @@ std::array<std::int32_t, 3> parseVersionTriple(std::string_view text) {
     return parts;
 }
 
+}  // namespace
+
+std::array<std::int32_t, 3> parseVersionTriple(std::string_view text) {
+    bool fits = true;
+    return readVersionParts(text, fits);
+}
+
 bool isNewerRelease(std::uint32_t latestBuild, std::string_view latestVersion,
                     std::uint32_t installedBuild, std::string_view installedVersion) {
     if (latestBuild > installedBuild) {
         return true;
     }
     // A lower build alone never settles it: the version may still be newer.
-    const auto latest = parseVersionTriple(latestVersion);
+    bool fits = true;
+    const auto latest = readVersionParts(latestVersion, fits);
+    if (!fits) {
+        return false;   // a number no release carries: a broken manifest
+    }
     const auto installed = parseVersionTriple(installedVersion);
     for (std::size_t i = 0; i < latest.size(); ++i) {
         if (latest[i] != installed[i]) {

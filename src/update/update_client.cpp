@@ -93,7 +93,7 @@ bool applyManifest(VeloraUpdateClient* client, VeloraUpdateClient::LifeGuard& gu
         client->info.latestVersion = entry.version;
         client->info.latestBuild = entry.build;
         client->info.releaseNotes = entry.notes;
-        if (isNewerRelease(entry.build, entry.version, installedBuild,
+        if (isNewerRelease(comparableBuild(entry), entry.version, installedBuild,
                            client->info.installedVersion)) {
             decision = UpdateState::UpdateAvailable;
         }

@@ -6,6 +6,7 @@
 Servers, each recording every request's raw bytes (head and body) into DIR/<name>/<n>.req:
   relay      an ephemeral port, answers at once           VZ_RELAY_PORT
   slow       an ephemeral port, answers after 2.5 s        VZ_SLOW_RELAY_PORT
+  stalling   an ephemeral port, answers after 30 s         VZ_STALLING_RELAY_PORT
   dashboard  the developer dashboard's fixed port 7865     VZ_DASHBOARD_PORT (unset when taken)
   opening    an ephemeral port that records only the first bytes a client sends, then hangs
              up: tells a TLS handshake from plain HTTP   VZ_OPENING_PORT
@@ -134,6 +135,7 @@ def main():
     servers = []
     for name, port, delay, variable in (("relay", 0, 0.0, "VZ_RELAY_PORT"),
                                         ("slow", 0, 2.5, "VZ_SLOW_RELAY_PORT"),
+                                        ("stalling", 0, 30.0, "VZ_STALLING_RELAY_PORT"),
                                         ("dashboard", 7865, 0.0, "VZ_DASHBOARD_PORT"),
                                         ("opening", 0, 0.0, "VZ_OPENING_PORT")):
         server = start(args.log, name, port, delay)

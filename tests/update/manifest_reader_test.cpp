@@ -87,6 +87,39 @@ TEST(ManifestReader, ReadsBuildNumbersAsStrtoulInThirtyTwoBits) {
     }
 }
 
+// Only a plain number that fits may decide: a broken mirror's "-1" (read as 4294967295), a
+// saturated or a non-numeric build never makes a release newer; the version still may.
+TEST(ManifestReader, BrokenBuildsAndVersionsAreNeverNewer) {
+    struct Case {
+        const char* members;
+        bool newer;
+    };
+    const Case cases[] = {
+        {R"("version": "3.1.0", "build": -1)", false},
+        {R"("version": "3.1.0", "build": "-1")", false},
+        {R"("version": "3.1.0", "build": 4294967296)", false},
+        {R"("version": "3.1.0", "build": 99999999999999999999)", false},
+        {R"("version": "3.1.0", "build": "2099x0101")", false},
+        {R"("version": "3.1.0", "build": 2.0271e7)", false},
+        {R"("version": "3.1.0", "build": 4294967295)", true},    // the largest plain build
+        {R"("version": "3.1.0", "build": +20270101 )", true},
+        {R"("version": "3.2.0", "build": -1)", true},             // the version still decides
+        {R"("version": "4294967296.0.0", "build": 20261216)", false},
+        {R"("version": "3.99999999999.0", "build": 20261216)", false},
+        {R"("version": "-4.0.0", "build": 20261216)", false},
+        {R"("version": "2147483647.0.0", "build": 20261216)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        const ManifestEntry entry = parseManifestEntry(std::string(R"({"VevovuZezarod": {)") + c.members + "}}",
+                                                       "VevovuZezarod");
+        ASSERT_TRUE(entry.found);
+        EXPECT_EQ(isNewerRelease(comparableBuild(entry), entry.version, 20261216, "3.1.0"), c.newer);
+    }
+    EXPECT_EQ(parseManifestEntry(R"({"VevovuZezarod": {"build": -1}})", "VevovuZezarod").build, 4294967295u)
+        << "still read as the suite's other readers read it";
+}
+
 TEST(ManifestReader, ReadsUpToThreeVersionParts) {
     struct Case {
         const char* text;

@@ -1,7 +1,14 @@
 // The manifest check and the updater download against a real HTTP server on 127.0.0.1, and
 // the developer's manifest on a real d: drive.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "update/http_request.h"
 #include "update/update_client.h"
@@ -15,6 +22,65 @@ using namespace updatetest;
 std::string manifestWith(const std::string& members) {
     return "{\n  \"OtherPlugin\": {\"version\": \"9.9.9\", \"build\": 20991231, \"notes\": \"theirs\"},\n"
            "  \"VevovuZezarod\": {" + members + "}\n}\n";
+}
+
+// What a request costs while it runs, sampled from a second thread every 20 ms: the most
+// memory the process held (its working set) above where it started, and the most bytes the
+// watched folder held.
+class CostWatch {
+public:
+    explicit CostWatch(fs::path watched) : folder(std::move(watched)), baseline(residentBytes()) {
+        sampler = std::thread([this] {
+            while (!stop) {
+                sample();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~CostWatch() { finish(); }
+    void finish() {
+        if (sampler.joinable()) {
+            stop = true;
+            sampler.join();
+            sample();
+        }
+    }
+    double extraMemoryMb() const { return static_cast<double>(mostResident - baseline) / 1e6; }
+    double startMemoryMb() const { return static_cast<double>(baseline) / 1e6; }
+    std::uint64_t mostFolderBytes() const { return mostBytes; }
+    std::uint64_t folderBytes() const {
+        std::uint64_t total = 0;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            std::error_code sizeError;
+            const auto size = fs::file_size(it->path(), sizeError);
+            total += sizeError ? 0 : size;
+        }
+        return total;
+    }
+
+private:
+    static std::uint64_t residentBytes() {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+        return counters.WorkingSetSize;
+    }
+    void sample() {
+        mostResident = std::max(mostResident, residentBytes());
+        mostBytes = std::max(mostBytes, folderBytes());
+    }
+
+    fs::path folder;
+    std::uint64_t baseline;
+    std::uint64_t mostResident = 0;
+    std::uint64_t mostBytes = 0;
+    std::atomic<bool> stop{false};
+    std::thread sampler;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 class WineCheckTest : public WineUpdateTest {
@@ -221,6 +287,81 @@ TEST_F(WineCheckTest, DownloadsCountOnlyWhenCompleteAndLongerThan1024Bytes) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].userAgent, "VeloraAudioSuite/1.0");
     EXPECT_EQ(requests[0].pragma + requests[0].cacheControl, "") << "file requests may be cached";
+}
+
+// Mirrors that never trip a phase's time-out, because they keep sending: the check gives up
+// on each by the request's own deadline (8 s), never reads more than the manifest's cap,
+// and falls back to the release host as for a mirror that cannot be reached. The server
+// would go on for a minute.
+TEST_F(WineCheckTest, HostileMirrorsHoldTheCheckNoLongerThanItsDeadline) {
+    serve("release/version_manifest.json", manifestWith(R"("version": "3.2.0", "build": 20270101)"));
+    struct Case {
+        const char* mirror;
+        const char* release;
+        UpdateState want;
+    };
+    const Case cases[] = {
+        {"/endless-chunked", "/files", UpdateState::UpdateAvailable},   // 1 KB every 50 ms
+        {"/drip/1500", "/files", UpdateState::UpdateAvailable},         // one byte every 1.5 s
+        {"/drip-head/1500", "/files", UpdateState::UpdateAvailable},    // its headers likewise
+        {"/flood", "/files", UpdateState::UpdateAvailable},             // as fast as it goes
+        {"", "/flood", UpdateState::CheckFailed},                       // the release host itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mirror " << c.mirror << ", release " << c.release);
+        settings(std::string("[Updates]\nTunnelUrl=") + (*c.mirror != '\0' ? url(c.mirror) : "") + "\n");
+        VeloraUpdateClient fresh;
+        fresh.identify();
+        CostWatch cost(suite);
+        const auto started = std::chrono::steady_clock::now();
+        checkForUpdate(&fresh, fresh.lifeGuard, "VevovuZezarod", 20261216, wineEnvironment().httpRoot,
+                       std::string(c.release) + "/release/version_manifest.json");
+        const double held = secondsSince(started);
+        cost.finish();
+        EXPECT_EQ(fresh.currentState(), c.want);
+        // The deadline and a generous margin for a loaded machine; the server goes on for 60 s.
+        EXPECT_LT(held, 12.0);
+        EXPECT_LT(cost.extraMemoryMb(), 30.0);
+        std::printf("[ figures  ] mirror %s release %s: thread held %.2f s, memory %.1f MB +%.1f MB\n", c.mirror,
+                    c.release, held, cost.startMemoryMb(), cost.extraMemoryMb());
+    }
+}
+
+// Updater downloads that drip, announce 2 GB or stream without end: each attempt ends by its
+// deadline (28 s), a length above the cap (64 MB) is refused before anything is written, a
+// body that passes it is cut off, and nothing stays in the folder.
+TEST_F(WineCheckTest, HostileUpdaterDownloadsAreBoundedAndLeaveNothing) {
+    const fs::path folder = profile.root / "downloads";
+    fs::create_directories(folder);
+    struct Case {
+        const char* path;
+        double heldAtMost;             // seconds, with a margin for a loaded machine
+        std::uint64_t writtenAtMost;   // bytes in the folder at any time
+    };
+    const Case cases[] = {
+        {"/drip/1000", 34.0, 5000},                    // one byte a second
+        {"/huge", 5.0, 0},                              // announces 2 GB
+        {"/flood", 34.0, (64ull << 20) + (1ull << 20)},   // no length, no end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CostWatch cost(folder);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(httpDownloadFile(url(c.path), (folder / "VeloraUpdater.exe.download").string()));
+        const double held = secondsSince(started);
+        // A request given up on ends at its next read and removes what it wrote.
+        while (cost.folderBytes() > 0 && secondsSince(started) < held + 15.0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        cost.finish();
+        EXPECT_LT(held, c.heldAtMost);
+        EXPECT_LE(cost.mostFolderBytes(), c.writtenAtMost);
+        EXPECT_TRUE(fs::is_empty(folder));
+        EXPECT_LT(cost.extraMemoryMb(), 30.0);
+        std::printf("[ figures  ] download %s: thread held %.2f s, at most %llu bytes written, memory %.1f MB +%.1f MB\n",
+                    c.path, held, static_cast<unsigned long long>(cost.mostFolderBytes()), cost.startMemoryMb(),
+                    cost.extraMemoryMb());
+    }
 }
 
 }  // namespace

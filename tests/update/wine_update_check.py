@@ -7,8 +7,11 @@
   signed by the publisher, signed by the other one, signed and then altered, unsigned
   (osslsigncode). The tests get their folder and the publisher's certificate hash.
 - An HTTP server on 127.0.0.1 (an ephemeral port) that serves a folder the tests fill, plus
-  paths that answer with a chosen status, an empty body, never, or a body that breaks off.
-  Every request is logged into that folder. It is stopped when the tests end.
+  paths that answer with a chosen status, an empty body, never, or a body that breaks off,
+  and hostile ones that go on for up to a minute: an endless chunked body (1 KB every 50 ms),
+  a body or a header dripped one byte every N ms, an endless fast body, and a body that
+  announces 2 GB and streams. Every request is logged into that folder. It is stopped when
+  the tests end.
 - A d: drive for the prefix on a temporary folder (the developer's fixed paths), removed after.
 - The test program is copied into a folder whose name has a space, as a host's would;
   with --in-place it runs where it is (beside the modules it loads).
@@ -24,7 +27,10 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from pathlib import Path
+
+HOSTILE_SECONDS = 60   # how long a hostile answer goes on when the client does not give up
 
 
 def windows_path(path):
@@ -121,8 +127,35 @@ def make_handler(root, stopping):
                     body = file.read_bytes()
                     self.answer(200, body[: len(body) // 2], length=len(body))
                     self.connection.shutdown(2)   # the body breaks off
+            elif kind in ("endless-chunked", "drip", "drip-head", "flood", "huge"):
+                self.hostile(kind, int(rest[0]) if rest and rest[0].isdigit() else 0)
             else:
                 self.answer(404, b"unknown")
+
+        def hostile(self, kind, period_ms):
+            """Answers that never trip a per-phase time-out; they end when the client hangs up."""
+            heads = {
+                "endless-chunked": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                "drip": b"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n",
+                "drip-head": b"HTTP/1.1 200 OK\r\nX-Slow: ",
+                "flood": b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+                "huge": b"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n",
+            }
+            piece = {"endless-chunked": b"400\r\n" + b"{" * 1024 + b"\r\n",
+                     "drip": b"x", "drip-head": b"x"}.get(kind, b"\0" * 65536)
+            pause = {"endless-chunked": 0.05, "drip": period_ms / 1000, "drip-head": period_ms / 1000}.get(kind, 0)
+            ends = time.monotonic() + HOSTILE_SECONDS
+            self.close_connection = True
+            try:
+                self.wfile.write(heads[kind])
+                self.wfile.flush()
+                while time.monotonic() < ends and not stopping.is_set():
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    if pause:
+                        stopping.wait(pause)
+            except OSError:
+                pass   # the client gave up
 
     return Handler
 

@@ -63,6 +63,11 @@ void postFeedback(const DiagnosticJob& job, const std::string& baseUrl, const ch
         !WinHttpSetTimeouts(session.handle, resolveTimeoutMs, connectTimeoutMs, sendTimeoutMs, receiveTimeoutMs)) {
         return;
     }
+    // The wait for the response headers is part of receiving: some WinHTTP implementations keep
+    // a separate, much longer default for it, and this thread holds the plug-in's module mapped
+    // for as long as it waits (about 14 s at most, the four phases added up).
+    DWORD responseMs = receiveTimeoutMs;
+    WinHttpSetOption(session.handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs, sizeof responseMs);
     HttpHandle connection(WinHttpConnect(session.handle, target.host.c_str(), target.port, 0));
     if (connection.handle == nullptr) {
         return;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -66,7 +67,7 @@ struct Relay : testing::Test {
     int relayPort = requiredPort("VZ_RELAY_PORT");
     void SetUp() override {
         ASSERT_NE(relayPort, 0) << "run through relay_servers.py";
-        for (const char* server : {"relay", "slow", "dashboard", "opening"}) {
+        for (const char* server : {"relay", "slow", "stalling", "dashboard", "opening"}) {
             feedbacktest::clearRecorded(server);
         }
     }
@@ -215,37 +216,59 @@ TEST(RelayTarget, SchemeHostAndPortFromTheBaseUrl) {
 }
 
 // A host closes the instance and frees our module while its relay thread still waits on a
-// slow server: the thread's own reference keeps the code mapped until it has left it.
+// server: the thread's own reference keeps the code mapped until it has left it, and the
+// request's time-outs end that wait within about 14 s however long the relay would stall.
 TEST_F(Relay, ModuleFreedWhileTheNoticeWaitsStaysMappedUntilTheThreadEnds) {
-    const int slowPort = requiredPort("VZ_SLOW_RELAY_PORT");
-    ASSERT_NE(slowPort, 0);
-    const std::wstring name = L"vz_feedback_unload_module.dll";
-    HMODULE module = LoadLibraryW((fs::path(programFolder()) / name).c_str());
-    ASSERT_NE(module, nullptr);
-    auto start = reinterpret_cast<void (*)(const char*)>(reinterpret_cast<void*>(GetProcAddress(module, "startTestFeedback")));
-    ASSERT_NE(start, nullptr);
-    start(feedbacktest::serverUrl(slowPort).c_str());
-    EXPECT_TRUE(FreeLibrary(module));
-    module = nullptr;
+    struct Case {
+        const char* server;
+        const char* portVariable;
+        DWORD mappedAtLeastMs;   // the relay holds its answer back at least this long
+        DWORD unmappedWithinMs;  // after the free; the stalling relay would wait 30 s
+    };
+    const Case cases[] = {
+        {"slow", "VZ_SLOW_RELAY_PORT", 2000, 20000},
+        {"stalling", "VZ_STALLING_RELAY_PORT", 3000, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        feedbacktest::clearRecorded(c.server);
+        const int port = requiredPort(c.portVariable);
+        ASSERT_NE(port, 0);
+        const std::wstring name = L"vz_feedback_unload_module.dll";
+        HMODULE module = LoadLibraryW((fs::path(programFolder()) / name).c_str());
+        ASSERT_NE(module, nullptr);
+        auto start = reinterpret_cast<void (*)(const char*)>(reinterpret_cast<void*>(GetProcAddress(module, "startTestFeedback")));
+        ASSERT_NE(start, nullptr);
+        start(feedbacktest::serverUrl(port).c_str());
+        EXPECT_TRUE(FreeLibrary(module));
+        const DWORD freedAt = GetTickCount();
 
-    // The server holds its answer back for 2.5 s; meanwhile the module must still be there.
-    bool requestSeen = false;
-    for (int waited = 0; waited < 10000 && !requestSeen; waited += 20) {
-        requestSeen = !recordedRequests("slow").empty();
-        Sleep(20);
-    }
-    ASSERT_TRUE(requestSeen);
-    EXPECT_NE(GetModuleHandleW(name.c_str()), nullptr) << "unmapped while its thread still ran";
+        // While the server holds its answer back the module must still be there.
+        bool requestSeen = false;
+        for (int waited = 0; waited < 10000 && !requestSeen; waited += 20) {
+            requestSeen = !recordedRequests(c.server).empty();
+            Sleep(20);
+        }
+        ASSERT_TRUE(requestSeen);
+        while (GetTickCount() - freedAt < c.mappedAtLeastMs - 500) {
+            Sleep(20);
+        }
+        EXPECT_NE(GetModuleHandleW(name.c_str()), nullptr) << "unmapped while its thread still ran";
 
-    // Then the thread ends and releases the last reference: the module goes away.
-    bool unloaded = false;
-    for (int waited = 0; waited < 20000 && !unloaded; waited += 20) {
-        unloaded = GetModuleHandleW(name.c_str()) == nullptr;
-        Sleep(20);
+        // Then the thread ends and releases the last reference: the module goes away.
+        bool unloaded = false;
+        while (!unloaded && GetTickCount() - freedAt < c.unmappedWithinMs + 10000) {
+            unloaded = GetModuleHandleW(name.c_str()) == nullptr;
+            Sleep(20);
+        }
+        const DWORD unmappedAfter = GetTickCount() - freedAt;
+        EXPECT_TRUE(unloaded);
+        EXPECT_LT(unmappedAfter, c.unmappedWithinMs);
+        std::printf("[ figures  ] %s relay: module unmapped %lu ms after it was freed\n", c.server,
+                    static_cast<unsigned long>(unmappedAfter));
+        EXPECT_EQ(recordedRequests(c.server).size(), 1u);
+        EXPECT_EQ(recordedRequests(c.server)[0].requestLine, "POST /v1/feedback HTTP/1.1");
     }
-    EXPECT_TRUE(unloaded);
-    EXPECT_EQ(recordedRequests("slow").size(), 1u);
-    EXPECT_EQ(recordedRequests("slow")[0].requestLine, "POST /v1/feedback HTTP/1.1");
 }
 
 // The developer dashboard's interpreter comes from PATH only. A python.exe in the current
