@@ -3,7 +3,8 @@
 native build (loading the .so): the same samples, the same bytes, for PCM and float WAV,
 mono and stereo, also under names outside the ANSI code page; and it refuses what it cannot
 do as the native build does, touching no file (hostile modules from --hostile-modules PREFIX,
-PREFIXkind.dll, see hostile_module.cpp).
+PREFIXkind.dll, see hostile_module.cpp); a device name such as NUL is written into, never
+replaced.
 
     check_across_builds.py --native TOOL --windows TOOL.exe --work-dir DIR --hostile-modules PREFIX -- EMULATOR...
 Exits 77 (skipped) while the native tool is not built."""
@@ -104,6 +105,41 @@ def check_refusals(windows, hostile, folder):
     return failures
 
 
+def check_devices(windows, folder):
+    """Device names (NUL, with or without an extension) are written into, never replaced and
+    never given a temporary file beside them; a folder is refused; an empty name is a usage
+    error. Each run from inside the folder, which must stay as it was."""
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        os.rmdir(path) if os.path.isdir(path) else os.remove(path)
+    write_wav(os.path.join(folder, 'in.wav'), 2, 16, False)
+    os.mkdir(os.path.join(folder, 'a-folder'))
+    cases = [(['in.wav', 'NUL'], 0, ''), (['in.wav', 'nul.wav'], 0, ''), (['in.wav', 'a-folder'], 1, 'it is a folder'),
+             (['', 'out.wav'], 2, 'empty file name')]
+    failures = 0
+    for options, code, message in cases:
+        before = snapshot_names(folder)
+        run = subprocess.run(windows + ['--quiet'] + options, capture_output=True, text=True, errors='replace',
+                             timeout=120, cwd=folder)
+        ok = run.returncode == code and message in run.stderr and snapshot_names(folder) == before
+        print(f'{" ".join(options)}: {"as expected" if ok else "NOT AS EXPECTED (exit %d): %s" % (run.returncode, run.stderr)}')
+        failures += 0 if ok else 1
+    return failures
+
+
+def snapshot_names(folder):
+    """Every name under the folder with its bytes (a folder as None)."""
+    names = {}
+    for root, folders, files in os.walk(folder):
+        for name in folders:
+            names[os.path.relpath(os.path.join(root, name), folder)] = None
+        for name in files:
+            with open(os.path.join(root, name), 'rb') as f:
+                names[os.path.relpath(os.path.join(root, name), folder)] = f.read()
+    return names
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--native', required=True)
@@ -161,6 +197,7 @@ def main():
 
     failures += check_refusals(args.emulator + [args.windows], args.hostile_modules,
                                os.path.join(args.work_dir, 'refusals'))
+    failures += check_devices(args.emulator + [args.windows], os.path.join(args.work_dir, 'devices'))
     return 1 if failures else 0
 
 

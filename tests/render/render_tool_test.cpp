@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -165,6 +168,11 @@ TEST_F(RenderTool, RendersPresetsKeepingRateAndFormat) {
         EXPECT_GT(difference, 1e-3) << "the preset left the signal as it was";
         EXPECT_GT(sideEnergy, 1e-3) << "no stereo image in the output";
     }
+    // Preset names ignore letter case, as parameter names do.
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(run("--quiet --preset 'mastering WIDE silk' " + in + " " + path("a.wav")).exitCode, 0);
+    ASSERT_EQ(run("--quiet --preset 'Mastering Wide Silk' " + in + " " + path("b.wav")).exitCode, 0);
+    EXPECT_EQ(read(path("a.wav")).samples, read(path("b.wav")).samples);
 }
 
 TEST_F(RenderTool, SetsParametersInDisplayUnits) {
@@ -271,10 +279,10 @@ TEST_F(RenderTool, RefusesBadInputAndKeepsTheGoodOutput) {
         {"--preset 'No Such Preset' " + in, "unknown preset"},
         {"--preset 99 " + in, "unknown preset"},
         {"--set Nope=1 " + in, "unknown parameter"},
-        {"--set M_Width=250 " + in, "out of range"},
-        {"--set X_Low=5 " + in, "out of range"},
+        {"--set M_Width=250 " + in, "value 250 is out of range: it takes 0 to 200 (%)"},
+        {"--set X_Low=5 " + in, "value 5 is out of range: it takes 40 to 4000 (Hz)"},
         {"--set SubMono=maybe " + in, "display texts"},
-        {"--normalised --set DryWet=1.5 " + in, "out of range"},
+        {"--normalised --set DryWet=1.5 " + in, "out of range: it takes 0 to 1"},
         {"--state " + path("missing.txt") + " " + in, "cannot read the state"},
         {"--block 0 " + in, "--block"},
     };
@@ -291,8 +299,69 @@ TEST_F(RenderTool, RefusesBadInputAndKeepsTheGoodOutput) {
     // An output folder that does not exist: nothing is written anywhere.
     const ToolRun r = run(in + " " + path("no-folder/out.wav"));
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the folder " + path("no-folder") + " does not exist"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(folder / "no-folder"));
+    // An empty file name is a usage error, wherever it stands.
+    for (const std::string& args : {"'' " + path("out.wav"), in + " ''", "--state '' " + in + " " + path("out.wav")}) {
+        SCOPED_TRACE(args);
+        const ToolRun empty = run(args);
+        EXPECT_EQ(empty.exitCode, 2);
+        EXPECT_NE(empty.err.find("empty"), std::string::npos) << empty.err;
+        EXPECT_EQ(slurp(folder / "out.wav"), good);
+    }
+}
+
+// Outputs that are not regular files are never replaced: a character device and a FIFO are
+// written into (a reader of the FIFO gets the whole file), a symbolic link writes the file it
+// leads to and stays a link, as cp does, and a folder is refused.
+TEST_F(RenderTool, WritesIntoDevicesFifosAndLinksWithoutReplacingThem) {
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_EQ(run("--quiet " + in + " " + path("regular.wav")).exitCode, 0);
+    const std::string rendered = slurp(folder / "regular.wav");
+
+    // Device nodes of our own (the system's are never put at risk); making them needs root.
+    const bool nodes = mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                       mknod(path("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    if (nodes) {
+        const ToolRun intoNull = run("--quiet " + in + " " + path("null"));
+        EXPECT_EQ(intoNull.exitCode, 0) << intoNull.err;
+        const ToolRun intoFull = run("--quiet " + in + " " + path("full"));
+        EXPECT_EQ(intoFull.exitCode, 1);
+        EXPECT_NE(intoFull.err.find("No space left on device"), std::string::npos) << intoFull.err;
+        for (const char* node : {"null", "full"}) {
+            EXPECT_TRUE(fs::is_character_file(folder / node)) << node << " was replaced";
+        }
+    } else {
+        std::printf("[ skipped  ] device nodes: mknod needs root\n");
+    }
+
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    std::string fromFifo;
+    std::thread reader([&] { fromFifo = slurp(folder / "fifo"); });
+    const ToolRun intoFifo = run("--quiet " + in + " " + path("fifo"));
+    reader.join();
+    EXPECT_EQ(intoFifo.exitCode, 0) << intoFifo.err;
+    EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
+    EXPECT_TRUE(fromFifo == rendered) << fromFifo.size() << " bytes came through the FIFO";
+
+    fs::create_symlink("existing.wav", folder / "to-existing.wav");
+    std::ofstream(path("existing.wav")) << "an earlier render";
+    fs::create_symlink("new.wav", folder / "to-new.wav");
+    for (const char* link : {"to-existing.wav", "to-new.wav"}) {
+        SCOPED_TRACE(link);
+        const ToolRun r = run("--quiet " + in + " " + path(link));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(fs::is_symlink(folder / link));
+        EXPECT_TRUE(slurp(folder / link) == rendered);
+    }
+    fs::create_directory(folder / "a-folder");
+    const ToolRun intoFolder = run("--quiet " + in + " " + path("a-folder"));
+    EXPECT_EQ(intoFolder.exitCode, 1);
+    EXPECT_NE(intoFolder.err.find("it is a folder"), std::string::npos) << intoFolder.err;
+    EXPECT_TRUE(fs::is_empty(folder / "a-folder"));
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+    }
 }
 
 
@@ -438,7 +507,7 @@ TEST_F(RenderTool, RendersLegalFilesAtTheEdges) {
 TEST_F(RenderTool, StoppedMidRenderLeavesNothingBehind) {
     const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     std::ofstream(path("out.wav")) << "a good render";
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(signal);
         const auto before = contents();
         const std::string plugin = std::string(VZ_HOSTILE_MODULES) + "slow.so";

@@ -1,6 +1,7 @@
 // vevovu-render: an offline VST 2 host. Loads a plug-in through its exported entry point, as
 // a DAW does, and renders an audio file through it; see renderUsage for the commands.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +45,7 @@ std::string defaultPluginPath() {
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
     PartialFile partial(path);
-    if (!partial.claim()) {
-        error = "no file can be created beside it";
+    if (!partial.claim(error)) {
         return false;
     }
     return writeBytes(partial.path(), bytes, error) && partial.commit(error);
@@ -162,11 +162,22 @@ void listPresets(const HostedPlugin& plugin) {
     }
 }
 
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A program by its name in any letter case (as --set takes parameter names), its exact
+// spelling first, else by its number.
 bool choosePreset(HostedPlugin& plugin, const std::string& wanted, std::string& error) {
-    for (int i = 0; i < plugin.programCount(); ++i) {
-        if (plugin.programName(i) == wanted) {
-            plugin.setProgram(i);
-            return true;
+    for (const bool exact : {true, false}) {
+        for (int i = 0; i < plugin.programCount(); ++i) {
+            const std::string name = plugin.programName(i);
+            if (exact ? name == wanted : sameIgnoringCase(name, wanted)) {
+                plugin.setProgram(i);
+                return true;
+            }
         }
     }
     char* end = nullptr;
@@ -327,8 +338,8 @@ int run(const RenderOptions& o) {
     }
     // Claim the output's temporary file before the work, so an unwritable place fails at once.
     PartialFile partial(o.output);
-    if (!partial.claim()) {
-        return fail("cannot write " + o.output + " (no file can be created beside it)");
+    if (!partial.claim(error)) {
+        return fail("cannot write " + o.output + ": " + error);
     }
     const StereoBuffer rendered = render(plugin, source, latency, !o.quiet && stderrIsTerminal());
     if (const std::int64_t bad = countNonFinite(rendered); bad > 0) {

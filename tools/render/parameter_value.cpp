@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "state/parameter_table.h"
 
 namespace {
+
+// "it takes 0 to 200 (%)": a range in the units --set takes, with the parameter's label.
+std::string rangeText(const HostedPlugin& plugin, int index, const std::string& low, const std::string& high) {
+    const std::string label = plugin.parameterLabel(index);
+    return "it takes " + low + " to " + high + (label.empty() ? "" : " (" + label + ")");
+}
+
+std::string numberText(float x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(x));
+    return text;
+}
 
 std::string lowerTrimmed(const std::string& text) {
     std::string s;
@@ -102,7 +115,7 @@ bool fromDisplay(const HostedPlugin& plugin, int index, const std::string& text,
         value = 0.5f * (edge(false) + edge(true));
         return true;
     }
-    error = "value " + text + " is out of range (" + shown.front() + " .. " + shown.back() + ")";
+    error = "value " + text + " is out of range: " + rangeText(plugin, index, shown.front(), shown.back());
     return false;
 }
 
@@ -127,7 +140,7 @@ bool normalisedValue(const HostedPlugin& plugin, int index, const std::string& t
             return false;
         }
         if (x < 0.0 || x > 1.0) {
-            error = "normalised value " + text + " is out of range (0 .. 1)";
+            error = "normalised value " + text + " is out of range: it takes 0 to 1";
             return false;
         }
         value = static_cast<float>(x);
@@ -141,7 +154,9 @@ bool normalisedValue(const HostedPlugin& plugin, int index, const std::string& t
             constexpr float step = 1e-3f;
             if (*normalisedFromDisplayValue(index, fx - step) ==
                 *normalisedFromDisplayValue(index, fx + step)) {
-                error = "value " + text + " is out of range";
+                error = "value " + text + " is out of range: " +
+                        rangeText(plugin, index, numberText(*displayValueFromNormalised(index, 0.0f)),
+                                  numberText(*displayValueFromNormalised(index, 1.0f)));
                 return false;
             }
             value = *v;

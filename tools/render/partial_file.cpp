@@ -41,7 +41,9 @@ std::string temporaryPathFor(const std::string& output) {
 }
 
 PartialFile::PartialFile(const std::string& outputName)
-    : output(outputName), temporary(temporaryPathFor(outputName)) {}
+    : place(outputPlaceOf(outputName)) {
+    temporary = place.kind == OutputKind::stream ? scratchFilePath() : temporaryPathFor(place.path);
+}
 
 PartialFile::~PartialFile() {
     if (claimed) {
@@ -50,21 +52,41 @@ PartialFile::~PartialFile() {
     }
 }
 
-bool PartialFile::claim() {
-    // Armed before it exists: a signal between the two still finds it.
-    if (!armStopCleanup(temporary)) {
+bool PartialFile::claim(std::string& error) {
+    if (place.kind == OutputKind::refused) {
+        error = place.refusal;
         return false;
     }
-    claimed = createEmptyFile(temporary);
+    const std::filesystem::path folder = toolPath(place.path).parent_path();
+    std::error_code ignored;
+    if (place.kind == OutputKind::file && !folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+        error = "the folder " + place.path.substr(0, place.path.find_last_of("/\\")) + " does not exist";
+        return false;
+    }
+    // Something other than a file in the temporary name's place is never written through.
+    if (temporary.empty() || !isFreeOrRegularFile(temporary)) {
+        error = temporary.empty() ? std::string("there is no temporary folder")
+                                  : temporary + " is in the way and is not a regular file";
+        return false;
+    }
+    // Armed before it exists: a signal between the two still finds it.
+    claimed = armStopCleanup(temporary) && createEmptyFile(temporary);
     if (!claimed) {
         disarmStopCleanup();
+        error = place.kind == OutputKind::stream ? "no file can be created in the temporary folder"
+                                                 : "no file can be created beside it";
     }
     return claimed;
 }
 
 bool PartialFile::commit(std::string& error) {
-    if (!replaceFile(temporary, output, error)) {
+    const bool done = place.kind == OutputKind::stream ? copyInto(temporary, place.path, error)
+                                                       : replaceFile(temporary, place.path, error);
+    if (!done) {
         return false;   // removed by the destructor
+    }
+    if (place.kind == OutputKind::stream) {
+        removeFile(temporary);
     }
     claimed = false;
     disarmStopCleanup();

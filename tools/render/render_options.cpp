@@ -8,7 +8,7 @@ const char* const renderUsage =
     "[IN]\n"
     "Renders IN through a VST 2 plug-in into OUT (same rate and format, stereo).\n"
     "  --plugin PATH      the plug-in module (default: ours, beside the tool or in ../plugin)\n"
-    "  --preset NAME|N    a program by name or number (as --list-presets shows them)\n"
+    "  --preset NAME|N    a program by name (any letter case) or number (as --list-presets shows them)\n"
     "  --set NAME=VALUE   a parameter, for ours in its typed-entry units (widths 0..200 %), else as\n"
     "                     the plug-in displays it; --list-params shows them (repeatable)\n"
     "  --normalised       --set values are normalised 0..1\n"
@@ -33,6 +33,10 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
                 return false;
             }
             into = words[++i];
+            if (into.empty() && (w == "--plugin" || w == "--state" || w == "--save-state")) {
+                error = w + " needs a file name, not an empty one";
+                return false;
+            }
             return true;
         };
         std::string text;
@@ -82,6 +86,9 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
             o.help = true;
         } else if (w.size() > 1 && w[0] == '-') {
             error = "unknown option " + w;
+            return std::nullopt;
+        } else if (w.empty()) {
+            error = "an empty file name (\"\") is not a file";
             return std::nullopt;
         } else {
             positional.push_back(w);

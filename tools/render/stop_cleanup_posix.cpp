@@ -61,7 +61,7 @@ void installStopCleanup() {
     stack.ss_sp = handlerStack;
     stack.ss_size = sizeof handlerStack;
     ::sigaltstack(&stack, nullptr);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
         handle(signal, onStop);
     }
     for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
