@@ -9,6 +9,10 @@ namespace {
 
 constexpr double twoPiDouble = 6.283185307179586;
 
+// The mix peaks near 0 dBFS before this: about 3 dB below leaves the programs that widen the
+// most (the flagship "Mastering Wide Silk" adds over a decibel) room to stay below full scale.
+constexpr float level = 0.7f;
+
 // A sine oscillator whose phase stays in [0, 2 pi) and whose value comes from the portable
 // cosine, so the material does not depend on the C runtime.
 struct Sine {
@@ -114,8 +118,8 @@ StereoBuffer builtInMaterial(float seconds, float sampleRate) {
             l += lead;
             r -= lead;
         }
-        out.left[static_cast<std::size_t>(i)] = l;
-        out.right[static_cast<std::size_t>(i)] = r;
+        out.left[static_cast<std::size_t>(i)] = level * l;
+        out.right[static_cast<std::size_t>(i)] = level * r;
     }
     return out;
 }
