@@ -103,7 +103,7 @@ std::int64_t contentLengthOf(HINTERNET request) {
     DWORD size = sizeof text;
     if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
                              WINHTTP_NO_HEADER_INDEX)) {
-        return -1;   // none, or longer than any number we would take
+        return -1;   // none, or an absurdly long text: the cap still holds while reading
     }
     std::string ascii;
     for (const wchar_t* c = text; *c != L'\0'; ++c) {
