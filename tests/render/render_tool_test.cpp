@@ -343,6 +343,16 @@ TEST_F(RenderTool, WritesIntoDevicesFifosAndLinksWithoutReplacingThem) {
     EXPECT_EQ(intoFifo.exitCode, 0) << intoFifo.err;
     EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
     EXPECT_TRUE(fromFifo == rendered) << fromFifo.size() << " bytes came through the FIFO";
+    // /dev/stdout is a link to a link that names the pipe the tool's output goes into.
+    std::FILE* pipe = popen((std::string(VZ_RENDER_TOOL) + " --quiet " + in + " /dev/stdout").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string fromStdout;
+    char piece[65536];
+    for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, pipe)) > 0;) {
+        fromStdout.append(piece, got);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_TRUE(fromStdout == rendered) << fromStdout.size() << " bytes came through standard output";
 
     fs::create_symlink("existing.wav", folder / "to-existing.wav");
     std::ofstream(path("existing.wav")) << "an earlier render";

@@ -38,6 +38,14 @@ OutputPlace outputPlaceOf(const std::string& name) {
         if (!S_ISLNK(info.st_mode)) {
             break;
         }
+        // A link that leads to a device or a FIFO is written through as it is: such a link
+        // need not hold a file name (/dev/stdout leads to /proc/self/fd/1, which leads to a
+        // pipe or a terminal).
+        struct stat followed {};
+        if (::stat(place.path.c_str(), &followed) == 0 && (S_ISCHR(followed.st_mode) || S_ISFIFO(followed.st_mode))) {
+            place.kind = OutputKind::stream;
+            return place;
+        }
         char target[PATH_MAX];
         const ssize_t length = ::readlink(place.path.c_str(), target, sizeof target - 1);
         if (length <= 0 || hops >= 40) {
