@@ -66,7 +66,7 @@ struct ParameterCase {
 };
 
 const ParameterCase parameterCases[] = {
-    {0, "X_Low", "Hz", 0.0555556f, "260"},    {1, "X_High", "Hz", 0.2f, "4000"},
+    {0, "X_Low", "Hz", 0.055556f, "260"},    {1, "X_High", "Hz", 0.2f, "4000"},
     {2, "SubFreq", "Hz", 0.285714f, "100"},   {3, "SubMono", "", 0.0f, "OFF"},
     {4, "L_Width", "%", 0.5f, "50.0"},        {5, "L_Depth", "%", 0.0f, "0.0"},
     {6, "L_Sprd", "%", 0.0f, "0.0"},          {7, "L_Phase", "", 0.0f, "OFF"},
