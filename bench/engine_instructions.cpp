@@ -5,7 +5,9 @@
 //
 //   vz_engine_instructions CASE [BLOCKS]
 //   CASE: transparent, wide-silk, every-stage, bypass (from the start), bypass-later (after
-//   two seconds with every stage active, the meter's output banks holding the wet history)
+//   two seconds with every stage active, the meter's output banks holding the wet history),
+//   controls-gliding (every stage active, the smoothed controls' targets flipped every block,
+//   so the bands, the sub-bass blend and the output glide through every sample)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +36,27 @@ std::vector<float> noise(std::uint32_t seed) {
     return x;
 }
 
+// New targets for every smoothed control, one way or the other.
+void flipControls(SpatialControls& c, bool up) {
+    for (BandControls& band : c.bands) {
+        band.width = up ? 1.9f : 1.5f;
+        band.depth = up ? 0.6f : 0.4f;
+        band.spread = up ? 0.7f : 0.5f;
+        band.gravity = up ? 0.2f : -0.2f;
+    }
+    c.subMono.enabled = up ? 1 : 0;
+    c.output.dryWet = up ? 1.0f : 0.8f;
+    c.output.masterDb = up ? 1.0f : -1.0f;
+}
+
 __attribute__((noinline)) void countedBlocks(SpatialEngine& engine, const std::vector<float>& left,
                                              const std::vector<float>& right,
                                              std::vector<float>& outL, std::vector<float>& outR,
-                                             int blocks) {
+                                             int blocks, bool glide) {
     for (int b = 0; b < blocks; ++b) {
+        if (glide) {
+            flipControls(engine.controls, b % 2 == 0);
+        }
         engine.processBlock(left.data(), right.data(), outL.data(), outR.data(), blockFrames);
     }
 }
@@ -48,7 +66,8 @@ __attribute__((noinline)) void countedBlocks(SpatialEngine& engine, const std::v
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s transparent|wide-silk|every-stage|bypass|bypass-later [BLOCKS]\n",
+                     "usage: %s transparent|wide-silk|every-stage|bypass|bypass-later|"
+                     "controls-gliding [BLOCKS]\n",
                      argv[0]);
         return 2;
     }
@@ -60,7 +79,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(name, "wide-silk") == 0) {
         settings = presetEngineSettings(factoryPresets[1]);
     } else if (std::strcmp(name, "every-stage") == 0 || std::strcmp(name, "bypass") == 0 ||
-               std::strcmp(name, "bypass-later") == 0) {
+               std::strcmp(name, "bypass-later") == 0 || std::strcmp(name, "controls-gliding") == 0) {
         settings = everyStageActive();
         bypass = name[0] == 'b';
     } else {
@@ -81,11 +100,12 @@ int main(int argc, char** argv) {
         }
     }
     engine->controls.output.bypass = bypass ? 1 : 0;
-    countedBlocks(*engine, left, right, outL, outR, 0);   // resolved before counting starts
+    const bool glide = std::strcmp(name, "controls-gliding") == 0;
+    countedBlocks(*engine, left, right, outL, outR, 0, glide);   // resolved before counting starts
     for (int b = 0; b < warmUpBlocks; ++b) {
         engine->processBlock(left.data(), right.data(), outL.data(), outR.data(), blockFrames);
     }
-    countedBlocks(*engine, left, right, outL, outR, blocks);
+    countedBlocks(*engine, left, right, outL, outR, blocks, glide);
     std::printf("%s %d %d\n", name, blocks, blockFrames);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The plug-in's frame against the engine alone: nanoseconds per stereo sample through the
 // descriptor's processReplacing (512-frame blocks, the engine's typical settings), the cost
 // per sample of a sleeping effect, the host shield's guard around processBlock against the
-// bare call, and the chunk opcodes' times.
+// bare call, and the chunk opcodes' and setParameter's times.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -157,6 +157,19 @@ void SetChunkBinary(benchmark::State& state) {
     }
 }
 
+// The host's setParameter as automation sends it, a new value each call: a band value, and
+// the low crossover (which designs the crossover's sections anew).
+void runSetParameter(benchmark::State& state, std::int32_t index) {
+    BenchEffect effect;
+    int n = 0;
+    for (auto _ : state) {
+        n = n == 999 ? 0 : n + 1;
+        effect.fx->setParameter(effect.fx, index, 0.1234567f + static_cast<float>(n) * 0.0007f);
+    }
+}
+void SetParameterBand(benchmark::State& state) { runSetParameter(state, 11); }
+void SetParameterCrossover(benchmark::State& state) { runSetParameter(state, 0); }
+
 BENCHMARK(EngineAlone);
 BENCHMARK(ProcessReplacing);
 BENCHMARK(ProcessReplacingAsleep);
@@ -166,5 +179,7 @@ BENCHMARK(GuardAroundNothing);
 BENCHMARK(GetChunk);
 BENCHMARK(SetChunkText);
 BENCHMARK(SetChunkBinary);
+BENCHMARK(SetParameterBand);
+BENCHMARK(SetParameterCrossover);
 
 }  // namespace

@@ -57,10 +57,10 @@ inline __attribute__((always_inline)) BandLanes::Glide BandLanes::readGlide(cons
 
 inline __attribute__((always_inline)) void BandLanes::glide(const Targets& t, Glide& g,
                                                             Step& step) const {
-    g.width += (t.width - g.width) * smoothing;
-    g.depth += (t.depth - g.depth) * smoothing;
-    g.spread += (t.spread - g.spread) * smoothing;
-    g.gravity += (t.gravity - g.gravity) * smoothing;
+    g.width = glideStep(g.width, t.width, smoothing);
+    g.depth = glideStep(g.depth, t.depth, smoothing);
+    g.spread = glideStep(g.spread, t.spread, smoothing);
+    g.gravity = glideStep(g.gravity, t.gravity, smoothing);
     step.width = g.width;
     step.depth = g.depth;
     step.spread = g.spread;

@@ -10,8 +10,8 @@ void OutputStage::mix(OutputControls& c, float wetL, float wetR, float dryL, flo
     const float target = c.gainTarget();
     float g = c.gainNow.load();
     float mixNow = c.dryWetNow.load();
-    g += (target - g) * outputSmoothing;
-    mixNow += (c.dryWet.load() - mixNow) * outputSmoothing;
+    g = glideStep(g, target, outputSmoothing);
+    mixNow = glideStep(mixNow, c.dryWet.load(), outputSmoothing);
     c.gainNow = g;
     c.dryWetNow = mixNow;
 
@@ -37,8 +37,8 @@ void OutputStage::mixBlock(OutputControls& c, const float* wetL, const float* we
         return;
     }
     for (int n = 0; n < frames; ++n) {
-        g += (target - g) * outputSmoothing;
-        mixNow += (mixTarget - mixNow) * outputSmoothing;
+        g = glideStep(g, target, outputSmoothing);
+        mixNow = glideStep(mixNow, mixTarget, outputSmoothing);
         outL[n] = g * wetL[n] * mixNow + (1.0f - mixNow) * dryL[n];
         outR[n] = g * wetR[n] * mixNow + (1.0f - mixNow) * dryR[n];
     }

@@ -66,7 +66,7 @@ void SubBassMono::processLanes(SubBassControls& c, float& left, float& right) {
         designStep(c);
     }
     float b = c.blend.load();
-    b += ((c.enabled.load() != 0 ? 1.0f : 0.0f) - b) * blendCoeff;
+    b = glideStep(b, c.enabled.load() != 0 ? 1.0f : 0.0f, blendCoeff);
     c.blend = b;
     if (b < 5e-4f) {
         return;
@@ -87,7 +87,7 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
         everySample = anySample = !(b < 5e-4f);
     } else {
         for (int n = 0; n < frames; ++n) {
-            b += (to - b) * blendCoeff;
+            b = glideStep(b, to, blendCoeff);
             blends[n] = b;
             everySample = everySample && !(b < 5e-4f);
             anySample = anySample || !(b < 5e-4f);

@@ -1,28 +1,39 @@
 #include "plugin/widener_plugin.h"
 #include "state/parameter_engine.h"
+#include "state/state_text.h"
 
 void WidenerPlugin::applyParameter(int index, float v) {
     if (static_cast<unsigned>(index) >= static_cast<unsigned>(parameterCount)) {
         return;
     }
-    const float c = clampNormalised(v);
+    // The value a saved state will give back, so that what plays is what a reload plays.
+    const float c = recalledValue(v);
     paramValues[index] = c;
     if (index == param::slotAB) {
+        const bool switching = slots.currentSlot.load() != (c >= 0.5f ? 1 : 0);
         switchSlot(c >= 0.5f);
         refreshParameterValues();
+        if (switching) {
+            engine.snapSmoothing();   // the slot's settings sound at once, at their recalled values
+        }
         return;
     }
     // The engine glides towards the new target by itself; nothing is snapped here.
     const float highBeforeHz = engine.controls.crossover.highCrossoverHz;
     writeEngineTarget(engine.controls, index, c);
-    // A low crossover that pushes the high one up (or lets it stay where it was pushed) moves
-    // the effective high crossover; X_High follows it, so getParameter and a saved state say
-    // what is heard and a reloaded state sounds the same.
-    if (index == param::lowCrossover && engine.controls.crossover.highCrossoverHz != highBeforeHz) {
+    if (index != param::lowCrossover) {
+        return;
+    }
+    // A low crossover that pushes the high one up moves the effective high crossover; X_High
+    // follows it, so getParameter and a saved state say what is heard. X_High's value is then
+    // written again after X_Low's, as a load writes them, so the pair is exactly what a
+    // reload of the two values gives, also after the low crossover comes back down.
+    if (engine.controls.crossover.highCrossoverHz != highBeforeHz) {
         float values[parameterCount];
         readEngineValues(engine.controls, values);
-        paramValues[param::highCrossover] = values[param::highCrossover];
+        paramValues[param::highCrossover] = recalledValue(values[param::highCrossover]);
     }
+    writeEngineTarget(engine.controls, param::highCrossover, paramValues[param::highCrossover]);
 }
 
 void WidenerPlugin::setParameterFromHost(int index, float v) {
@@ -60,8 +71,8 @@ void WidenerPlugin::setParameterAutomated(int index, float v) {
     if (static_cast<unsigned>(index) >= static_cast<unsigned>(parameterCount)) {
         return;
     }
-    // As applyParameter clamps, so the host hears the value that was stored (a NaN gives 1).
-    const float c = clampNormalised(v);
+    // As applyParameter takes it, so the host hears the value that was stored (a NaN gives 1).
+    const float c = recalledValue(v);
     float before[parameterCount];
     readParameterValues(before);
     applyParameter(index, c);
@@ -89,7 +100,7 @@ void WidenerPlugin::readParameterValues(float (&values)[parameterCount]) const {
 
 void WidenerPlugin::refreshParameterValues() {
     float values[parameterCount];
-    readEngineValues(engine.controls, values);
+    recallEngineValues(engine.controls, values);
     values[param::slotAB] = static_cast<float>(slots.currentSlot.load());
     for (int i = 0; i < parameterCount; ++i) {
         paramValues[i] = values[i];

@@ -19,7 +19,7 @@ void applyStoredState(WidenerPlugin& plugin, const StoredState& state) {
         plugin.currentProgram = *state.program;
     }
     if (const std::optional<float>& slot = state.values[param::slotAB]) {
-        plugin.switchSlot(*slot >= 0.5f);
+        plugin.applyParameter(param::slotAB, *slot);   // the slot's settings at their recalled values
     }
     for (int i = 0; i < param::slotAB; ++i) {
         if (const std::optional<float>& v = state.values[i]) {

@@ -16,9 +16,9 @@ WidenerPlugin::WidenerPlugin() {
     engine.prepare(44100.0f);
     slots.start();
     engine.applySettings(slots.slotA.load());
-    engine.snapSmoothing();
     editorRect = {0, 0, 680, 1080};
     refreshParameterValues();
+    engine.snapSmoothing();
 }
 
 void WidenerPlugin::teardown() {

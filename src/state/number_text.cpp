@@ -4,10 +4,13 @@
 #include <limits>
 #include <system_error>
 
+char* writeFixed6(char (&text)[fixed6Bytes], float v) {
+    return std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6).ptr;
+}
+
 void appendFixed6(std::string& out, float v) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
-    out.append(text, result.ptr);
+    char text[fixed6Bytes];
+    out.append(text, writeFixed6(text, v));
 }
 
 void appendGeneral6(std::string& out, double v) {

@@ -5,6 +5,9 @@
 
 // Number conversions that always use a full stop, whatever locale the host has set.
 
+// "%.6f" of v into text (not terminated); returns the end of what it wrote.
+constexpr std::size_t fixed6Bytes = 64;
+char* writeFixed6(char (&text)[fixed6Bytes], float v);
 // "%.6f" of v.
 void appendFixed6(std::string& out, float v);
 // The general form with six significant digits and no trailing zeros, as "%g" writes it.

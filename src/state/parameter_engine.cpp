@@ -2,6 +2,7 @@
 
 #include "dsp/spatial_controls.h"
 #include "state/factory_presets.h"
+#include "state/state_text.h"
 
 namespace {
 std::uint8_t switchOn(float c) { return c >= 0.5f ? 1 : 0; }
@@ -70,9 +71,18 @@ void readEngineValues(const SpatialControls& controls, float (&values)[parameter
     }
 }
 
+void recallEngineValues(SpatialControls& controls, float (&values)[parameterCount]) {
+    readEngineValues(controls, values);
+    for (int i = 0; i < param::slotAB; ++i) {
+        values[i] = recalledValue(values[i]);
+        writeEngineTarget(controls, i, values[i]);
+    }
+}
+
 void presetParameterValues(const FactoryPreset& preset, PresetValue (&values)[presetValueCount]) {
     int n = 0;
-    auto put = [&](int index, float v) { values[n++] = {index, clampNormalised(v)}; };
+    // Each as a state text gives it back, so that a saved program reloads to what it played.
+    auto put = [&](int index, float v) { values[n++] = {index, recalledValue(v)}; };
     // The table stores frequencies, gravity and master in engine units, the rest normalised.
     auto putEngine = [&](int index, float e) { put(index, normalisedFromEngine(index, e)); };
     put(param::dryWet, preset.dryWet);

@@ -13,6 +13,11 @@ void writeEngineTarget(SpatialControls& controls, int index, float c);
 // clamping. The crossovers are the effective ones.
 void readEngineValues(const SpatialControls& controls, float (&values)[parameterCount]);
 
+// The engine's values as a state text gives them back (recalledValue), for every index but
+// SlotAB, written into the engine again in index order as a load writes them: afterwards the
+// engine holds exactly what loading `values` gives. The caller snaps the smoothing.
+void recallEngineValues(SpatialControls& controls, float (&values)[parameterCount]);
+
 // What the engine holds for one index, in engine units: the effective crossovers, sub-mono
 // Hz and master dB that display texts show, and every other target (switches as 0 or 1).
 float engineReadingFor(const SpatialControls& controls, int index);

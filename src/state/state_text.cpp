@@ -6,6 +6,21 @@
 
 #include "number_text.h"
 
+namespace {
+
+// One value field as the reader takes it: the number at text[0..length), as a float.
+float readValueField(const char* text, std::size_t length) {
+    return static_cast<float>(readDecimal(text, length));
+}
+
+}  // namespace
+
+float recalledValue(float v) {
+    char text[fixed6Bytes];
+    const char* const end = writeFixed6(text, clampNormalised(v));
+    return clampNormalised(readValueField(text, static_cast<std::size_t>(end - text)));
+}
+
 std::string buildStateText(int program, const float (&values)[parameterCount]) {
     std::string text;
     text.reserve(stateTextPrefixLength + 4 + parameterCount * 9);
@@ -68,7 +83,7 @@ std::optional<StoredState> readStateText(const char* data, std::size_t length) {
         if (pos >= end) {
             break;
         }
-        const float v = static_cast<float>(readDecimal(data + pos, end - pos));
+        const float v = readValueField(data + pos, end - pos);
         if (std::isfinite(v)) {
             state.values[i] = clampNormalised(v);
         }

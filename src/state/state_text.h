@@ -19,6 +19,13 @@ constexpr std::size_t stateBinaryBytes = parameterCount * 4;
 
 std::string buildStateText(int program, const float (&values)[parameterCount]);
 
+// The value a state text gives back for the normalised value v: v clamped as every set path
+// clamps it, written as its "%.6f" field and read again as the reader reads a field. Every
+// value the plug-in takes becomes this one, so the live values are exactly what a save
+// writes and a load reads, and a reopened state plays what was heard. Taking a recalled value
+// again gives it back unchanged. No allocation: setParameter runs it at automation rates.
+float recalledValue(float v);
+
 // What a stored state holds. Each value is already clamped to 0..1; a value that is absent,
 // infinite or NaN in a text leaves its parameter unchanged.
 struct StoredState {

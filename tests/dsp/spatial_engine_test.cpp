@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "dsp/reference/reference_engine.h"
 #include "dsp/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "state/factory_presets.h"
@@ -151,6 +152,81 @@ TEST(SpatialEngine, AppliedSettingsSoundAtOnce) {
     EXPECT_EQ(r, -0.125f);
     for (const BandControls& band : engine->controls.bands) {
         EXPECT_EQ(band.widthNow.load(), band.width.load());
+    }
+}
+
+// A glide lands on its target exactly, so a value set while the engine runs ends up sounding
+// as the same value applied outright does, however long the file: a one-pole step alone stops
+// short once it falls below half an ulp of the value. The per-sample form, the block form and the
+// reference engine alike, from neutral settings to awkward targets and back.
+TEST(SpatialEngine, GlidesLandOnTheirTargets) {
+    EngineSettings awkward;
+    awkward.subMonoEnabled = 1;
+    awkward.bands[0] = {1.8f, 0.45f, 0.3f, 1.0f, -0.28f};
+    awkward.bands[1] = {0.3f, 0.1f, 0.77f, 0.0f, 0.6f};
+    awkward.bands[2] = {1.37f, 0.9f, 0.05f, 0.5f, 0.1f};
+    awkward.dryWet = 0.8f;
+    awkward.masterDb = 3.3f;
+    const auto run = [](auto& engine, bool blocks, int frames) {
+        testsig::Noise noise;
+        float inL[64], inR[64], outL[64], outR[64];
+        for (int done = 0; done < frames; done += 64) {
+            for (int i = 0; i < 64; ++i) {
+                inL[i] = 0.5f * noise.next();
+                inR[i] = 0.5f * noise.next();
+            }
+            if constexpr (requires { engine.processBlock(inL, inR, outL, outR, 64); }) {
+                if (blocks) {
+                    engine.processBlock(inL, inR, outL, outR, 64);
+                    continue;
+                }
+            }
+            for (int i = 0; i < 64; ++i) {
+                engine.processSample(inL[i], inR[i], outL[i], outR[i]);
+            }
+        }
+    };
+    const auto expectLanded = [](SpatialControls& c) {
+        for (int b = 0; b < 3; ++b) {
+            SCOPED_TRACE(b);
+            const BandControls& band = c.bands[b];
+            EXPECT_EQ(band.widthNow.load(), band.width.load());
+            EXPECT_EQ(band.depthNow.load(), band.depth.load());
+            EXPECT_EQ(band.spreadNow.load(), band.spread.load());
+            EXPECT_EQ(band.gravityNow.load(), band.gravity.load());
+        }
+        EXPECT_EQ(c.subMono.blend.load(), c.subMono.enabled.load() != 0 ? 1.0f : 0.0f);
+        EXPECT_EQ(c.output.dryWetNow.load(), c.output.dryWet.load());
+        EXPECT_EQ(c.output.gainNow.load(), c.output.gainTarget());
+    };
+    const ScopedFlushDenormals flush;
+    for (const float rate : {44100.0f, 96000.0f}) {
+        // Towards a target of 0 a value keeps shrinking by the same fraction until the flush to
+        // zero ends it, after some 90 time constants of the 8 ms blend.
+        const int glideFrames = static_cast<int>(rate * 1.0f);
+        for (const int form : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, form " << form);
+            auto fast = testsig::makeEngine(rate);
+            auto reference = testsig::makeReferenceEngine(rate);
+            for (const EngineSettings& target : {awkward, EngineSettings{}}) {
+                SpatialControls& c = form == 2 ? reference->controls : fast->controls;
+                c.subMono.enabled = target.subMonoEnabled;
+                for (int b = 0; b < 3; ++b) {
+                    c.bands[b].width = target.bands[b].width;
+                    c.bands[b].depth = target.bands[b].depth;
+                    c.bands[b].spread = target.bands[b].spread;
+                    c.bands[b].gravity = target.bands[b].gravity;
+                }
+                c.output.dryWet = target.dryWet;
+                c.output.masterDb = target.masterDb;
+                if (form == 2) {
+                    run(*reference, false, glideFrames);
+                } else {
+                    run(*fast, form == 1, glideFrames);
+                }
+                expectLanded(c);
+            }
+        }
     }
 }
 

@@ -106,7 +106,7 @@ TEST(EditorOperations, StateSnapshotForTheDiagnosticsReport) {
     Effect fx(createEffect);
     EXPECT_EQ(instance(fx).buildStateSnapshotJson(),
               "{\"plugin\":\"VevovuZezarod\",\"version\":\"3.1.0\",\"sampleRate\":44100,\"preset\":\"Init Transparent\","
-              "\"p0\":0.0555556,\"p1\":0.2,\"p2\":0.285714,\"p3\":0,\"p4\":0.5,\"p5\":0,\"p6\":0,\"p7\":0,\"p8\":0.5,"
+              "\"p0\":0.055556,\"p1\":0.2,\"p2\":0.285714,\"p3\":0,\"p4\":0.5,\"p5\":0,\"p6\":0,\"p7\":0,\"p8\":0.5,"
               "\"p9\":0,\"p10\":0,\"p11\":0.5,\"p12\":0,\"p13\":0,\"p14\":0,\"p15\":0.5,\"p16\":0,\"p17\":0,"
               "\"p18\":0.5,\"p19\":0,\"p20\":0,\"p21\":0,\"p22\":0.5,\"p23\":0,\"p24\":0,\"p25\":1,\"p26\":0.5,"
               "\"p27\":0,\"p28\":0}");

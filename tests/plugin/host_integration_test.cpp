@@ -66,7 +66,7 @@ struct ParameterCase {
 };
 
 const ParameterCase parameterCases[] = {
-    {0, "X_Low", "Hz", 0.0555556f, "260"},    {1, "X_High", "Hz", 0.2f, "4000"},
+    {0, "X_Low", "Hz", 0.055556f, "260"},    {1, "X_High", "Hz", 0.2f, "4000"},
     {2, "SubFreq", "Hz", 0.285714f, "100"},   {3, "SubMono", "", 0.0f, "OFF"},
     {4, "L_Width", "%", 0.5f, "50.0"},        {5, "L_Depth", "%", 0.0f, "0.0"},
     {6, "L_Sprd", "%", 0.0f, "0.0"},          {7, "L_Phase", "", 0.0f, "OFF"},
@@ -153,30 +153,29 @@ float largestDifference(const Effect& a, const Effect& b) {
     return largest;
 }
 
-// Where the low crossover pushed the high one, it stays, and X_High says so: the host hears
-// of it, and a state saved then reloads to the same sound.
+// Where the low crossover pushed the high one, it stays, and X_High says so (as a state text
+// holds it): the host hears of it, and a state saved then reloads to the same sound.
 TEST(HostIntegration, CrossoverPairStaysWhereTheLowOnePushedIt) {
     Effect fx(moduleEntry());
     fx.set(1, 0.0f);   // 500 Hz
     testhost::automateCalls().clear();
     fx.set(0, 1.0f);   // 4000 Hz pushes the high crossover to 4050 Hz
     EXPECT_EQ(display(fx, 1), "4050");
-    const float pushed = (4050.0f - 500.0f) / 17500.0f;
-    EXPECT_FLOAT_EQ(fx.get(1), pushed);
+    const float pushed = 0.202857f;   // (4050 - 500) / 17500 to six decimals
+    EXPECT_EQ(fx.get(1), pushed);
     ASSERT_EQ(testhost::automateCalls().size(), 1u);
     EXPECT_EQ(testhost::automateCalls()[0].index, 1);
-    EXPECT_FLOAT_EQ(testhost::automateCalls()[0].value, pushed);
+    EXPECT_EQ(testhost::automateCalls()[0].value, pushed);
     fx.set(0, 0.0f);
     EXPECT_EQ(display(fx, 0), "40");
     EXPECT_EQ(display(fx, 1), "4050");
-    EXPECT_FLOAT_EQ(fx.get(1), pushed);
+    EXPECT_EQ(fx.get(1), pushed);
     EXPECT_EQ(testhost::automateCalls().size(), 1u);   // the high crossover stayed
 
     Effect reloaded(moduleEntry());
     ASSERT_EQ(reloaded.setChunk(fx.chunk()), 1);
     EXPECT_EQ(display(reloaded, 1), "4050");
-    // The six decimals of the state text leave the high crossover within 0.01 Hz.
-    EXPECT_LT(largestDifference(fx, reloaded), 1e-4f);
+    EXPECT_EQ(largestDifference(fx, reloaded), 0.0f);
 
     fx.set(1, 0.0f);
     EXPECT_EQ(display(fx, 1), "500");

@@ -5,6 +5,7 @@
 
 #include "dsp/band_constants.h"
 #include "dsp/read_cubic.h"
+#include "dsp/settled_glide.h"
 #include "dsp/setup_math.h"
 
 namespace {
@@ -74,10 +75,10 @@ void BandProcessor::process(BandControls& c, float inL, float inR, float& outL, 
     float depthValue = c.depthNow.load();
     float spreadValue = c.spreadNow.load();
     float gravityValue = c.gravityNow.load();
-    widthValue += (c.width.load() - widthValue) * smoothing;
-    depthValue += (c.depth.load() - depthValue) * smoothing;
-    spreadValue += (c.spread.load() - spreadValue) * smoothing;
-    gravityValue += (c.gravity.load() - gravityValue) * smoothing;
+    widthValue = glideStep(widthValue, c.width.load(), smoothing);
+    depthValue = glideStep(depthValue, c.depth.load(), smoothing);
+    spreadValue = glideStep(spreadValue, c.spread.load(), smoothing);
+    gravityValue = glideStep(gravityValue, c.gravity.load(), smoothing);
     c.widthNow = widthValue;
     c.depthNow = depthValue;
     c.spreadNow = spreadValue;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/settled_glide.h"
 #include "dsp/setup_math.h"
 
 void ReferenceSubBassMono::setup(SubBassControls& c, float rate) {
@@ -39,7 +40,7 @@ void ReferenceSubBassMono::process(SubBassControls& c, float& left, float& right
         designStep(c);
     }
     float b = c.blend.load();
-    b += ((c.enabled.load() != 0 ? 1.0f : 0.0f) - b) * blendCoeff;
+    b = glideStep(b, c.enabled.load() != 0 ? 1.0f : 0.0f, blendCoeff);
     c.blend = b;
     if (b < 5e-4f) {
         return;   // switched off: exactly transparent, the filters rest
