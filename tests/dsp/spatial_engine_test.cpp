@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "state/factory_presets.h"
 #include "support/signal.h"

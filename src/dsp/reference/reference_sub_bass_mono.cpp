@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dsp/setup_math.h"
+#include "dsp/blocks/setup_math.h"
 
 void ReferenceSubBassMono::setup(SubBassControls& c, float rate) {
     clear();
