@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 #include "platform/denormal_mode.h"
 
 namespace bench {

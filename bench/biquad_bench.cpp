@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dsp/biquad.h"
+#include "dsp/blocks/biquad.h"
 
 // Cost of the section every filter in the engine is built from, per sample: one section
 // alone, and twenty in series as the crossover bank runs them.

@@ -5,7 +5,7 @@
 
 #include "bench_audio.h"
 #include "support/reference_settings.h"
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "state/factory_presets.h"
 

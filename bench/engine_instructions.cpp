@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "state/factory_presets.h"
 #include "support/reference_settings.h"

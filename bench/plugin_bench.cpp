@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_audio.h"
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "platform/environment.h"
 #include "plugin/effect_descriptor.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "relaxed.h"
+#include "dsp/blocks/relaxed.h"
 
 // One dot of the spatial-field display. The meter re-seeds particles on the audio thread
 // and moves them on the editor's thread while the editor paints them, so every field is a

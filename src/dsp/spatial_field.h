@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "field_particle.h"
-#include "meter_analysis.h"
-#include "relaxed.h"
+#include "dsp/engine/meter_analysis.h"
+#include "dsp/blocks/relaxed.h"
 
 constexpr int fieldParticleCount = 240;
 constexpr int fieldRowCount = 40;

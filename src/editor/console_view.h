@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dsp/field_particle.h"
-#include "dsp/spatial_meter.h"
+#include "dsp/engine/spatial_meter.h"
 #include "editor/editor_state.h"
 #include "editor/update_status.h"
 #include "state/parameter_table.h"

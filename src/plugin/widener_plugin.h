@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 #include "editor/editor_state.h"
 #include "state/ab_slots.h"
 #include "state/parameter_table.h"

@@ -1,6 +1,6 @@
 #include "ab_slots.h"
 
-#include "dsp/spatial_controls.h"
+#include "dsp/engine/spatial_controls.h"
 #include "state/factory_presets.h"
 
 void SlotSettings::store(const EngineSettings& s) {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "dsp/engine_settings.h"
-#include "dsp/relaxed.h"
+#include "dsp/engine/engine_settings.h"
+#include "dsp/blocks/relaxed.h"
 
 struct SpatialControls;
 

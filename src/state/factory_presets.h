@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dsp/engine_settings.h"
+#include "dsp/engine/engine_settings.h"
 
 // One factory program. Band widths, depths, spreads and phase recoveries are normalised
 // (width 0.5 = unchanged); gravity is -1..+1; frequencies in Hz; master in dB.

@@ -1,6 +1,6 @@
 #include "parameter_engine.h"
 
-#include "dsp/spatial_controls.h"
+#include "dsp/engine/spatial_controls.h"
 #include "state/factory_presets.h"
 #include "state/state_text.h"
 

@@ -6,7 +6,7 @@
 
 #include "support/counting_allocator.h"
 
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 #include "state/factory_presets.h"
 #include "support/signal.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "dsp/biquad.h"
-#include "dsp/setup_math.h"
+#include "dsp/blocks/biquad.h"
+#include "dsp/blocks/setup_math.h"
 #include "support/signal.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 
-#include "dsp/detune_voices.h"
-#include "dsp/harmonic_exciter.h"
-#include "dsp/modulated_allpass.h"
-#include "dsp/quadrature_lfo.h"
-#include "dsp/read_cubic.h"
+#include "dsp/blocks/detune_voices.h"
+#include "dsp/blocks/harmonic_exciter.h"
+#include "dsp/blocks/modulated_allpass.h"
+#include "dsp/blocks/quadrature_lfo.h"
+#include "dsp/blocks/read_cubic.h"
 #include "support/signal.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "support/signal.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "dsp/output_stage.h"
-#include "dsp/setup_math.h"
+#include "dsp/engine/output_stage.h"
+#include "dsp/blocks/setup_math.h"
 
 namespace {
 

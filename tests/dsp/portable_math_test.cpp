@@ -1,4 +1,4 @@
-#include "dsp/portable_math.h"
+#include "dsp/blocks/portable_math.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <random>
 
+#include "dsp/engine/spatial_engine.h"
 #include "dsp/reference/reference_engine.h"
-#include "dsp/spatial_engine.h"
 #include "platform/denormal_mode.h"
 #include "state/factory_presets.h"
 #include "support/signal.h"

@@ -1,4 +1,4 @@
-#include "dsp/spatial_meter.h"
+#include "dsp/engine/spatial_meter.h"
 
 #include <gtest/gtest.h>
 

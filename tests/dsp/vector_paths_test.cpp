@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "dsp/modulated_allpass_wide.h"
-#include "dsp/portable_math.h"
-#include "dsp/portable_math_lanes.h"
-#include "dsp/portable_math_wide.h"
+#include "dsp/wide/modulated_allpass_wide.h"
+#include "dsp/blocks/portable_math.h"
+#include "dsp/lanes/portable_math_lanes.h"
+#include "dsp/wide/portable_math_wide.h"
 #include "dsp/reference/reference_engine.h"
-#include "dsp/spatial_engine.h"
-#include "dsp/wide_lanes.h"
+#include "dsp/engine/spatial_engine.h"
+#include "dsp/wide/wide_lanes.h"
 #include "support/signal.h"
 
 namespace {

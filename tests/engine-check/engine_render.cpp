@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "dsp/spatial_engine.h"
-#include "dsp/wide_lanes.h"
+#include "dsp/engine/spatial_engine.h"
+#include "dsp/wide/wide_lanes.h"
 #include "platform/denormal_mode.h"
 
 StereoBuffer renderThroughEngine(const StereoBuffer& in, const EngineSettings& settings, int blockFrames,

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "common/built_in_material.h"
-#include "dsp/engine_settings.h"
+#include "dsp/engine/engine_settings.h"
 
 struct SpatialEngine;
 

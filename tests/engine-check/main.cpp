@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/built_in_material.h"
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 #include "engine-check/engine_render.h"
 #include "state/factory_presets.h"
 #include "support/reference_settings.h"

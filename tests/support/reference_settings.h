@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/engine_settings.h"
+#include "dsp/engine/engine_settings.h"
 
 // Every stage of every band at work (wide, deep, spread, phase recovery) with sub-bass mono
 // on: the heaviest realistic load, shared by the benchmarks, the checks and the tests.

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "dsp/reference/reference_engine.h"
-#include "dsp/spatial_engine.h"
+#include "dsp/engine/spatial_engine.h"
 
 namespace testsig {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/engine_settings.h"
+#include "dsp/engine/engine_settings.h"
 #include "support/reference_settings.h"
 
 struct SpatialEngine;

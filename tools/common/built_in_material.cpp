@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dsp/portable_math.h"
+#include "dsp/blocks/portable_math.h"
 
 namespace {
 

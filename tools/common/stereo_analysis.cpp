@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "dsp/crossover_bank.h"
+#include "dsp/engine/crossover_bank.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/band_constants.h"
-#include "dsp/read_cubic.h"
-#include "dsp/settled_glide.h"
-#include "dsp/setup_math.h"
+#include "dsp/band/band_constants.h"
+#include "dsp/blocks/read_cubic.h"
+#include "dsp/blocks/setup_math.h"
+#include "dsp/lanes/settled_glide.h"
 
 namespace {
 constexpr const SharedVoicing& v = bandVoicing;

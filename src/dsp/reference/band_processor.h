@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "dsp/band_design.h"
-#include "dsp/biquad.h"
-#include "dsp/detune_voices.h"
-#include "dsp/harmonic_exciter.h"
-#include "dsp/modulated_allpass.h"
-#include "dsp/one_pole.h"
-#include "dsp/quadrature_lfo.h"
-#include "dsp/spatial_controls.h"
+#include "dsp/band/band_design.h"
+#include "dsp/blocks/biquad.h"
+#include "dsp/blocks/detune_voices.h"
+#include "dsp/blocks/harmonic_exciter.h"
+#include "dsp/blocks/modulated_allpass.h"
+#include "dsp/blocks/one_pole.h"
+#include "dsp/blocks/quadrature_lfo.h"
+#include "dsp/engine/spatial_controls.h"
 
 // Reshapes the stereo image of one band: gravity, phase recovery, mono spread, width (with
 // diffusion and harmonics above 100 %) and depth reflections, plus mute, at its controls'

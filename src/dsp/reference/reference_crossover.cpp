@@ -1,6 +1,6 @@
 #include "dsp/reference/reference_crossover.h"
 
-#include "dsp/setup_math.h"
+#include "dsp/blocks/setup_math.h"
 
 void ReferenceCrossover::design(float lowHz, float highHz) {
     CrossoverDesign d;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/biquad.h"
-#include "dsp/crossover_bank.h"
-#include "dsp/frequency_glide.h"
-#include "dsp/linkwitz_riley.h"
-#include "dsp/spatial_controls.h"
+#include "dsp/blocks/biquad.h"
+#include "dsp/engine/crossover_bank.h"
+#include "dsp/blocks/frequency_glide.h"
+#include "dsp/blocks/linkwitz_riley.h"
+#include "dsp/engine/spatial_controls.h"
 
 // CrossoverBank's split written plainly, on twenty Biquad sections: the same bands bit for
 // bit, for the reference engine.

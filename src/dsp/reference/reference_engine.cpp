@@ -1,8 +1,8 @@
 #include "dsp/reference/reference_engine.h"
 
-#include "dsp/non_finite_guard.h"
-#include "dsp/setup_math.h"
-#include "dsp/silence_unsoloed.h"
+#include "dsp/engine/non_finite_guard.h"
+#include "dsp/blocks/setup_math.h"
+#include "dsp/engine/silence_unsoloed.h"
 
 void ReferenceEngine::prepare(float sampleRate) {
     const float rate = guardSampleRate(sampleRate);

@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "dsp/engine_settings.h"
-#include "dsp/output_stage.h"
+#include "dsp/engine/engine_settings.h"
+#include "dsp/engine/output_stage.h"
 #include "dsp/reference/band_processor.h"
 #include "dsp/reference/reference_crossover.h"
 #include "dsp/reference/reference_meter.h"
 #include "dsp/reference/reference_sub_bass_mono.h"
-#include "dsp/spatial_controls.h"
+#include "dsp/engine/spatial_controls.h"
 
 // SpatialEngine's signal path written block by block with each block's plain scalar
 // process: the readable form, which the tests and the engine check compare the shipped

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "dsp/biquad.h"
-#include "dsp/meter_readings.h"
-#include "dsp/spatial_meter.h"
+#include "dsp/blocks/biquad.h"
+#include "dsp/engine/meter_readings.h"
+#include "dsp/engine/spatial_meter.h"
 
 // MeterAnalysis written plainly, on 128 Biquad band-passes: the same readings bit for bit,
 // for the reference engine. Banks: 0 input left, 1 input right, 2 output left, 3 output right.

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "dsp/settled_glide.h"
-#include "dsp/setup_math.h"
+#include "dsp/blocks/setup_math.h"
+#include "dsp/lanes/settled_glide.h"
 
 void ReferenceSubBassMono::setup(SubBassControls& c, float rate) {
     clear();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/biquad.h"
-#include "dsp/linkwitz_riley.h"
-#include "dsp/spatial_controls.h"
-#include "dsp/sub_bass_mono.h"
+#include "dsp/blocks/biquad.h"
+#include "dsp/blocks/linkwitz_riley.h"
+#include "dsp/engine/spatial_controls.h"
+#include "dsp/engine/sub_bass_mono.h"
 
 // SubBassMono written plainly, on twelve Biquad sections: the same samples bit for bit, for
 // the reference engine.

@@ -1,0 +1,338 @@
+#include "dsp/engine/meter_analysis.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "dsp/wide/biquad_pair_wide.h"
+#include "dsp/blocks/setup_math.h"
+
+namespace {
+
+constexpr int groupCount = meterGroupCount;
+constexpr float peakHold = meterPeakHold;
+constexpr float levelHold = meterLevelHold;
+constexpr float levelFallPerTick = 0.88f;
+constexpr float peakFallPerTick = 0.92f;
+
+}   // namespace
+
+void MeterReadings::setupBands() {
+    const float logLow = setupLog10(30.0f);
+    const float logHigh = setupLog10(18000.0f);
+    for (int i = 0; i < meterBandCount; ++i) {
+        const float exponent = logLow + (static_cast<float>(i) / 31.0f) * (logHigh - logLow);
+        bandFrequencyHz[i] = setupPow(10.0f, exponent);
+    }
+}
+
+void MeterAnalysis::setup(float sampleRate) {
+    setupBands();
+    // Every bank is designed for the full rate, although each band's sections advance only
+    // on every fourth sample (see processLanes).
+    for (auto& bank : analyzerLanes) {
+        for (int q = 0; q < bandQuads; ++q) {
+            Biquad sections[4];
+            for (int k = 0; k < 4; ++k) {
+                designBandPass(sections[k], bandFrequencyHz[4 * q + k], sampleRate);
+            }
+            bank[q].copyCoefficients(sections[0], sections[1], sections[2], sections[3]);
+        }
+    }
+    clearReadings();
+}
+
+inline __attribute__((always_inline)) void MeterReadings::Window::follow(SharedFloat& correlation,
+                                                                         float outL, float outR) {
+    count += 1;
+    sumRR += outR * outR;
+    sumLR += outL * outR;
+    sumLL += outL * outL;
+    if (count >= correlationWindowSamples) {
+        float c = sumLR / (std::sqrt(sumRR * sumLL) + 1e-9f);
+        c = c < 1.0f ? c : 1.0f;   // an overflowing window (inf / inf = NaN) reads as 1
+        c = c > -1.0f ? c : -1.0f;
+        const float previous = correlation.load();
+        correlation = previous + (c - previous) * 0.25f;
+        sumLR = sumLL = sumRR = 0.0f;
+        count = 0;
+    }
+}
+
+inline __attribute__((always_inline)) void MeterReadings::followWindow(float outL, float outR) {
+    Window window{sumLR, sumLL, sumRR, windowCount};
+    window.follow(correlation, outL, outR);
+    sumLR = window.sumLR;
+    sumLL = window.sumLL;
+    sumRR = window.sumRR;
+    windowCount = window.count;
+}
+
+int MeterReadings::followOutput(float outL, float outR) {
+    followWindow(outL, outR);
+    peakLeft = std::max(peakLeft.load() * peakHold, std::fabs(outL));
+    peakRight = std::max(peakRight.load() * peakHold, std::fabs(outR));
+
+    // The counter wraps instead of overflowing (undefined for a signed type) after about
+    // twelve hours at 48 kHz; 2^32 is a multiple of four, so the groups keep their turn.
+    analyzerCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(analyzerCounter) + 1u);
+    return analyzerCounter & (groupCount - 1);
+}
+
+inline __attribute__((always_inline)) void MeterAnalysis::analyseQuad(int q, float inL, float inR,
+                                                                      float outL, float outR) {
+    const Float4 vL = analyzerLanes[0][q].process(splat(inL));
+    const Float4 vR = analyzerLanes[1][q].process(splat(inR));
+    const Float4 wL = analyzerLanes[2][q].process(splat(outL));
+    const Float4 wR = analyzerLanes[3][q].process(splat(outR));
+    const Float4 inNow = (abs(vL) + abs(vR)) * 0.5f;
+    const Float4 outNow = (abs(wL) + abs(wR)) * 0.5f;
+    const int b = 4 * q;
+    const Float4 inHeld{inputLevel[b].load(), inputLevel[b + 1].load(), inputLevel[b + 2].load(),
+                        inputLevel[b + 3].load()};
+    const Float4 outHeld{outputLevel[b].load(), outputLevel[b + 1].load(),
+                         outputLevel[b + 2].load(), outputLevel[b + 3].load()};
+    const Float4 in = maxOf(inHeld * levelHold, inNow);
+    const Float4 out = maxOf(outHeld * levelHold, outNow);
+    for (int k = 0; k < 4; ++k) {
+        inputLevel[b + k] = in[k];
+        outputLevel[b + k] = out[k];
+    }
+}
+
+void MeterAnalysis::processLanes(float inL, float inR, float outL, float outR) {
+    const int firstQuad = meterBandsPerSample / 4 * followOutput(outL, outR);
+    for (int q = firstQuad; q < firstQuad + meterBandsPerSample / 4; ++q) {
+        analyseQuad(q, inL, inR, outL, outR);
+    }
+}
+
+void MeterAnalysis::processBlock(const float* inL, const float* inR, const float* outL,
+                                 const float* outR, int frames, bool wideLanes) {
+    if (frames <= 0) {
+        return;
+    }
+    if (wideLanes) {
+        processBlockWide(inL, inR, outL, outR, frames);
+        return;
+    }
+    float left = peakLeft.load();
+    float right = peakRight.load();
+    for (int k = 0; k < frames; ++k) {
+        followWindow(outL[k], outR[k]);
+        left = std::max(left * peakHold, std::fabs(outL[k]));
+        right = std::max(right * peakHold, std::fabs(outR[k]));
+    }
+    peakLeft = left;
+    peakRight = right;
+    const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
+    analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
+
+    // Sample k analyses group (counterBefore + k + 1) & 3. Each quad runs its own samples in
+    // order, which is all its sections and levels see of the sample-by-sample order.
+    for (int q = 0; q < bandQuads; ++q) {
+        const std::uint32_t group = static_cast<std::uint32_t>(q / (meterBandsPerSample / 4));
+        const int firstSample = static_cast<int>((group - counterBefore - 1u) & (groupCount - 1));
+        if (firstSample >= frames) {
+            continue;
+        }
+        const int b = 4 * q;
+        Float4 in{inputLevel[b].load(), inputLevel[b + 1].load(), inputLevel[b + 2].load(),
+                  inputLevel[b + 3].load()};
+        Float4 out{outputLevel[b].load(), outputLevel[b + 1].load(), outputLevel[b + 2].load(),
+                   outputLevel[b + 3].load()};
+        // The quad's four sections run as copies the compiler keeps in registers for the
+        // block (filtering into buffers instead costs about 40 instructions a sample more),
+        // and hand their states back at its end.
+        BiquadLanes banks[4] = {analyzerLanes[0][q], analyzerLanes[1][q], analyzerLanes[2][q],
+                                analyzerLanes[3][q]};
+        for (int k = firstSample; k < frames; k += groupCount) {
+            const Float4 vL = banks[0].process(splat(inL[k]));
+            const Float4 vR = banks[1].process(splat(inR[k]));
+            const Float4 wL = banks[2].process(splat(outL[k]));
+            const Float4 wR = banks[3].process(splat(outR[k]));
+            in = maxOf(in * levelHold, (abs(vL) + abs(vR)) * 0.5f);
+            out = maxOf(out * levelHold, (abs(wL) + abs(wR)) * 0.5f);
+        }
+        for (int bank = 0; bank < 4; ++bank) {
+            analyzerLanes[bank][q].takeStates(banks[bank]);
+        }
+        for (int k = 0; k < 4; ++k) {
+            inputLevel[b + k] = in[k];
+            outputLevel[b + k] = out[k];
+        }
+    }
+}
+
+namespace {
+
+using wide::BiquadPair;
+using wide::Float8;
+
+// Whether two sets of sections hold the same coefficients and states, bit for bit. Compared
+// inline, member by member: the C runtime's memcmp (a call, and byte by byte in some runtimes)
+// cost about as much as the rest of a bypassed block's meter.
+bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
+    const Float4 BiquadLanes::*const members[] = {&BiquadLanes::b0, &BiquadLanes::b1,
+                                                  &BiquadLanes::b2, &BiquadLanes::a1,
+                                                  &BiquadLanes::a2, &BiquadLanes::z1,
+                                                  &BiquadLanes::z2};
+    static_assert(sizeof(BiquadLanes) == sizeof members / sizeof members[0] * sizeof(Float4));
+    Mask4 differing{};
+    for (const auto member : members) {
+        differing |= std::bit_cast<Mask4>(a.*member) ^ std::bit_cast<Mask4>(b.*member);
+    }
+    return laneBits(differing != 0) == 0;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 abs8(Float8 x) {
+    return (Float8)((__m256i)x & _mm256_set1_epi32(0x7fffffff));
+}
+// maxOf on eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline Float8 maxOf8(Float8 a, Float8 b) {
+    return (Float8)_mm256_max_ps((__m256)b, (__m256)a);
+}
+
+}   // namespace
+
+void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const float* outL,
+                                     const float* outR, int frames) {
+    constexpr int quadsPerGroup = meterBandsPerSample / 4;
+    static_assert(quadsPerGroup == 2 && groupCount == 4, "a group of bands fills one register");
+    const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
+    analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
+    // Sample k analyses group (counterBefore + k + 1) & 3, so sample 4r + j of the block
+    // analyses the group in slot j. The section of a group and bank is its quads 2g and
+    // 2g+1 side by side: the eight bands a sample analyses.
+    int groupOf[groupCount];
+    BiquadPair sections[groupCount][4];
+    Float8 in[groupCount];
+    Float8 out[groupCount];
+    for (int j = 0; j < groupCount; ++j) {
+        const int g = static_cast<int>((counterBefore + 1u + static_cast<std::uint32_t>(j)) &
+                                       (groupCount - 1));
+        groupOf[j] = g;
+        for (int bank = 0; bank < 4; ++bank) {
+            sections[j][bank] =
+                BiquadPair::of(analyzerLanes[bank][2 * g], analyzerLanes[bank][2 * g + 1]);
+        }
+        for (int k = 0; k < meterBandsPerSample; ++k) {
+            in[j][k] = inputLevel[meterBandsPerSample * g + k].load();
+            out[j][k] = outputLevel[meterBandsPerSample * g + k].load();
+        }
+    }
+    float left = peakLeft.load();
+    float right = peakRight.load();
+    Window window{sumLR, sumLL, sumRR, windowCount};
+
+    const auto follow = [&](int k) __attribute__((target("avx2"), always_inline)) {
+        window.follow(correlation, outL[k], outR[k]);
+        left = std::max(left * peakHold, std::fabs(outL[k]));
+        right = std::max(right * peakHold, std::fabs(outR[k]));
+    };
+    // Where the output is the input (bypass) and the output banks stand exactly where the
+    // input banks stand, both compute the same bits: the input banks' results serve both.
+    bool mirrored = inL == outL && inR == outR;
+    for (int q = 0; q < bandQuads && mirrored; ++q) {
+        mirrored = sameBits(analyzerLanes[0][q], analyzerLanes[2][q]) &&
+                   sameBits(analyzerLanes[1][q], analyzerLanes[3][q]);
+    }
+    const auto analyse = [&](int j, int k, bool mirror)
+        __attribute__((target("avx2"), always_inline)) {
+        BiquadPair* s = sections[j];
+        const Float8 vL = s[0].process((Float8)_mm256_set1_ps(inL[k]));
+        const Float8 vR = s[1].process((Float8)_mm256_set1_ps(inR[k]));
+        const Float8 inNow = (abs8(vL) + abs8(vR)) * 0.5f;
+        in[j] = maxOf8(in[j] * levelHold, inNow);
+        if (mirror) {
+            out[j] = maxOf8(out[j] * levelHold, inNow);
+            return;
+        }
+        const Float8 wL = s[2].process((Float8)_mm256_set1_ps(outL[k]));
+        const Float8 wR = s[3].process((Float8)_mm256_set1_ps(outR[k]));
+        out[j] = maxOf8(out[j] * levelHold, (abs8(wL) + abs8(wR)) * 0.5f);
+    };
+    // Sample 4r + j analyses slot j: the four slots of a round are independent, so their
+    // chains overlap, and the peaks and the window run beside them.
+    const int whole = frames - frames % groupCount;
+    // The rounds with `mirrored` known, once for the block.
+    const auto rounds = [&](bool mirror) __attribute__((target("avx2"), always_inline)) {
+        for (int base = 0; base < whole; base += groupCount) {
+#pragma GCC unroll 4
+            for (int j = 0; j < groupCount; ++j) {
+                follow(base + j);
+                analyse(j, base + j, mirror);
+            }
+        }
+    };
+    if (mirrored) {
+        rounds(true);
+    } else {
+        rounds(false);
+    }
+    for (int k = whole; k < frames; ++k) {
+        follow(k);
+        analyse(k - whole, k, mirrored);
+    }
+
+    peakLeft = left;
+    peakRight = right;
+    sumLR = window.sumLR;
+    sumLL = window.sumLL;
+    sumRR = window.sumRR;
+    windowCount = window.count;
+    for (int j = 0; j < groupCount; ++j) {
+        const int g = groupOf[j];
+        if (mirrored) {
+            sections[j][2] = sections[j][0];
+            sections[j][3] = sections[j][1];
+        }
+        for (int bank = 0; bank < 4; ++bank) {
+            sections[j][bank].giveStates(analyzerLanes[bank][2 * g],
+                                         analyzerLanes[bank][2 * g + 1]);
+        }
+        for (int k = 0; k < meterBandsPerSample; ++k) {
+            inputLevel[meterBandsPerSample * g + k] = in[j][k];
+            outputLevel[meterBandsPerSample * g + k] = out[j][k];
+        }
+    }
+}
+
+void MeterReadings::decaySilentBlock() {
+    // Below 2e-4 (about -74 dB) a peak is dropped, so the meters come to rest at zero.
+    for (SharedFloat* peak : {&peakLeft, &peakRight}) {
+        const float decayed = peak->load() * 0.9f;
+        *peak = decayed < 2e-4f ? 0.0f : decayed;
+    }
+}
+
+void MeterAnalysis::clearReadings() {
+    clearValues();
+    for (auto& bank : analyzerLanes) {
+        for (BiquadLanes& quad : bank) {
+            quad.clear();
+        }
+    }
+}
+
+void MeterReadings::clearValues() {
+    for (int b = 0; b < meterBandCount; ++b) {
+        inputLevel[b] = 0.0f;
+        outputLevel[b] = 0.0f;
+    }
+    correlation = 1.0f;
+    peakLeft = 0.0f;
+    peakRight = 0.0f;
+    sumLR = sumLL = sumRR = 0.0f;
+    windowCount = 0;
+    analyzerCounter = 0;
+}
+
+void MeterReadings::decayReadings() {
+    for (int b = 0; b < meterBandCount; ++b) {
+        inputLevel[b] = inputLevel[b].load() * levelFallPerTick;
+        outputLevel[b] = outputLevel[b].load() * levelFallPerTick;
+    }
+    peakLeft = peakLeft.load() * peakFallPerTick;
+    peakRight = peakRight.load() * peakFallPerTick;
+}

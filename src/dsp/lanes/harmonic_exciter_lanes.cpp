@@ -1,0 +1,233 @@
+#include "dsp/lanes/harmonic_exciter_lanes.h"
+
+#include <immintrin.h>
+#include <bit>
+#include <limits>
+
+#include "dsp/lanes/portable_math_lanes.h"
+#include "dsp/wide/portable_math_wide.h"
+
+void HarmonicExciterLanes::setupLane(int lane, const HarmonicExciterDesign& design) {
+    highPass.designLane(lane, design.highPass);
+    dcCoeff[lane] = design.dcCoeff;
+}
+
+void HarmonicExciterLanes::clear() {
+    highPass.clear();
+    prevInput = Float4{};
+    prevOutput = Float4{};
+    dcState = Float4{};
+    prevIntegral = splat(exciterCurveIntegral(0.0f));
+}
+
+namespace {
+// exciterCurveIntegral per lane, in two halves: the exponential, then the rest.
+Float4 curveDistance(Float4 u) { return abs(u + exciterCurveBias); }
+Float4 curveExp(Float4 u, int activeBits) {
+    return portable::exp(-2.0f * curveDistance(u), activeBits);
+}
+Float4 curveFromExp(Float4 u, Float4 e, int activeBits) {
+    return curveDistance(u) + portable::log1p(e, activeBits) - exciterLn2 - exciterTanhOfBias * u;
+}
+Float4 curveIntegral(Float4 u, int activeBits) {
+    return curveFromExp(u, curveExp(u, activeBits), activeBits);
+}
+}   // namespace
+
+Float4 HarmonicExciterLanes::process(Mask4 active, int activeBits, Float4 x, Float4 drive) {
+    const Float4 a = highPass.processWhere(active, x);
+    const Float4 u = limited(a * drive, splat(-exciterDriveLimit), splat(exciterDriveLimit));
+    return finish(active, activeBits, a, u, curveIntegral(u, activeBits), drive);
+}
+
+void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, const Float4* drive,
+                                        Float4* out, int frames, bool wideLanes) {
+    bool sameLanes = frames > 0 && activeBits[0] != 0;
+    for (int n = 1; n < frames && sameLanes; ++n) {
+        sameLanes = activeBits[n] == activeBits[0];
+    }
+    if (sameLanes) {
+        processRun(activeBits[0], x, drive, out, frames, wideLanes);
+        return;
+    }
+    Float4 a[maxBlockFrames];
+    Float4 u[maxBlockFrames];
+    Float4 fu[maxBlockFrames];
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            a[n] = highPass.processWhere(maskOfBits(activeBits[n]), x[n]);
+            u[n] = limited(a[n] * drive[n], splat(-exciterDriveLimit), splat(exciterDriveLimit));
+        }
+    }
+    // The exponentials of the block first, then the logarithms: one sample's whole chain is
+    // longer than the out-of-order window holds twice, each half is not.
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            fu[n] = curveExp(u[n], activeBits[n]);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            fu[n] = curveFromExp(u[n], fu[n], activeBits[n]);
+        }
+    }
+    for (int n = 0; n < frames; ++n) {
+        if (activeBits[n] != 0) {
+            out[n] = finish(maskOfBits(activeBits[n]), activeBits[n], a[n], u[n], fu[n], drive[n]);
+        }
+    }
+}
+
+void HarmonicExciterLanes::curvesRun(int activeBits, const Float4* u, Float4* fu, int frames,
+                                     bool wideLanes) {
+    if (wideLanes && activeBits == 6) {
+        curvesOfMiddleLanesWide(u, fu, frames);
+        return;
+    }
+    for (int n = 0; n < frames; ++n) {
+        fu[n] = curveExp(u[n], activeBits);
+    }
+    for (int n = 0; n < frames; ++n) {
+        fu[n] = curveFromExp(u[n], fu[n], activeBits);
+    }
+}
+
+inline __attribute__((always_inline)) Float4 HarmonicExciterLanes::finishStep(
+    Carried& carried, int activeBits, Float4 dcCoeff, Float4 a, Float4 u, Float4 fu,
+    Float4 drive) {
+    // The curve itself, for the lanes whose input stood still, stays scalar, as it runs rarely.
+    Float4 y = (fu - carried.integral) / (u - carried.input);
+    const int stillBits = activeBits & ~laneBits(abs(u - carried.input) > exciterStillBelow);
+    for (int k = 0; k < 3; ++k) {
+        if ((stillBits >> k & 1) != 0) {
+            y[k] = exciterCurve((u[k] + carried.input[k]) * 0.5f);
+        }
+    }
+    y = y * exciterMakeUp / drive - a;
+    const Float4 dc = dcCoeff * carried.dc + (y - carried.output);
+    carried = {u, fu, y, dc};
+    return dc;
+}
+
+inline __attribute__((always_inline)) void HarmonicExciterLanes::keepCarried(
+    Mask4 active, const Carried& carried) {
+    dcState = select(active, carried.dc, dcState);
+    prevOutput = select(active, carried.output, prevOutput);
+    prevInput = select(active, carried.input, prevInput);
+    prevIntegral = select(active, carried.integral, prevIntegral);
+}
+
+Float4 HarmonicExciterLanes::finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu,
+                                    Float4 drive) {
+    Carried next{prevInput, prevIntegral, prevOutput, dcState};
+    const Float4 dc = finishStep(next, activeBits, dcCoeff, a, u, fu, drive);
+    keepCarried(active, next);
+    return dc;
+}
+
+void HarmonicExciterLanes::finishRun(int activeBits, const Float4* a, const Float4* u,
+                                     const Float4* fu, const Float4* drive, Float4* out,
+                                     int frames) {
+    Carried carried{prevInput, prevIntegral, prevOutput, dcState};
+    const Float4 coeff = dcCoeff;
+    for (int n = 0; n < frames; ++n) {
+        out[n] = finishStep(carried, activeBits, coeff, a[n], u[n], fu[n], drive[n]);
+    }
+    keepCarried(maskOfBits(activeBits), carried);
+}
+
+namespace {
+
+// How many packed pairs one pass of the curves' loops takes: their chains, interleaved, keep
+// the floating-point units busy where one chain at a time would wait on each step.
+constexpr int curvePairsAtOnce = 4;
+
+using portable::lanes::Double4;
+[[gnu::target("avx2"), gnu::always_inline]] inline Double4 toDoubles(Float4 x) {
+    return (Double4)_mm256_cvtps_pd(std::bit_cast<__m128>(x));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Float4 toFloats(Double4 x) {
+    return std::bit_cast<Float4>(_mm256_cvtpd_ps((__m256d)x));
+}
+
+}   // namespace
+
+// (This file is built with instruction scheduling before register allocation, which
+// interleaves the chains of the pairs of a pass.)
+__attribute__((target("avx2"))) void
+HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u, Float4* fu, int frames) {
+    // Lanes 1 and 2 of samples n and n + 1 side by side: the same float steps lane by lane as
+    // curveExp and curveFromExp, the exponentials of the block first, then the logarithms,
+    // curvePairsAtOnce pairs at a time. Pairs past the end are zeros, which nobody reads.
+    constexpr int slots = maxBlockFrames / 2;
+    static_assert(slots % curvePairsAtOnce == 0);
+    alignas(64) Float4 packed[slots];
+    alignas(64) Float4 e[slots];
+    alignas(64) Float4 curve[slots];
+    const int pairs = frames / 2;
+    const int groups = (pairs + curvePairsAtOnce - 1) / curvePairsAtOnce;
+    for (int p = 0; p < pairs; ++p) {
+        const __m128 first = std::bit_cast<__m128>(u[2 * p]);
+        const __m128 second = std::bit_cast<__m128>(u[2 * p + 1]);
+        packed[p] = std::bit_cast<Float4>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 1, 2, 1)));
+    }
+    for (int p = pairs; p < groups * curvePairsAtOnce; ++p) {
+        packed[p] = Float4{};
+    }
+    for (int g = 0; g < groups; ++g) {
+        Double4 d[curvePairsAtOnce];
+        Double4 r[curvePairsAtOnce];
+#pragma GCC unroll 4
+        for (int j = 0; j < curvePairsAtOnce; ++j) {
+            d[j] = toDoubles(-2.0f * curveDistance(packed[g * curvePairsAtOnce + j]));
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < curvePairsAtOnce; ++j) {
+            r[j] = portable::lanes::expOf(d[j]);
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < curvePairsAtOnce; ++j) {
+            e[g * curvePairsAtOnce + j] = toFloats(r[j]);
+        }
+    }
+    for (int g = 0; g < groups; ++g) {
+        Double4 d[curvePairsAtOnce];
+        Double4 r[curvePairsAtOnce];
+#pragma GCC unroll 4
+        for (int j = 0; j < curvePairsAtOnce; ++j) {
+            d[j] = toDoubles(e[g * curvePairsAtOnce + j]);
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < curvePairsAtOnce; ++j) {
+            r[j] = portable::lanes::log1pOf(d[j]);
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < curvePairsAtOnce; ++j) {
+            const Float4 x = packed[g * curvePairsAtOnce + j];
+            curve[g * curvePairsAtOnce + j] =
+                curveDistance(x) + toFloats(r[j]) - exciterLn2 - exciterTanhOfBias * x;
+        }
+    }
+    for (int p = 0; p < pairs; ++p) {
+        Float4 c = curve[p];
+        // Lanes outside (-1, max] take the scalar logarithm's special values, as
+        // portable::wide::log1p has them.
+        const Float4 ex = e[p];
+        const int special =
+            0xF & ~laneBits((ex > -1.0f) & (ex <= std::numeric_limits<float>::max()));
+        if (special != 0) {
+            const Float4 x = packed[p];
+            const Float4 w = curveDistance(x);
+            for (int k = 0; k < 4; ++k) {
+                if ((special >> k & 1) != 0) {
+                    c[k] = w[k] + portable::log1p(ex[k]) - exciterLn2 - exciterTanhOfBias * x[k];
+                }
+            }
+        }
+        fu[2 * p] = Float4{0.0f, c[0], c[1], 0.0f};
+        fu[2 * p + 1] = Float4{0.0f, c[2], c[3], 0.0f};
+    }
+    if (frames % 2 != 0) {
+        fu[frames - 1] = curveIntegral(u[frames - 1], 6);
+    }
+}
