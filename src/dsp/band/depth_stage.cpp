@@ -230,8 +230,8 @@ struct DepthStage::WideReflection {
     __m256 early, cross, sample;
 };
 
-__attribute__((target("avx2"))) void DepthStage::backBlockWide(const BandStep* steps, Float4* outL,
-                                                               Float4* outR, int frames) {
+VZ_WIDE void DepthStage::backBlockWide(const BandStep* steps, Float4* outL, Float4* outR,
+                                       int frames) {
     alignas(32) WideReflection wet[bandPieceFrames];
     if (readsFitAcrossTime) {
         reflectAcrossTime(steps, frames, wet);
@@ -251,7 +251,7 @@ constexpr float crossFirst = v.crossFirstTap;
 constexpr float crossSecond = v.crossSecondTap;
 
 // LaneLines::position's clamp and truncation.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i truncated(__m256 delay) {
+VZ_WIDE_INLINE inline __m256i truncated(__m256 delay) {
     return _mm256_cvttps_epi32(wide::clampedDelay<bandHistoryCapacity>(delay));
 }
 
@@ -261,9 +261,8 @@ constexpr float crossSecond = v.crossSecondTap;
 // not. The clamp and the truncation of LaneLines::position keep the order of the delays,
 // so a read whose smallest and largest delays of the eight truncate alike truncates alike
 // at every sample; it must not reach the end of the line either.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i startsAlong(__m256 taps, __m256 signs,
-                                                                       __m256 modulation,
-                                                                       int indexLess2) {
+VZ_WIDE_INLINE inline __m256i startsAlong(__m256 taps, __m256 signs, __m256 modulation,
+                                          int indexLess2) {
     constexpr int mask = bandHistoryCapacity - 1;
     __m256 high = _mm256_max_ps(modulation, _mm256_permute2f128_ps(modulation, modulation, 1));
     __m256 low = _mm256_min_ps(modulation, _mm256_permute2f128_ps(modulation, modulation, 1));
@@ -286,9 +285,8 @@ constexpr float crossSecond = v.crossSecondTap;
 // and the cubic of LaneLines::readCubic. Where the read runs along its line (start, from
 // startsAlong), four loads fetch each point of all eight samples; otherwise the points
 // come one by one.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readAcrossTime(const float* line,
-                                                                         __m256i indexLess2,
-                                                                         __m256 delay, int start) {
+VZ_WIDE_INLINE inline __m256 readAcrossTime(const float* line, __m256i indexLess2, __m256 delay,
+                                            int start) {
     __m256i first{};
     __m256 t{};
     wide::placeClamped<bandHistoryCapacity>(indexLess2, wide::clampedDelay<bandHistoryCapacity>(delay),
@@ -312,7 +310,7 @@ constexpr float crossSecond = v.crossSecondTap;
 }
 
 // Rows r[0..7] of eight lanes to eight vectors, vector k holding lane k of every row.
-[[gnu::target("avx2"), gnu::always_inline]] inline void transposeEight(__m256 (&r)[8]) {
+VZ_WIDE_INLINE inline void transposeEight(__m256 (&r)[8]) {
     wide::transposeHalves(r[0], r[1], r[2], r[3]);
     wide::transposeHalves(r[4], r[5], r[6], r[7]);
     const __m256 u[8] = {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]};
@@ -325,9 +323,7 @@ constexpr float crossSecond = v.crossSecondTap;
 
 }   // namespace
 
-__attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandStep* steps,
-                                                                   int frames,
-                                                                   WideReflection* wet) {
+VZ_WIDE void DepthStage::reflectAcrossTime(const BandStep* steps, int frames, WideReflection* wet) {
     constexpr int mask = bandHistoryCapacity - 1;
     // The whole block into the history lines first: no read reaches back to where a later
     // sample of the block writes (readsFitAcrossTime). The oscillator's modulation of each
@@ -426,8 +422,7 @@ __attribute__((target("avx2"))) void DepthStage::reflectAcrossTime(const BandSte
     historyIndex = (historyIndex + frames) & mask;
 }
 
-__attribute__((target("avx2"))) void DepthStage::reflectBySample(const BandStep* steps, int frames,
-                                                                 WideReflection* wet) {
+VZ_WIDE void DepthStage::reflectBySample(const BandStep* steps, int frames, WideReflection* wet) {
     // First where every depth read of the block reads: the oscillator and the conversions
     // make a long path to each read, which a pass of their own keeps off the reads' and the
     // filters' path. The slots stay in memory, from where the reads take them straight into
@@ -519,9 +514,8 @@ __attribute__((target("avx2"))) void DepthStage::reflectBySample(const BandStep*
     }
 }
 
-__attribute__((target("avx2"))) void DepthStage::mixWide(const BandStep* steps,
-                                                         const WideReflection* wet, Float4* outL,
-                                                         Float4* outR, int frames) {
+VZ_WIDE void DepthStage::mixWide(const BandStep* steps, const WideReflection* wet, Float4* outL,
+                                 Float4* outR, int frames) {
     const Mask4 every = maskOfBits(allBandBits);
     // The reflections' filters as mixReflections runs them, left beside right: the early
     // ones on (earlyL | earlyR), the cross ones on (crossR | crossL), the air ones on the

@@ -5,6 +5,7 @@
 #include "dsp/band/band_step.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/lanes/lane_lines.h"
+#include "dsp/wide/wide_target.h"
 
 // Steps 8 to 11 of the three band lanes: width, back to left/right, the history lines and
 // the depth reflections with their filters and mix, lane b computing what
@@ -77,21 +78,18 @@ private:
     // backBlock with each sample's left and right halves in one 256-bit register
     // (wideLanes): the reflections before their filters for the whole piece, then the
     // filters and the mix of the left side beside those of the right.
-    __attribute__((target("avx2"))) void backBlockWide(const BandStep* steps, Float4* outL,
-                                                       Float4* outR, int frames);
+    VZ_WIDE void backBlockWide(const BandStep* steps, Float4* outL, Float4* outR, int frames);
     struct WideReflection;
     // The sample into both history lines at the slots given, which move on; for lines in
     // step, whose slots the caller keeps.
     void intoHistory(const BandStep& step, int& slotLeft, int& slotRight, Reflection& r);
     // The history takes the piece, and each read runs along eight samples at a time
     // (readsFitAcrossTime).
-    __attribute__((target("avx2"))) void reflectAcrossTime(const BandStep* steps, int frames,
-                                                           WideReflection* wet);
+    VZ_WIDE void reflectAcrossTime(const BandStep* steps, int frames, WideReflection* wet);
     // Sample by sample: where each sample's reads read, then the history takes the sample
     // and the packed reads of the left history run beside those of the right one.
-    __attribute__((target("avx2"))) void reflectBySample(const BandStep* steps, int frames,
-                                                         WideReflection* wet);
+    VZ_WIDE void reflectBySample(const BandStep* steps, int frames, WideReflection* wet);
     // The reflections' filters and the mix for the piece, left beside right.
-    __attribute__((target("avx2"))) void mixWide(const BandStep* steps, const WideReflection* wet,
-                                                 Float4* outL, Float4* outR, int frames);
+    VZ_WIDE void mixWide(const BandStep* steps, const WideReflection* wet, Float4* outL,
+                         Float4* outR, int frames);
 };

@@ -10,17 +10,13 @@ constexpr const SharedVoicing& v = bandVoicing;
 using wide::Float8;
 using wide::Mask8;
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 splat8(float x) {
-    return (Float8)_mm256_set1_ps(x);
-}
+VZ_WIDE_INLINE inline Float8 splat8(float x) { return (Float8)_mm256_set1_ps(x); }
 // limited of float4.h on eight lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 limited8(Float8 x, Float8 low,
-                                                                   Float8 high) {
+VZ_WIDE_INLINE inline Float8 limited8(Float8 x, Float8 low, Float8 high) {
     return (Float8)_mm256_max_ps((__m256)low, _mm256_min_ps((__m256)high, (__m256)x));
 }
 // RecoveryStage::recoveryTarget of two samples side by side, operation for operation.
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 recoveryTargets(Float8 p, Float8 lr,
-                                                                          Float8 ll, Float8 rr) {
+VZ_WIDE_INLINE inline Float8 recoveryTargets(Float8 p, Float8 lr, Float8 ll, Float8 rr) {
     const Float8 one = splat8(1.0f);
     const Float8 root = (Float8)_mm256_sqrt_ps((__m256)(ll * rr));
     const Float8 limitedCorr = limited8(lr / (root + v.correlationGuard), splat8(-1.0f), one);
@@ -256,10 +252,8 @@ void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Floa
 }
 
 template <bool settled>
-__attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p,
-                                                                      const Float4* inL,
-                                                                      const Float4* inR,
-                                                                      BandStep* steps, int frames) {
+VZ_WIDE void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p, const Float4* inL,
+                                              const Float4* inR, BandStep* steps, int frames) {
     if (frames <= 0) {
         return;
     }
@@ -275,7 +269,7 @@ __attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 reco
     Statistics previous{};
     // Steps 3 and 4 of sample n and its statistics, and the targets of each two samples:
     // its side, for the low turn.
-    const auto mix = [&](int n) __attribute__((target("avx2"), always_inline)) {
+    const auto mix = [&](int n) VZ_WIDE_INLINE {
         const Gains gains = settled ? settledGains : gravityGains(steps[n].gravity);
         const Float4 left = gains.left * inL[n];
         const Float4 right = gains.right * inR[n];
@@ -283,10 +277,8 @@ __attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 reco
         steps[n].mid = (left + right) * invSqrt2;
         stats = stats.next(statCoeff, left, right);
         if (n % 2 == 1) {
-            const auto pair = [](Float4 a, Float4 b) __attribute__((target("avx2"),
-                                                                  always_inline)) {
-                return (Float8)wide::joined(a, b);
-            };
+            const auto pair = [](Float4 a, Float4 b)
+                                  VZ_WIDE_INLINE { return (Float8)wide::joined(a, b); };
             const Float8 targets = recoveryTargets(pp, pair(previous.lr, stats.lr),
                                                    pair(previous.ll, stats.ll),
                                                    pair(previous.rr, stats.rr));
@@ -299,7 +291,7 @@ __attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 reco
         return steps[n].side;
     };
     // The envelope and the recovery of sample n, once its turn and target are there.
-    const auto recoverAt = [&](int n) __attribute__((target("avx2"), always_inline)) {
+    const auto recoverAt = [&](int n) VZ_WIDE_INLINE {
         e = movedEnvelope(e, target[n]);
         apply(recovering, e, rotated[n], steps[n]);
     };

@@ -6,6 +6,7 @@
 #include "dsp/band/band_step.h"
 #include "dsp/lanes/biquad_lanes.h"
 #include "dsp/lanes/float4.h"
+#include "dsp/wide/wide_target.h"
 
 // Steps 2 to 5 of the three band lanes: mute, gravity, mid/side with the phase-turned side,
 // and phase recovery, lane b computing what BandProcessor::process computes for band b.
@@ -80,9 +81,8 @@ private:
     // the envelope of each sample in the same pass, so that the divides and square roots of
     // the targets and the chains of the turns and the envelope overlap.
     template <bool settled>
-    __attribute__((target("avx2"))) void runRecoveringWide(Mask4 recovering, Float4 p,
-                                                           const Float4* inL, const Float4* inR,
-                                                           BandStep* steps, int frames);
+    VZ_WIDE void runRecoveringWide(Mask4 recovering, Float4 p, const Float4* inL, const Float4* inR,
+                                   BandStep* steps, int frames);
     // run for a piece in which every band is active and none recovers.
     template <bool settled>
     void runResting(const BandTargets& t, const Float4* inL, const Float4* inR, BandStep* steps,

@@ -148,10 +148,9 @@ void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Flo
     ahead.runBits = runBits;
 }
 
-__attribute__((target("avx2"))) int WidenStage::mixPairs(Mask4 widening, int wideningBits,
-                                                         Float4* line, const BandStep* steps,
-                                                         Float4* gain, Float4* drive,
-                                                         int frames) const {
+VZ_WIDE int WidenStage::mixPairs(Mask4 widening, int wideningBits, Float4* line,
+                                 const BandStep* steps, Float4* gain, Float4* drive,
+                                 int frames) const {
     const __m256 keep = _mm256_castsi256_ps(wide::joined(widening, widening));
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 lineMix = _mm256_set1_ps(v.widthLineMix);

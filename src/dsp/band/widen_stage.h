@@ -6,6 +6,7 @@
 #include "dsp/lanes/float4.h"
 #include "dsp/lanes/harmonic_exciter_lanes.h"
 #include "dsp/lanes/modulated_allpass_lanes.h"
+#include "dsp/wide/wide_target.h"
 
 // Step 7 of the three band lanes: above 100 % width, extra diffusion through the width line
 // and, for the mid and high bands, harmonics, lane b computing what BandProcessor::process
@@ -44,9 +45,8 @@ private:
     // mixed for each pair of samples of a piece, two samples at a time in 256-bit registers:
     // the side in place of the line's output, the gains and the drives beside it. Returns how
     // many samples it took (all but an odd last one).
-    __attribute__((target("avx2"))) int mixPairs(Mask4 widening, int wideningBits, Float4* line,
-                                                 const BandStep* steps, Float4* gain,
-                                                 Float4* drive, int frames) const;
+    VZ_WIDE int mixPairs(Mask4 widening, int wideningBits, Float4* line, const BandStep* steps,
+                         Float4* gain, Float4* drive, int frames) const;
     // The width line's places for the next piece, found during this one where its lanes
     // widen throughout and excite (frames 0: none).
     struct LookAhead {

@@ -185,11 +185,11 @@ bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
     return laneBits(differing != 0) == 0;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 abs8(Float8 x) {
+VZ_WIDE_INLINE inline Float8 abs8(Float8 x) {
     return (Float8)((__m256i)x & _mm256_set1_epi32(0x7fffffff));
 }
 // maxOf on eight lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 maxOf8(Float8 a, Float8 b) {
+VZ_WIDE_INLINE inline Float8 maxOf8(Float8 a, Float8 b) {
     return (Float8)_mm256_max_ps((__m256)b, (__m256)a);
 }
 
@@ -225,7 +225,7 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
     float right = peakRight.load();
     Window window{sumLR, sumLL, sumRR, windowCount};
 
-    const auto follow = [&](int k) __attribute__((target("avx2"), always_inline)) {
+    const auto follow = [&](int k) VZ_WIDE_INLINE {
         window.follow(correlation, outL[k], outR[k]);
         left = std::max(left * peakHold, std::fabs(outL[k]));
         right = std::max(right * peakHold, std::fabs(outR[k]));
@@ -237,8 +237,7 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
         mirrored = sameBits(analyzerLanes[0][q], analyzerLanes[2][q]) &&
                    sameBits(analyzerLanes[1][q], analyzerLanes[3][q]);
     }
-    const auto analyse = [&](int j, int k, bool mirror)
-        __attribute__((target("avx2"), always_inline)) {
+    const auto analyse = [&](int j, int k, bool mirror) VZ_WIDE_INLINE {
         BiquadPair* s = sections[j];
         const Float8 vL = s[0].process((Float8)_mm256_set1_ps(inL[k]));
         const Float8 vR = s[1].process((Float8)_mm256_set1_ps(inR[k]));
@@ -256,7 +255,7 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
     // chains overlap, and the peaks and the window run beside them.
     const int whole = frames - frames % groupCount;
     // The rounds with `mirrored` known, once for the block.
-    const auto rounds = [&](bool mirror) __attribute__((target("avx2"), always_inline)) {
+    const auto rounds = [&](bool mirror) VZ_WIDE_INLINE {
         for (int base = 0; base < whole; base += groupCount) {
 #pragma GCC unroll 4
             for (int j = 0; j < groupCount; ++j) {

@@ -4,6 +4,7 @@
 
 #include "dsp/lanes/biquad_lanes.h"
 #include "dsp/engine/meter_readings.h"
+#include "dsp/wide/wide_target.h"
 
 // The 32 band-pass analysers of MeterAnalysis as vector lanes: analyzerLanes[bank][q] holds
 // bands 4q..4q+3 of one bank as the lanes of one vector section, so four bands of a bank
@@ -32,6 +33,6 @@ private:
     // One sample of the four banks' sections of band quad q, and the levels of its bands.
     void analyseQuad(int q, float inL, float inR, float outL, float outR);
     // processBlock's wide form, with the peaks and the window in the same pass.
-    [[gnu::target("avx2")]] void processBlockWide(const float* inL, const float* inR,
-                                                  const float* outL, const float* outR, int frames);
+    VZ_WIDE void processBlockWide(const float* inL, const float* inR, const float* outL,
+                                  const float* outR, int frames);
 };

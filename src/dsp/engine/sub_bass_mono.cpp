@@ -175,8 +175,8 @@ inline __attribute__((always_inline)) Float4 SubBassMono::splitStep(float left, 
     return split;
 }
 
-__attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* blends, float* left,
-                                                                 float* right, int frames) {
+VZ_WIDE void SubBassMono::processRunWide(const float* blends, float* left, float* right,
+                                         int frames) {
     if (frames <= 0) {
         return;
     }
@@ -192,7 +192,7 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     const Float4 gainStep = splat(gainCoeff);
     // splitStep's input of a sample, the sums in every lane and the mid's and side's lanes
     // blended.
-    const auto inputAt = [&](int n) __attribute__((target("avx2"), always_inline)) {
+    const auto inputAt = [&](int n) VZ_WIDE_INLINE {
         const Float4 l = splat(left[n]);
         const Float4 r = splat(right[n]);
         const Float4 midLanes = (l + r) * invSqrt2;
@@ -209,7 +209,7 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     const wide::Mask8 firstStage{-1, -1, -1, -1, 0, 0, 0, 0};
     Float8 staged{};
     int targetsUpTo = 0;   // the gain targets before this sample are there
-    const auto splitAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
+    const auto splitAt = [&](int i) VZ_WIDE_INLINE {
         const Float4 first = wide::lowHalf((__m256)staged);
         if (i == 0) {
             const Float4 in = inputAt(0);
@@ -248,10 +248,10 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     // as processRun skews them, then the mix of sample i - 1.
     const Mask4 firstGuard = maskOfBits(0b0011);
     Float4 guarded{};
-    const auto guardAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
+    const auto guardAt = [&](int i) VZ_WIDE_INLINE {
         // guardInput: lane 0 gain * low mid + high mid, lane 1 the high side (-0 + x is x,
         // whatever x); lanes 2 and 3 go unused.
-        const auto input = [&] __attribute__((target("avx2"), always_inline)) {
+        const auto input = [&] VZ_WIDE_INLINE {
             g += (splat(targets[i]) - g) * gainStep;
             const Float4 scaled =
                 (Float4)_mm_blend_ps((__m128)(g * split[i]), (__m128)splat(-0.0f), 0b1110);
@@ -273,7 +273,7 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     // for them; the two filter chains overlap.
     constexpr int behind = 10;
     static_assert(behind >= 8, "the targets of a sample's four come 8 iterations after the first");
-    const auto iterate = [&](int i) __attribute__((target("avx2"), always_inline)) {
+    const auto iterate = [&](int i) VZ_WIDE_INLINE {
         if (i <= frames) {
             splitAt(i);
         }

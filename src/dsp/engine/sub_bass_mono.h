@@ -7,6 +7,7 @@
 #include "dsp/blocks/frequency_glide.h"
 #include "dsp/blocks/linkwitz_riley.h"
 #include "dsp/engine/spatial_controls.h"
+#include "dsp/wide/wide_target.h"
 
 // The sections of the sub-bass mono at one frequency: the split of mid and side, and above it
 // the side's own high-pass squared at a guard frequency with the mid's matching all-pass turn.
@@ -91,8 +92,7 @@ private:
     // the second of sample n - 1, each its own operations in their order, the energies after
     // each sample and the gain targets of each four, and some samples behind them the gain,
     // the guard stages (skewed as processRun skews them) and the mix.
-    __attribute__((target("avx2"))) void processRunWide(const float* blends, float* left,
-                                                        float* right, int frames);
+    VZ_WIDE void processRunWide(const float* blends, float* left, float* right, int frames);
 };
 
 constexpr float maxLowEndGain = 1.41421354f;   // +3 dB

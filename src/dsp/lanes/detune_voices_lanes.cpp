@@ -18,9 +18,8 @@ void DetuneVoicesLanes::clear() {
     phaseDown = splat(detuneDownStartPhase);
 }
 
-__attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x, Float4* up,
-                                                                Float4* down, int frames,
-                                                                int voicedBits) {
+VZ_WIDE void DetuneVoicesLanes::runWide(const Float4* x, Float4* up, Float4* down, int frames,
+                                        int voicedBits) {
     VoicedPair pairs[maxRunFrames / 2];
     Voiced last;
     findVoicesWide(pairs, last, frames, voicedBits);
@@ -64,7 +63,7 @@ __attribute__((target("avx2"))) void DetuneVoicesLanes::runWide(const Float4* x,
 namespace {
 
 // select(m, b, a) in one instruction, for masks of whole lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 blended(__m256 a, __m256 b, __m256 m) {
+VZ_WIDE_INLINE inline __m256 blended(__m256 a, __m256 b, __m256 m) {
     return _mm256_blendv_ps(a, b, m);
 }
 
@@ -74,8 +73,7 @@ namespace {
 // the first sample with down's lane 0, the same for the second; in h, down's lanes 1 and 2
 // of both), as detuneCrossfadeWeights computes them lane by lane.
 template <int count>
-[[gnu::target("avx2"), gnu::always_inline]] inline void DetuneVoicesLanes::weighPairs(
-    VoicedPair* pairs) {
+VZ_WIDE_INLINE inline void DetuneVoicesLanes::weighPairs(VoicedPair* pairs) {
     Float4 angles[3 * count];
     for (int i = 0; i < count; ++i) {
         angles[3 * i] = std::bit_cast<Float4>(_mm_load_ps(pairs[i].g));
@@ -99,9 +97,8 @@ template <int count>
     }
 }
 
-__attribute__((target("avx2"))) void DetuneVoicesLanes::findVoicesWide(VoicedPair* pairs,
-                                                                       Voiced& last, int frames,
-                                                                       int voicedBits) {
+VZ_WIDE void DetuneVoicesLanes::findVoicesWide(VoicedPair* pairs, Voiced& last, int frames,
+                                               int voicedBits) {
     constexpr int mask = DetuneVoices::capacity - 1;
     const Mask4 voicedLanes = maskOfBits(voicedBits);
     const bool everyVoiced = voicedBits == allBandBits;

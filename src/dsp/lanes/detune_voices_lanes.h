@@ -5,6 +5,7 @@
 #include "dsp/lanes/lane_lines.h"
 #include "dsp/lanes/portable_math_lanes.h"
 #include "dsp/blocks/setup_math.h"
+#include "dsp/wide/wide_target.h"
 
 // One DetuneVoices per band lane, computing what DetuneVoices::write and process compute.
 struct DetuneVoicesLanes {
@@ -70,8 +71,7 @@ private:
     };
     // findVoices for frames / 2 pairs, and for an odd sample left over in `last`: a pass for
     // the phases, the places and the angles of the weights, then one for the weights.
-    __attribute__((target("avx2"))) void findVoicesWide(VoicedPair* pairs, Voiced& last,
-                                                        int frames, int voicedBits);
+    VZ_WIDE void findVoicesWide(VoicedPair* pairs, Voiced& last, int frames, int voicedBits);
     // The second pass on `count` pairs at once: their twelve cosines each in three
     // registers of four doubles.
     template <int count>
@@ -83,8 +83,7 @@ private:
     template <bool inStep>
     void run(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits);
     // run<true> with the reads of samples n and n + 1 in the halves of 256-bit registers.
-    __attribute__((target("avx2"))) void runWide(const Float4* x, Float4* up, Float4* down,
-                                                 int frames, int voicedBits);
+    VZ_WIDE void runWide(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits);
 };
 
 // Inline, as the band path calls it once a sample.

@@ -143,10 +143,10 @@ namespace {
 constexpr int curvePairsAtOnce = 4;
 
 using portable::lanes::Double4;
-[[gnu::target("avx2"), gnu::always_inline]] inline Double4 toDoubles(Float4 x) {
+VZ_WIDE_INLINE inline Double4 toDoubles(Float4 x) {
     return (Double4)_mm256_cvtps_pd(std::bit_cast<__m128>(x));
 }
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 toFloats(Double4 x) {
+VZ_WIDE_INLINE inline Float4 toFloats(Double4 x) {
     return std::bit_cast<Float4>(_mm256_cvtpd_ps((__m256d)x));
 }
 
@@ -154,8 +154,8 @@ using portable::lanes::Double4;
 
 // (This file is built with instruction scheduling before register allocation, which
 // interleaves the chains of the pairs of a pass.)
-__attribute__((target("avx2"))) void
-HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u, Float4* fu, int frames) {
+VZ_WIDE void HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u, Float4* fu,
+                                                           int frames) {
     // Lanes 1 and 2 of samples n and n + 1 side by side: the same float steps lane by lane as
     // curveExp and curveFromExp, the exponentials of the block first, then the logarithms,
     // curvePairsAtOnce pairs at a time. Pairs past the end are zeros, which nobody reads.

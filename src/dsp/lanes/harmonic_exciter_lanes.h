@@ -3,6 +3,7 @@
 #include "dsp/lanes/biquad_lanes.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/blocks/harmonic_exciter.h"
+#include "dsp/wide/wide_target.h"
 
 // One HarmonicExciter per band lane, computing what HarmonicExciter::process computes.
 struct HarmonicExciterLanes {
@@ -50,8 +51,7 @@ struct HarmonicExciterLanes {
 
 private:
     // The curve's antiderivative for lanes 1 and 2 of each sample (lanes 0 and 3 give 0).
-    __attribute__((target("avx2"))) void curvesOfMiddleLanesWide(const Float4* u, Float4* fu,
-                                                                 int frames);
+    VZ_WIDE void curvesOfMiddleLanesWide(const Float4* u, Float4* fu, int frames);
     // The high-pass filter and the drive for each sample of a block in which every sample
     // runs the lanes of activeBits (the other lanes give unspecified values), beside(n) after
     // each.
