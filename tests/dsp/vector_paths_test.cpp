@@ -18,7 +18,7 @@
 #include "dsp/wide/portable_math_wide.h"
 #include "dsp/reference/reference_engine.h"
 #include "dsp/engine/spatial_engine.h"
-#include "dsp/wide/wide_lanes.h"
+#include "dsp/wide/cpu_features.h"
 #include "support/signal.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "dsp/engine/spatial_engine.h"
-#include "dsp/wide/wide_lanes.h"
+#include "dsp/wide/cpu_features.h"
 #include "platform/denormal_mode.h"
 
 StereoBuffer renderThroughEngine(const StereoBuffer& in, const EngineSettings& settings, int blockFrames,

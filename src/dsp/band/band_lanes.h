@@ -3,13 +3,13 @@
 #include <array>
 
 #include "dsp/band/band_plan.h"
-#include "dsp/band/band_step.h"
+#include "dsp/band/band_sample.h"
 #include "dsp/band/depth_stage.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/band/recovery_stage.h"
 #include "dsp/engine/spatial_controls.h"
 #include "dsp/band/spread_stage.h"
-#include "dsp/wide/wide_lanes.h"
+#include "dsp/wide/cpu_features.h"
 #include "dsp/band/widen_stage.h"
 
 // The three bands as lanes 0, 1, 2 of one vector computation (lane 3 idles), each lane

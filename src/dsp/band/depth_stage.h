@@ -2,7 +2,7 @@
 
 #include "dsp/band/band_design.h"
 #include "dsp/band/band_plan.h"
-#include "dsp/band/band_step.h"
+#include "dsp/band/band_sample.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/lanes/lane_lines.h"
 #include "dsp/wide/wide_target.h"

@@ -2,7 +2,7 @@
 
 #include "dsp/band/band_design.h"
 #include "dsp/band/band_plan.h"
-#include "dsp/band/band_step.h"
+#include "dsp/band/band_sample.h"
 #include "dsp/lanes/detune_voices_lanes.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/lanes/modulated_allpass_lanes.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/lanes/modulated_allpass_lanes.h"
-#include "dsp/wide/wide_lanes.h"
+#include "dsp/wide/cpu_features.h"
 #include "dsp/wide/wide_target.h"
 
 // Where a pair of sections (one of each chain, a below, b above) reads at one sample, as

@@ -1,4 +1,4 @@
-#include "dsp/wide/wide_lanes.h"
+#include "dsp/wide/cpu_features.h"
 
 bool wideLanesAvailable() {
     // GCC's check asks the processor (CPUID) and the operating system (XGETBV: the upper
