@@ -86,14 +86,14 @@ void DepthStage::clear() {
     }
 }
 
-void DepthStage::step(int activeBits, const BandStep& s, Float4& outL, Float4& outR) {
-    back(activeBits, s, outL, outR);
+void DepthStage::step(int activeBits, const BandSample& s, Float4& outL, Float4& outR) {
+    deepenSample(activeBits, s, outL, outR);
 }
 
-void DepthStage::run(const BandPlan& plan, const BandStep* steps, Float4* outL, Float4* outR,
-                     int frames, bool wideLanes) {
+void DepthStage::run(const BandPlan& plan, const BandSample* steps, Float4* outL, Float4* outR,
+                     int frames, bool useWide) {
     if (plan.everyDeep) {
-        backBlock(steps, outL, outR, frames, wideLanes);
+        deepenPiece(steps, outL, outR, frames, useWide);
     } else if (plan.noneDeep && plan.activeBits == allBandBits) {
         // back for each sample where no lane runs deep: the history takes the sample, which
         // passes as it is.
@@ -108,39 +108,41 @@ void DepthStage::run(const BandPlan& plan, const BandStep* steps, Float4* outL, 
         }
     } else {
         for (int n = 0; n < frames; ++n) {
-            back(plan.activeBits, steps[n], outL[n], outR[n], plan.historyInStep);
+            deepenSample(plan.activeBits, steps[n], outL[n], outR[n], plan.historyInStep);
         }
     }
 }
 
-inline __attribute__((always_inline)) void DepthStage::back(int activeBits, const BandStep& step,
-                                                            Float4& outL, Float4& outR,
-                                                            bool inStep) {
+inline __attribute__((always_inline)) void DepthStage::deepenSample(int activeBits,
+                                                                    const BandSample& step,
+                                                                    Float4& outL, Float4& outR,
+                                                                    bool inStep) {
     if (activeBits == 0) {
         outL = outR = Float4{};
         return;
     }
     const Mask4 deep = maskOfBits(activeBits) & (step.depth > v.activeAbove);
     if (laneBits(deep) == allBandBits) {
-        backLanes<true>(activeBits, deep, step, outL, outR, inStep);
+        deepenSampleLanes<true>(activeBits, deep, step, outL, outR, inStep);
     } else {
-        backLanes<false>(activeBits, deep, step, outL, outR, inStep);
+        deepenSampleLanes<false>(activeBits, deep, step, outL, outR, inStep);
     }
 }
 
 template <bool everyLane>
-inline __attribute__((always_inline)) void DepthStage::backLanes(int activeBits, Mask4 deep,
-                                                                 const BandStep& step, Float4& outL,
-                                                                 Float4& outR, bool inStep) {
+inline __attribute__((always_inline)) void DepthStage::deepenSampleLanes(int activeBits, Mask4 deep,
+                                                                         const BandSample& step,
+                                                                         Float4& outL, Float4& outR,
+                                                                         bool inStep) {
     Reflection r{};   // its reflections are set and read only where a lane runs deep
     reflect<everyLane>(activeBits, deep, step, inStep, r);
     mixReflections<everyLane>(activeBits, deep, step.depth, r, outL, outR);
 }
 
-void DepthStage::backBlock(const BandStep* steps, Float4* outL, Float4* outR, int frames,
-                           bool wideLanes) {
-    if (wideLanes) {
-        backBlockWide(steps, outL, outR, frames);
+void DepthStage::deepenPiece(const BandSample* steps, Float4* outL, Float4* outR, int frames,
+                             bool useWide) {
+    if (useWide) {
+        deepenPieceWide(steps, outL, outR, frames);
         return;
     }
     const Mask4 every = maskOfBits(allBandBits);
@@ -155,7 +157,7 @@ void DepthStage::backBlock(const BandStep* steps, Float4* outL, Float4* outR, in
 
 template <bool everyLane>
 inline __attribute__((always_inline)) void DepthStage::reflect(int activeBits, Mask4 deep,
-                                                               const BandStep& step, bool inStep,
+                                                               const BandSample& step, bool inStep,
                                                                Reflection& r) {
     toHistory(activeBits, step, inStep, r);
     // 10. Depth: the reflections.
@@ -178,7 +180,8 @@ inline __attribute__((always_inline)) void DepthStage::reflect(int activeBits, M
         where<everyLane>(active, (historyIndex + 1) & (bandHistoryCapacity - 1), historyIndex);
 }
 
-inline __attribute__((always_inline)) void DepthStage::sides(const BandStep& step, Reflection& r) {
+inline __attribute__((always_inline)) void DepthStage::sides(const BandSample& step,
+                                                             Reflection& r) {
     // 8, 9. Width, left/right.
     const Float4 side = step.side * step.width;
     r.left = (step.mid + side) * invSqrt2;
@@ -186,8 +189,8 @@ inline __attribute__((always_inline)) void DepthStage::sides(const BandStep& ste
 }
 
 inline __attribute__((always_inline)) void DepthStage::toHistory(int activeBits,
-                                                                 const BandStep& step, bool inStep,
-                                                                 Reflection& r) {
+                                                                 const BandSample& step,
+                                                                 bool inStep, Reflection& r) {
     sides(step, r);
     // The depth reads start behind this sample.
     if (inStep && activeBits == allBandBits) {
@@ -214,7 +217,7 @@ inline __attribute__((always_inline)) void DepthStage::depthDelays(Mask4 deep, P
     }
 }
 
-inline __attribute__((always_inline)) void DepthStage::intoHistory(const BandStep& step,
+inline __attribute__((always_inline)) void DepthStage::intoHistory(const BandSample& step,
                                                                    int& slotLeft, int& slotRight,
                                                                    Reflection& r) {
     sides(step, r);
@@ -225,18 +228,18 @@ inline __attribute__((always_inline)) void DepthStage::intoHistory(const BandSte
 }
 
 // A sample's reflections before their filters, left beside right: (earlyL | earlyR) and
-// (crossR | crossL) as backBlockWide's filters take them, and the sample (left | right).
+// (crossR | crossL) as deepenPieceWide's filters take them, and the sample (left | right).
 struct DepthStage::WideReflection {
     __m256 early, cross, sample;
 };
 
-VZ_WIDE void DepthStage::backBlockWide(const BandStep* steps, Float4* outL, Float4* outR,
-                                       int frames) {
+VZ_WIDE void DepthStage::deepenPieceWide(const BandSample* steps, Float4* outL, Float4* outR,
+                                         int frames) {
     alignas(32) WideReflection wet[bandPieceFrames];
     if (readsFitAcrossTime) {
-        reflectAcrossTime(steps, frames, wet);
+        reflectAcrossTimeWide(steps, frames, wet);
     } else {
-        reflectBySample(steps, frames, wet);
+        reflectBySampleWide(steps, frames, wet);
     }
     mixWide(steps, wet, outL, outR, frames);
 }
@@ -289,8 +292,8 @@ VZ_WIDE_INLINE inline __m256 readAcrossTime(const float* line, __m256i indexLess
                                             int start) {
     __m256i first{};
     __m256 t{};
-    wide::placeClamped<bandHistoryCapacity>(indexLess2, wide::clampedDelay<bandHistoryCapacity>(delay),
-                                            first, t);
+    wide::readPointsClamped<bandHistoryCapacity>(
+        indexLess2, wide::clampedDelay<bandHistoryCapacity>(delay), first, t);
     __m256 y3{}, y2{}, y1{}, y0{};
     if (start >= 0) [[likely]] {
         const float* p = line + start;
@@ -323,10 +326,11 @@ VZ_WIDE_INLINE inline void transposeEight(__m256 (&r)[8]) {
 
 }   // namespace
 
-VZ_WIDE void DepthStage::reflectAcrossTime(const BandStep* steps, int frames, WideReflection* wet) {
+VZ_WIDE void DepthStage::reflectAcrossTimeWide(const BandSample* steps, int frames,
+                                               WideReflection* wet) {
     constexpr int mask = bandHistoryCapacity - 1;
-    // The whole block into the history lines first: no read reaches back to where a later
-    // sample of the block writes (readsFitAcrossTime). The oscillator's modulation of each
+    // The whole piece into the history lines first: no read reaches back to where a later
+    // sample of the piece writes (readsFitAcrossTime). The oscillator's modulation of each
     // band, sample by sample, for the reads.
     alignas(32) float modulation[3][bandPieceFrames];
     Float4 s = depthS;
@@ -422,8 +426,9 @@ VZ_WIDE void DepthStage::reflectAcrossTime(const BandStep* steps, int frames, Wi
     historyIndex = (historyIndex + frames) & mask;
 }
 
-VZ_WIDE void DepthStage::reflectBySample(const BandStep* steps, int frames, WideReflection* wet) {
-    // First where every depth read of the block reads: the oscillator and the conversions
+VZ_WIDE void DepthStage::reflectBySampleWide(const BandSample* steps, int frames,
+                                             WideReflection* wet) {
+    // First where every depth read of the piece reads: the oscillator and the conversions
     // make a long path to each read, which a pass of their own keeps off the reads' and the
     // filters' path. The slots stay in memory, from where the reads take them straight into
     // the address registers.
@@ -465,7 +470,7 @@ VZ_WIDE void DepthStage::reflectBySample(const BandStep* steps, int frames, Wide
                 taps[2] + _mm256_xor_ps(_mm256_permute_ps(mm, _MM_SHUFFLE(2, 1, 0, 2)), signs[2]);
             for (int j = 0; j < 3; ++j) {
                 __m256i first{};
-                wide::placeClamped<bandHistoryCapacity>(
+                wide::readPointsClamped<bandHistoryCapacity>(
                     indexLess2[j], wide::clampedDelay<bandHistoryCapacity>(delay[j]), first,
                     places[n].t[j]);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(places[n].slot[j]), first);
@@ -486,7 +491,7 @@ VZ_WIDE void DepthStage::reflectBySample(const BandStep* steps, int frames, Wide
     const __m256 early2 = wide::joined(splat(-v.earlySecondTap), splat(v.earlySecondTap));
     const __m256 cross1 = wide::joined(splat(-v.crossFirstTap), splat(v.crossFirstTap));
     const __m256 cross2 = wide::joined(splat(-v.crossSecondTap), splat(v.crossSecondTap));
-    // The history slots in registers for the block (the line stores would otherwise send
+    // The history slots in registers for the piece (the line stores would otherwise send
     // them through memory at every sample).
     int slotLeft = historyLeft.slot[0];
     int slotRight = historyRight.slot[0];
@@ -514,12 +519,12 @@ VZ_WIDE void DepthStage::reflectBySample(const BandStep* steps, int frames, Wide
     }
 }
 
-VZ_WIDE void DepthStage::mixWide(const BandStep* steps, const WideReflection* wet, Float4* outL,
+VZ_WIDE void DepthStage::mixWide(const BandSample* steps, const WideReflection* wet, Float4* outL,
                                  Float4* outR, int frames) {
     const Mask4 every = maskOfBits(allBandBits);
     // The reflections' filters as mixReflections runs them, left beside right: the early
     // ones on (earlyL | earlyR), the cross ones on (crossR | crossL), the air ones on the
-    // sample (left | right), in registers for the block.
+    // sample (left | right), in registers for the piece.
     __m256 earlyState = wide::joined(earlyLeft.state, earlyRight.state);
     const __m256 earlyCoefficient = wide::joined(earlyLeft.coefficient, earlyRight.coefficient);
     __m256 crossState = wide::joined(crossToRight.state, crossToLeft.state);

@@ -45,12 +45,12 @@ void RecoveryStage::clear() {
 }
 
 void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4* inL,
-                        const Float4* inR, BandStep* steps, int frames, bool wideLanes) {
+                        const Float4* inR, BandSample* steps, int frames, bool useWide) {
     if (plan.everyRecovers) {
         if (plan.settled) {
-            runRecovering<true>(t, inL, inR, steps, frames, wideLanes);
+            runRecovering<true>(t, inL, inR, steps, frames, useWide);
         } else {
-            runRecovering<false>(t, inL, inR, steps, frames, wideLanes);
+            runRecovering<false>(t, inL, inR, steps, frames, useWide);
         }
     } else if (t.activeBits == allBandBits &&
                (laneBits(t.phaseRecovery > v.recoveryOnAbove) & allBandBits) == 0) {
@@ -66,7 +66,7 @@ void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4
     }
 }
 
-void RecoveryStage::step(const BandTargets& t, Float4 inL, Float4 inR, BandStep& s) {
+void RecoveryStage::step(const BandTargets& t, Float4 inL, Float4 inR, BandSample& s) {
     // Phase recovery is on or off for the whole piece, as the targets are.
     if (everyBandRecovers(t)) {
         stepLanes<true>(t, inL, inR, s);
@@ -78,7 +78,7 @@ void RecoveryStage::step(const BandTargets& t, Float4 inL, Float4 inR, BandStep&
 template <bool everyLane>
 inline __attribute__((always_inline)) void RecoveryStage::stepLanes(const BandTargets& t,
                                                                     Float4 inL, Float4 inR,
-                                                                    BandStep& step) {
+                                                                    BandSample& step) {
     Float4 left{};
     Float4 right{};
     Float4 rotated{};
@@ -100,7 +100,7 @@ inline __attribute__((always_inline)) void RecoveryStage::stepLanes(const BandTa
 
 template <bool everyLane>
 inline __attribute__((always_inline)) bool RecoveryStage::mixSides(const BandTargets& t, Float4 inL,
-                                                                   Float4 inR, BandStep& step,
+                                                                   Float4 inR, BandSample& step,
                                                                    Float4& left, Float4& right,
                                                                    Float4& rotated) {
     // The steps and their numbers follow BandProcessor::process; step 1 (glide) has run.
@@ -139,9 +139,8 @@ inline __attribute__((always_inline)) RecoveryStage::Gains RecoveryStage::gravit
 
 inline __attribute__((always_inline)) void RecoveryStage::mixSidesWith(const Gains& gains,
                                                                        Float4 inL, Float4 inR,
-                                                                       BandStep& step,
-                                                                       Float4& left,
-                                                                       Float4& right,
+                                                                       BandSample& step,
+                                                                       Float4& left, Float4& right,
                                                                        Float4& rotated) {
     // 3. Gravity.
     left = gains.left * inL;
@@ -186,7 +185,7 @@ inline __attribute__((always_inline)) Float4 RecoveryStage::movedEnvelope(Float4
 }
 
 inline __attribute__((always_inline)) void RecoveryStage::apply(Mask4 recovering, Float4 e,
-                                                                Float4 rotated, BandStep& step) {
+                                                                Float4 rotated, BandSample& step) {
     const Mask4 applied = recovering & (e > v.activeAbove);
     if (anyLane(applied)) {
         const Float4 reach = v.recoveryReach * e;
@@ -198,16 +197,17 @@ inline __attribute__((always_inline)) void RecoveryStage::apply(Mask4 recovering
 
 template <bool everyLane>
 inline __attribute__((always_inline)) void RecoveryStage::recover(Mask4 recovering, Float4 target,
-                                                                  Float4 rotated, BandStep& step) {
+                                                                  Float4 rotated,
+                                                                  BandSample& step) {
     envelope = where<everyLane>(recovering, movedEnvelope(envelope, target), envelope);
     apply(recovering, envelope, rotated, step);
 }
 
 template <bool settled>
 void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR,
-                                  BandStep* steps, int frames, bool wideLanes) {
+                                  BandSample* steps, int frames, bool useWide) {
     const Mask4 recovering = maskOfBits(allBandBits) & (t.phaseRecovery > v.recoveryOnAbove);
-    if (wideLanes) {
+    if (useWide) {
         runRecoveringWide<settled>(recovering, t.phaseRecovery, inL, inR, steps, frames);
         return;
     }
@@ -234,7 +234,7 @@ void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const
 
 template <bool settled>
 void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Float4* inR,
-                               BandStep* steps, int frames) {
+                               BandSample* steps, int frames) {
     // stepLanes<false> with every band active and none recovering: the sides mix in every
     // lane (lane 3 idles along) and the envelopes only decay.
     const Mask4 active = maskOfBits(allBandBits);
@@ -253,7 +253,7 @@ void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Floa
 
 template <bool settled>
 VZ_WIDE void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p, const Float4* inL,
-                                              const Float4* inR, BandStep* steps, int frames) {
+                                              const Float4* inR, BandSample* steps, int frames) {
     if (frames <= 0) {
         return;
     }

@@ -61,7 +61,7 @@ void SubBassMono::clear() {
     }
 }
 
-void SubBassMono::processLanes(SubBassControls& c, float& left, float& right) {
+void SubBassMono::processSample(SubBassControls& c, float& left, float& right) {
     if (glide.due()) {
         designStep(c);
     }
@@ -74,11 +74,11 @@ void SubBassMono::processLanes(SubBassControls& c, float& left, float& right) {
     processStep(b, left, right);
 }
 
-void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, int frames,
-                               bool wideLanes) {
+void SubBassMono::processPiece(SubBassControls& c, float* left, float* right, int frames,
+                               bool useWide) {
     const float from = c.blend.load();
     const float to = c.enabled.load() != 0 ? 1.0f : 0.0f;
-    float blends[maxBlockFrames];
+    float blends[maxPieceFrames];
     bool everySample = true;
     bool anySample = false;
     float b = from;
@@ -95,10 +95,10 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
     }
     const auto run = [&](int start, int count) {
         if (!anySample) {
-            return;   // switched off for the whole block: only the design glides
+            return;   // switched off for the whole piece: only the design glides
         }
         if (everySample) {
-            processRun(blends + start, left + start, right + start, count, wideLanes);
+            processRun(blends + start, left + start, right + start, count, useWide);
             return;
         }
         for (int n = start; n < start + count; ++n) {
@@ -107,7 +107,7 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
             }
         }
     };
-    glide.block(
+    glide.runBetweenSteps(
         c.designs, frames, [this, &c] { designStep(c); }, run);
     if (std::bit_cast<std::uint32_t>(c.blend.load()) == std::bit_cast<std::uint32_t>(from)) {
         c.blend = b;
@@ -115,27 +115,27 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
 }
 
 void SubBassMono::processRun(const float* blends, float* left, float* right, int frames,
-                             bool wideLanes) {
-    if (wideLanes) {
+                             bool useWide) {
+    if (useWide) {
         processRunWide(blends, left, right, frames);
         return;
     }
     // processStep for every sample, in three passes: the split filters and energies, then the
     // gain targets four samples to a vector (their divides and square roots wait on nothing),
     // then the gain, the guard filters and the mix.
-    Float4 split[maxBlockFrames];
-    alignas(16) float mids[maxBlockFrames];
-    alignas(16) float sides[maxBlockFrames];
+    Float4 split[maxPieceFrames];
+    alignas(16) float mids[maxPieceFrames];
+    alignas(16) float sides[maxPieceFrames];
     for (int n = 0; n < frames; ++n) {
         split[n] = splitStep(left[n], right[n]);
         mids[n] = energyMid;
         sides[n] = energySide;
     }
-    // The last vector's samples past the block compute nothing that is used.
+    // The last vector's samples past the piece compute nothing that is used.
     for (int n = frames; n % 4 != 0; ++n) {
         mids[n] = sides[n] = 0.0f;
     }
-    alignas(16) float targets[maxBlockFrames];
+    alignas(16) float targets[maxPieceFrames];
     for (int n = 0; n < frames; n += 4) {
         gainTargets(&mids[n], &sides[n], &targets[n]);
     }
@@ -199,10 +199,10 @@ VZ_WIDE void SubBassMono::processRunWide(const float* blends, float* left, float
         const Float4 sideLanes = (l - r) * invSqrt2;
         return (Float4)_mm_blend_ps((__m128)midLanes, (__m128)sideLanes, 0b1100);
     };
-    Float4 split[maxBlockFrames];
-    alignas(16) float mids[maxBlockFrames];
-    alignas(16) float sides[maxBlockFrames];
-    alignas(16) float targets[maxBlockFrames];
+    Float4 split[maxPieceFrames];
+    alignas(16) float mids[maxPieceFrames];
+    alignas(16) float sides[maxPieceFrames];
+    alignas(16) float targets[maxPieceFrames];
     // Split iteration i: the first split stage of sample i beside the second of sample
     // i - 1 (the first alone at the first sample, the second alone after the last), then
     // the energies of sample i - 1 and the gain targets of each four samples.

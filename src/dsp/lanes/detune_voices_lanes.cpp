@@ -73,7 +73,7 @@ VZ_WIDE_INLINE inline __m256 blended(__m256 a, __m256 b, __m256 m) {
 // the first sample with down's lane 0, the same for the second; in h, down's lanes 1 and 2
 // of both), as detuneCrossfadeWeights computes them lane by lane.
 template <int count>
-VZ_WIDE_INLINE inline void DetuneVoicesLanes::weighPairs(VoicedPair* pairs) {
+VZ_WIDE_INLINE inline void DetuneVoicesLanes::weighPairsWide(VoicedPair* pairs) {
     Float4 angles[3 * count];
     for (int i = 0; i < count; ++i) {
         angles[3 * i] = std::bit_cast<Float4>(_mm_load_ps(pairs[i].g));
@@ -139,7 +139,7 @@ VZ_WIDE void DetuneVoicesLanes::findVoicesWide(VoicedPair* pairs, Voiced& last, 
         for (int j = 0; j < 3; ++j) {
             __m256i first{};
             __m256 t{};
-            wide::placeClamped<DetuneVoices::capacity>(
+            wide::readPointsClamped<DetuneVoices::capacity>(
                 indexLess2[j], wide::clampedDelay<DetuneVoices::capacity>(delays[j]), first, t);
             _mm256_store_ps(pair.t[j], t);
             _mm256_store_si256(reinterpret_cast<__m256i*>(pair.slot[j]), first);
@@ -158,10 +158,10 @@ VZ_WIDE void DetuneVoicesLanes::findVoicesWide(VoicedPair* pairs, Voiced& last, 
     // other, so the long chains of the cosines overlap.
     int i = 0;
     for (; i + 2 <= pairCount; i += 2) {
-        weighPairs<2>(pairs + i);
+        weighPairsWide<2>(pairs + i);
     }
     if (i < pairCount) {
-        weighPairs<1>(pairs + i);
+        weighPairsWide<1>(pairs + i);
     }
     phaseUp = wide::lowHalf(kept);
     phaseDown = wide::highHalf(kept);

@@ -13,7 +13,7 @@ using Float8 = float __attribute__((vector_size(32)));
 using Mask8 = std::int32_t __attribute__((vector_size(32)));
 
 // Two BiquadLanes side by side in 256-bit registers, the first in the low half, for code
-// built for AVX2 (see wide_lanes.h). Each half computes what BiquadLanes::process computes.
+// built for AVX2 (see wide_target.h). Each half computes what BiquadLanes::process computes.
 struct BiquadPair {
     Float8 b0, b1, b2, a1, a2, z1, z2;
 

@@ -4,7 +4,7 @@
 #include "dsp/lanes/float4.h"
 #include "dsp/wide/wide_target.h"
 
-// CrossoverBank's run of samples in 256-bit registers, where wideLanesAvailable(). The four
+// CrossoverBank's run of samples in 256-bit registers, where cpuHasAvx2(). The four
 // stages of a split are skewed by a sample each, so that stage 1 of sample n shares a
 // register with stage 2 of sample n - 1, the high split's two stages share another, and the
 // low band's two all-passes share the halves of a third: the sections of one iteration then

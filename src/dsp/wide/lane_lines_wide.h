@@ -6,7 +6,7 @@
 #include "dsp/lanes/lane_lines.h"
 #include "dsp/wide/wide_target.h"
 
-// LaneLines' packed reads in 256-bit registers, for code built for AVX2 (see wide_lanes.h):
+// LaneLines' packed reads in 256-bit registers, for code built for AVX2 (see wide_target.h):
 // the reads of two sets of lines at once, the first set in the low halves. Each half runs
 // the 128-bit form's operations in the same order, so both give the same bits.
 namespace wide {
@@ -68,7 +68,8 @@ VZ_WIDE_INLINE inline __m256 clampedDelay(__m256 delay) {
                          _mm256_set1_ps(static_cast<float>(mask - 3)));
 }
 template <int Capacity>
-VZ_WIDE_INLINE inline void placeClamped(__m256i indexLess2, __m256 d, __m256i& first, __m256& t) {
+VZ_WIDE_INLINE inline void readPointsClamped(__m256i indexLess2, __m256 d, __m256i& first,
+                                             __m256& t) {
     const __m256i i = _mm256_cvttps_epi32(d);
     t = d - _mm256_cvtepi32_ps(i);
     first = _mm256_and_si256(_mm256_sub_epi32(indexLess2, i),

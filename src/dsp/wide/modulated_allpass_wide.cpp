@@ -9,7 +9,7 @@
 
 namespace {
 
-using Place = ModulatedAllpassLanes::Lines::Place;
+using ReadPoint = ModulatedAllpassLanes::Lines::ReadPoint;
 
 using Lines = ModulatedAllpassLanes::Lines;
 
@@ -103,15 +103,16 @@ VZ_WIDE_INLINE inline __m256 readCubicOfBoth(const Lines& a, const Lines& b, con
 }
 
 // LaneLines::readCubicAt of place pa on lines a below and of pb on lines b above.
-VZ_WIDE_INLINE inline __m256 readCubicAtBoth(const Lines& a, const Lines& b, const Place& pa,
-                                             const Place& pb) {
+VZ_WIDE_INLINE inline __m256 readCubicAtBoth(const Lines& a, const Lines& b, const ReadPoint& pa,
+                                             const ReadPoint& pb) {
     return readCubicOfBoth(a, b, reinterpret_cast<const std::int32_t*>(&pa.first),
                            reinterpret_cast<const std::int32_t*>(&pb.first),
                            wide::joined(pa.t, pb.t));
 }
 
 // readCubicAtBoth of a placed pair.
-VZ_WIDE_INLINE inline __m256 readCubicOfPair(const Lines& a, const Lines& b, const PlacedPair& p) {
+VZ_WIDE_INLINE inline __m256 readCubicOfPair(const Lines& a, const Lines& b,
+                                             const PairReadPoints& p) {
     return readCubicOfBoth(a, b, reinterpret_cast<const std::int32_t*>(&p.first[0]),
                            reinterpret_cast<const std::int32_t*>(&p.first[1]),
                            _mm256_load_ps(reinterpret_cast<const float*>(p.t)));
@@ -167,8 +168,8 @@ VZ_WIDE_INLINE inline void writeFour(Lines& a, Lines& b, int sa, int sb, const _
 // One sample of ModulatedAllpassLanes::run for a pair: the read, the input to write (v)
 // and the output in place of the input.
 VZ_WIDE_INLINE inline __m256 readPairSample(const ModulatedAllpassLanes& a,
-                                            const ModulatedAllpassLanes& b, const PlacedPair& place,
-                                            __m256 g, float* x) {
+                                            const ModulatedAllpassLanes& b,
+                                            const PairReadPoints& place, __m256 g, float* x) {
     const __m256 d = readCubicOfPair(a.lines, b.lines, place);
     const __m256 v = _mm256_load_ps(x) + g * d;
     _mm256_store_ps(x, d - g * v);
@@ -185,7 +186,7 @@ constexpr bool clearOfHead(int slot) {
 // may not, and each lane pushes at its own slot.
 template <int inStepBits>
 VZ_WIDE_INLINE inline void runBoth(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
-                                   const PlacedPair* places, float* x, int frames, int runBits,
+                                   const PairReadPoints* places, float* x, int frames, int runBits,
                                    bool far) {
     constexpr bool inStep = inStepBits != 0;
     constexpr int mask = ModulatedAllpass::capacity - 1;
@@ -193,8 +194,8 @@ VZ_WIDE_INLINE inline void runBoth(ModulatedAllpassLanes& a, ModulatedAllpassLan
     constexpr int firstLane = inStep ? std::countr_zero(static_cast<unsigned>(inStepBits)) : 0;
     int slotA = a.lines.slot[firstLane];
     int slotB = b.lines.slot[firstLane];
-    const PlacedPair* place = places;
-    const PlacedPair* const end = places + frames;
+    const PairReadPoints* place = places;
+    const PairReadPoints* const end = places + frames;
     if constexpr (inStep) {
         // No read of four samples waits on their writes: those go out together.
         if (far) {
@@ -235,7 +236,8 @@ VZ_WIDE_INLINE inline void runBoth(ModulatedAllpassLanes& a, ModulatedAllpassLan
 }   // namespace
 
 VZ_WIDE void readRunsWide(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
-                          const PlacedPair* places, float* x, int frames, int runBits, bool far) {
+                          const PairReadPoints* places, float* x, int frames, int runBits,
+                          bool far) {
     if (runBits <= 0 || runBits > allBandBits || !inStepAcross(a.lines, runBits) ||
         !inStepAcross(b.lines, runBits)) {
         runBoth<0>(a, b, places, x, frames, runBits, far);
@@ -248,14 +250,14 @@ VZ_WIDE void readRunsWide(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
 
 namespace {
 
-// placeRunsWide; everyLane when runBits is 7 (lane 3 then idles along), else the lanes that
+// findReadPointsWide; everyLane when runBits is 7 (lane 3 then idles along), else the lanes that
 // do not run take back their state at the end. The pairs' oscillators are chains of their
 // own, which overlap. Returns bit p set where pair p's clamped delays all stood at 5 or
 // more in the running lanes.
 template <bool everyLane, int pairs>
-VZ_WIDE_INLINE inline int placeBoth(ModulatedAllpassLanes* const* sections,
-                                    PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames],
-                                    int frames, int runBits) {
+VZ_WIDE_INLINE inline int readPointsOfBoth(
+    ModulatedAllpassLanes* const* sections,
+    PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits) {
     const __m256i runningInts = wide::joined(maskOfBits(runBits), maskOfBits(runBits));
     const __m256 running = _mm256_castsi256_ps(runningInts);
     constexpr int mask = ModulatedAllpass::capacity - 1;
@@ -280,7 +282,7 @@ VZ_WIDE_INLINE inline int placeBoth(ModulatedAllpassLanes* const* sections,
     for (int n = 0; n < frames; ++n) {
 #pragma GCC unroll 4
         for (int p = 0; p < pairs; ++p) {
-            // As placeRunsOf, then LaneLines::position, lane by lane: the clamp (a NaN gives
+            // As findReadPointsOf, then LaneLines::position, lane by lane: the clamp (a NaN gives
             // 2), the slot of y3 and the fraction.
             const __m256 sNew = sine[p] + k[p] * cosine[p];
             const __m256 cNew = cosine[p] - k[p] * sNew;
@@ -289,8 +291,8 @@ VZ_WIDE_INLINE inline int placeBoth(ModulatedAllpassLanes* const* sections,
             nearest[p] = _mm256_min_ps(nearest[p], d);
             __m256i first{};
             __m256 t{};
-            wide::placeClamped<ModulatedAllpass::capacity>(indexLess2[p], d, first, t);
-            PlacedPair& place = places[p][n];
+            wide::readPointsClamped<ModulatedAllpass::capacity>(indexLess2[p], d, first, t);
+            PairReadPoints& place = places[p][n];
             _mm256_store_si256(reinterpret_cast<__m256i*>(place.first), first);
             _mm256_store_ps(reinterpret_cast<float*>(place.t), t);
             // The lanes that do not run move on too, their places unread; they take back
@@ -328,16 +330,16 @@ VZ_WIDE_INLINE inline int placeBoth(ModulatedAllpassLanes* const* sections,
 
 }   // namespace
 
-VZ_WIDE int placeRunsWide(ModulatedAllpassLanes* const (&sections)[placedSections],
-                          PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], int frames,
-                          int runBits) {
+VZ_WIDE int findReadPointsWide(ModulatedAllpassLanes* const (&sections)[placedSections],
+                               PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
+                               int frames, int runBits) {
     // Two pairs at a time: more would not stay in registers.
     int farBits = 0;
     for (int first = 0; first < placedPairs; first += 2) {
         const int bits =
             runBits == allBandBits
-                ? placeBoth<true, 2>(sections + 2 * first, places + first, frames, runBits)
-                : placeBoth<false, 2>(sections + 2 * first, places + first, frames, runBits);
+                ? readPointsOfBoth<true, 2>(sections + 2 * first, places + first, frames, runBits)
+                : readPointsOfBoth<false, 2>(sections + 2 * first, places + first, frames, runBits);
         farBits |= bits << first;
     }
     return farBits;
@@ -350,7 +352,7 @@ namespace {
 // sample's y3 lies one slot on from the one before in both sections (the delay kept its
 // whole samples), so that each point of the four samples is one load of four floats.
 VZ_WIDE_INLINE inline __m256 readLaneOfFour(const float* lineA, const float* lineB,
-                                            const PlacedPair* place, int k, bool consecutive,
+                                            const PairReadPoints* place, int k, bool consecutive,
                                             __m256 t) {
     __m256 y3, y2, y1, y0;
     if (consecutive) {
@@ -383,7 +385,7 @@ VZ_WIDE_INLINE inline __m256 readLaneOfFour(const float* lineA, const float* lin
 
 // The lanes (bit k and bit 4 + k for lane k of a and of b) where four samples' places have
 // each y3 one slot on from the one before, with no wrap between.
-VZ_WIDE_INLINE inline int consecutiveLanes(const PlacedPair* place) {
+VZ_WIDE_INLINE inline int consecutiveLanes(const PairReadPoints* place) {
     const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(place[0].first));
     __m256i same = _mm256_set1_epi32(-1);
 #pragma GCC unroll 3
@@ -399,8 +401,9 @@ VZ_WIDE_INLINE inline int consecutiveLanes(const PlacedPair* place) {
 // (v[k]) and the output in place of the input.
 // allConsecutive: every lane's places are consecutive, else `consecutive` tells which.
 template <int inStepBits, int k, bool allConsecutive>
-VZ_WIDE_INLINE inline void runLaneOfFour(const Lines& a, const Lines& b, const PlacedPair* place,
-                                         int consecutive, const __m256 (&t)[Lines::lanes],
+VZ_WIDE_INLINE inline void runLaneOfFour(const Lines& a, const Lines& b,
+                                         const PairReadPoints* place, int consecutive,
+                                         const __m256 (&t)[Lines::lanes],
                                          const __m256 (&gain)[Lines::lanes],
                                          __m256 (&x)[Lines::lanes], __m256 (&v)[Lines::lanes]) {
     if constexpr ((inStepBits >> k & 1) != 0) {
@@ -413,8 +416,9 @@ VZ_WIDE_INLINE inline void runLaneOfFour(const Lines& a, const Lines& b, const P
 
 // runLaneOfFour for each lane.
 template <int inStepBits, bool allConsecutive>
-VZ_WIDE_INLINE inline void runLanesOfFour(const Lines& a, const Lines& b, const PlacedPair* place,
-                                          int consecutive, const __m256 (&t)[Lines::lanes],
+VZ_WIDE_INLINE inline void runLanesOfFour(const Lines& a, const Lines& b,
+                                          const PairReadPoints* place, int consecutive,
+                                          const __m256 (&t)[Lines::lanes],
                                           const __m256 (&gain)[Lines::lanes],
                                           __m256 (&x)[Lines::lanes], __m256 (&v)[Lines::lanes]) {
     runLaneOfFour<inStepBits, 0, allConsecutive>(a, b, place, consecutive, t, gain, x, v);
@@ -428,9 +432,9 @@ VZ_WIDE_INLINE inline void runLanesOfFour(const Lines& a, const Lines& b, const 
 // sections, where a sample's lanes would leave a quarter of it or more idle. The other
 // lanes keep their input.
 template <int inStepBits>
-[[gnu::noinline]] VZ_WIDE void readChainsByLanes(
+[[gnu::noinline]] VZ_WIDE void readChainsByLanesWide(
     ModulatedAllpassLanes* const (&sections)[placedSections],
-    const PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames) {
+    const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames) {
     constexpr int mask = ModulatedAllpass::capacity - 1;
     constexpr int firstLane = std::countr_zero(static_cast<unsigned>(inStepBits));
     constexpr int groupsMax = ModulatedAllpassLanes::maxRunFrames / 4;
@@ -445,7 +449,7 @@ template <int inStepBits>
     for (int p = 0; p < placedPairs; ++p) {
         ModulatedAllpassLanes& a = *sections[2 * p];
         ModulatedAllpassLanes& b = *sections[2 * p + 1];
-        const PlacedPair* place = places[p];
+        const PairReadPoints* place = places[p];
         const __m256 g = wide::joined(a.gain, b.gain);
         __m256 gain[Lines::lanes];
         for (int k = 0; k < Lines::lanes; ++k) {
@@ -509,7 +513,7 @@ template <int inStepBits>
 }   // namespace
 
 VZ_WIDE void readChainsWide(ModulatedAllpassLanes* const (&sections)[placedSections],
-                            const PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames],
+                            const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
                             float* x, int frames, int runBits, int farBits) {
     const auto inStepInAll = [&sections](int bits) {
         for (ModulatedAllpassLanes* section : sections) {
@@ -522,7 +526,7 @@ VZ_WIDE void readChainsWide(ModulatedAllpassLanes* const (&sections)[placedSecti
     if (runBits > 0 && runBits <= allBandBits && farBits == (1 << placedPairs) - 1 &&
         inStepInAll(runBits)) {
         withRunBits(runBits, [&]<int bits>() VZ_WIDE_INLINE {
-            readChainsByLanes<bits>(sections, places, x, frames);
+            readChainsByLanesWide<bits>(sections, places, x, frames);
         });
         return;
     }
@@ -536,7 +540,7 @@ namespace {
 
 // One sample as ModulatedAllpassLanes::run takes it, for lanes in step at slot.
 template <int inStepBits>
-VZ_WIDE_INLINE inline void runSingle(ModulatedAllpassLanes& a, const Place& place, Float4 g,
+VZ_WIDE_INLINE inline void runSingle(ModulatedAllpassLanes& a, const ReadPoint& place, Float4 g,
                                      Float4& x, int& slot) {
     const Float4 d = a.lines.readCubicAt(place);
     const Float4 v = x + g * d;
@@ -553,15 +557,15 @@ VZ_WIDE_INLINE inline void lanesOfEight(const Float4* v, __m256 (&lane)[Lines::l
     lanesOfFour(joined, lane);
 }
 
-// Eight samples of readRunPaired lane by lane, each running lane's eight in one register,
+// Eight samples of readRunPairedWide lane by lane, each running lane's eight in one register,
 // where that gives the same reads: in each running lane every sample's y3 lies one slot on
 // from the one before (the delay kept its whole samples, so each point of the eight is one
 // load), those reads lie 11 or more behind the sample's write (none waits on the seven
 // writes before it, which go out together), and the eight writes miss the copied head and
 // the end of the line. Returns whether it ran them.
 template <int inStepBits>
-VZ_WIDE_INLINE inline bool runEightByLanes(ModulatedAllpassLanes& a, const Place* places, Float4* x,
-                                           int& slot) {
+VZ_WIDE_INLINE inline bool runEightByLanes(ModulatedAllpassLanes& a, const ReadPoint* places,
+                                           Float4* x, int& slot) {
     constexpr int mask = ModulatedAllpass::capacity - 1;
     if (static_cast<unsigned>(slot - 3) > static_cast<unsigned>(ModulatedAllpass::capacity - 11)) {
         return false;
@@ -612,9 +616,9 @@ VZ_WIDE_INLINE inline bool runEightByLanes(ModulatedAllpassLanes& a, const Place
     return true;
 }
 
-// readRunPaired for the lanes of inStepBits, known to write in step.
+// readRunPairedWide for the lanes of inStepBits, known to write in step.
 template <int inStepBits>
-VZ_WIDE_INLINE inline void runPaired(ModulatedAllpassLanes& a, const Place* places, Float4* x,
+VZ_WIDE_INLINE inline void runPaired(ModulatedAllpassLanes& a, const ReadPoint* places, Float4* x,
                                      int frames) {
     constexpr int mask = ModulatedAllpass::capacity - 1;
     constexpr int firstLane = std::countr_zero(static_cast<unsigned>(inStepBits));
@@ -658,8 +662,8 @@ VZ_WIDE_INLINE inline void runPaired(ModulatedAllpassLanes& a, const Place* plac
 
 }   // namespace
 
-VZ_WIDE void readRunPaired(ModulatedAllpassLanes& a, const Place* places, Float4* x, int frames,
-                           int runBits) {
+VZ_WIDE void readRunPairedWide(ModulatedAllpassLanes& a, const ReadPoint* places, Float4* x,
+                               int frames, int runBits) {
     if (runBits <= 0 || runBits > allBandBits || !inStepAcross(a.lines, runBits)) {
         a.readRun(places, x, frames, runBits);
         return;
