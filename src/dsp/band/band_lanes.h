@@ -4,6 +4,7 @@
 
 #include "dsp/band/band_plan.h"
 #include "dsp/band/band_sample.h"
+#include "dsp/band/band_stage.h"
 #include "dsp/band/depth_stage.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/band/recovery_stage.h"
@@ -31,10 +32,15 @@ struct BandLanes {
 
     Float4 smoothing = splat(1.0f);
 
+    // The stages in signal order (band_stage.h lists what a new one touches).
     RecoveryStage recovery;
     SpreadStage spread;
     WidenStage widen;
     DepthStage depth;
+    static_assert(FirstBandStage<RecoveryStage> && BandStage<RecoveryStage>);
+    static_assert(MiddleBandStage<SpreadStage> && BandStage<SpreadStage>);
+    static_assert(MiddleBandStage<WidenStage> && BandStage<WidenStage>);
+    static_assert(LastBandStage<DepthStage> && BandStage<DepthStage>);
 
     // The longest piece processPiece takes.
     static constexpr int maxPieceFrames = bandPieceFrames;
