@@ -26,6 +26,27 @@ inline constexpr Mask4 rightSigns[3] = {{minus, minus, minus, 0}, {0, 0, minus, 
 
 }   // namespace depthTaps
 
+// The reflections' filters and mix for vectors of any width: the lanes of one side (Float4),
+// or the left and right sides side by side in a 256-bit register. Always inlined, so a
+// 256-bit value never passes through a call built for narrower registers.
+namespace depthMix {
+
+// OnePole::process's step.
+template <typename V>
+inline __attribute__((always_inline)) V filtered(const V& state, const V& x,
+                                                 const V& coefficient) {
+    return state + (x - state) * coefficient;
+}
+// The dry sample and the early and crossed reflections at a depth.
+template <typename V>
+inline __attribute__((always_inline)) V mixed(const V& dry, const V& depth, const V& early,
+                                              const V& cross) {
+    return (1.0f - bandVoicing.depthDryLoss * depth) * dry +
+           bandVoicing.depthWetGain * depth * (early + cross);
+}
+
+}   // namespace depthMix
+
 inline __attribute__((always_inline)) void DepthStage::sides(const BandSample& step,
                                                              Reflection& r) {
     // 8, 9. Width, left/right.

@@ -14,7 +14,7 @@ constexpr const SharedVoicing& v = bandVoicing;
 // OnePole::process on the lanes in `active`.
 template <bool everyLane = false>
 Float4 onePole(DepthStage::OnePoleLanes& f, Mask4 active, Float4 x) {
-    const Float4 state = f.state + (x - f.state) * f.coefficient;
+    const Float4 state = depthMix::filtered(f.state, x, f.coefficient);
     f.state = where<everyLane>(active, state, f.state);
     return state;
 }
@@ -216,12 +216,8 @@ inline __attribute__((always_inline)) void DepthStage::mixReflections(int active
             left = select(airy, (1.0f - k) * left + k * onePole(airLeft, airy, left), left);
             right = select(airy, (1.0f - k) * right + k * onePole(airRight, airy, right), right);
         }
-        left = where<everyLane>(
-            deep, (1.0f - v.depthDryLoss * d) * left + v.depthWetGain * d * (earlyL + crossL),
-            left);
-        right = where<everyLane>(
-            deep, (1.0f - v.depthDryLoss * d) * right + v.depthWetGain * d * (earlyR + crossR),
-            right);
+        left = where<everyLane>(deep, depthMix::mixed(left, d, earlyL, crossL), left);
+        right = where<everyLane>(deep, depthMix::mixed(right, d, earlyR, crossR), right);
     }
 
     // 11. (Lane 3 of the outputs is not read.)

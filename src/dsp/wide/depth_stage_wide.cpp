@@ -327,25 +327,23 @@ VZ_WIDE void DepthStage::mixWide(const BandSample* steps, const WideReflection* 
     const __m256 airyMask =
         wide::joined(std::bit_cast<Float4>(airyLanes), std::bit_cast<Float4>(airyLanes));
     const __m256 damping = wide::joined(airDamping, airDamping);
-    const __m256 one = _mm256_set1_ps(1.0f);
     for (int n = 0; n < frames; ++n) {
         const __m256 early = wet[n].early;
         const __m256 cross = wet[n].cross;
         // mixReflections<true>, both sides at once.
-        earlyState = earlyState + (early - earlyState) * earlyCoefficient;
-        crossState = crossState + (cross - crossState) * crossCoefficient;
+        earlyState = depthMix::filtered(earlyState, early, earlyCoefficient);
+        crossState = depthMix::filtered(crossState, cross, crossCoefficient);
         const __m256 depth = wide::joined(steps[n].depth, steps[n].depth);
         __m256 sample = wet[n].sample;
         if (airy) {
             const __m256 k = depth * damping;
-            const __m256 air = airState + (sample - airState) * airCoefficient;
+            const __m256 air = depthMix::filtered(airState, sample, airCoefficient);
             airState = _mm256_blendv_ps(airState, air, airyMask);
-            sample = _mm256_blendv_ps(sample, (one - k) * sample + k * air, airyMask);
+            sample = _mm256_blendv_ps(sample, (1.0f - k) * sample + k * air, airyMask);
         }
         // (crossL | crossR)
         const __m256 crossSwapped = _mm256_permute2f128_ps(crossState, crossState, 1);
-        const __m256 mixed = (one - v.depthDryLoss * depth) * sample +
-                             v.depthWetGain * depth * (earlyState + crossSwapped);
+        const __m256 mixed = depthMix::mixed(sample, depth, earlyState, crossSwapped);
         outL[n] = wide::lowHalf(mixed);
         outR[n] = wide::highHalf(mixed);
     }
