@@ -51,7 +51,7 @@ void MeterAlone(benchmark::State& state) {
     const ScopedFlushDenormals flush;
     for (auto _ : state) {
         for (int i = 0; i < blockFrames; ++i) {
-            engine->meter.processLanes(left[i], right[i], right[i], left[i]);
+            engine->meter.processSample(left[i], right[i], right[i], left[i]);
         }
         benchmark::ClobberMemory();
     }
@@ -65,8 +65,8 @@ void MeterAloneBlock(benchmark::State& state) {
     const std::vector<float> left = bench::noiseBlock(3), right = bench::noiseBlock(4);
     const ScopedFlushDenormals flush;
     for (auto _ : state) {
-        engine->meter.processBlock(left.data(), right.data(), right.data(), left.data(), blockFrames,
-                                    wideLanesAvailable());
+        engine->meter.processChunk(left.data(), right.data(), right.data(), left.data(),
+                                   blockFrames, cpuHasAvx2());
         benchmark::ClobberMemory();
     }
     bench::reportPerSample(state);

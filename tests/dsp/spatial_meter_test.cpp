@@ -55,7 +55,7 @@ TEST(SpatialMeter, CorrelationFollowsEachCompletedWindow) {
         const auto feed = [&](int samples) {
             for (int i = 0; i < samples; ++i, ++n) {
                 const auto [l, r] = c.output(n);
-                meter.processLanes(l, r, l, r);
+                meter.processSample(l, r, l, r);
             }
         };
         feed(correlationWindowSamples - 1);
@@ -85,12 +85,13 @@ TEST(SpatialMeter, GroupsTakeTurnsStartingWithGroupOneAfterReset) {
         SpatialMeter meter;
         meter.setup(rate);
         for (int i = 0; i < 7; ++i) {
-            meter.processLanes(1.0f, 1.0f, 1.0f, 1.0f);   // leave levels, states and counter behind
+            meter.processSample(1.0f, 1.0f, 1.0f,
+                                1.0f);   // leave levels, states and counter behind
         }
         meter.resetForSilence();
         for (int i = 0; i < c.samples; ++i) {
             // A step: every section answers on its first sample.
-            meter.processLanes(c.step, -c.step, c.step, -c.step);
+            meter.processSample(c.step, -c.step, c.step, -c.step);
         }
         for (int b = 0; b < meterBandCount; ++b) {
             SCOPED_TRACE(testing::Message() << "band " << b);
@@ -121,7 +122,7 @@ TEST(SpatialMeter, PeaksDecayPerSilentBlockAndPerFrame) {
             SpatialMeter meter;
             meter.setup(rate);
             const float other = 0.5f;
-            meter.processLanes(0.0f, 0.0f, left ? c.peak : other, left ? other : c.peak);
+            meter.processSample(0.0f, 0.0f, left ? c.peak : other, left ? other : c.peak);
             if (c.silentBlock) {
                 meter.decaySilentBlock();
             } else {
@@ -274,9 +275,9 @@ TEST(SpatialMeter, LoudBandDrivesItsFollowersHarder) {
             for (int i = 0; i < samplesPerFrame; ++i, ++n) {
                 const float s = tone(hz, n, 0.5f);
                 if (toneOnOutput) {
-                    meter.processLanes(0.0f, 0.0f, s, s);
+                    meter.processSample(0.0f, 0.0f, s, s);
                 } else {
-                    meter.processLanes(s, s, 0.0f, 0.0f);
+                    meter.processSample(s, s, 0.0f, 0.0f);
                 }
             }
             meter.animate();
@@ -319,9 +320,9 @@ TEST(SpatialMeter, AnalysisBandsAnswerAtTheirEffectiveCentre) {
             for (int n = 0; n < 28800; ++n) {
                 const float s = tone(hz, n, amplitude);
                 if (onOutput) {
-                    meter.processLanes(0.0f, 0.0f, s, s);
+                    meter.processSample(0.0f, 0.0f, s, s);
                 } else {
-                    meter.processLanes(s, s, 0.0f, 0.0f);
+                    meter.processSample(s, s, 0.0f, 0.0f);
                 }
                 if (n >= 24000) {   // the highest reading over the last 0.1 s
                     for (int b = 0; b < meterBandCount; ++b) {

@@ -18,7 +18,7 @@
 #include "dsp/wide/portable_math_wide.h"
 #include "dsp/reference/reference_engine.h"
 #include "dsp/engine/spatial_engine.h"
-#include "dsp/wide/wide_lanes.h"
+#include "dsp/wide/cpu_features.h"
 #include "support/signal.h"
 
 namespace {
@@ -397,7 +397,7 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
     constexpr int frames = 48000;
     // The 256-bit forms where the processor has them, and the 128-bit ones.
     std::vector<bool> widths{false};
-    if (wideLanesAvailable()) {
+    if (cpuHasAvx2()) {
         widths.push_back(true);
     }
     for (const bool wide : widths)
@@ -406,7 +406,7 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                 SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz"
                                                 << (wide ? ", 256-bit lanes" : ""));
                 auto block = testsig::makeEngine(rate, c.start);
-                block->bandLanes.wideLanes = wide;
+                block->bandLanes.useWide = wide;
                 auto reference = testsig::makeReferenceEngine(rate, c.start);
                 testsig::Noise noise;
                 std::vector<float> left, right, refL, refR;
@@ -470,7 +470,7 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
 // go lane by lane where their delays keep their whole samples and lie far enough back:
 // longer, slowly swept delays, some of them crossing that edge.
 TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
-    if (!wideLanesAvailable()) {
+    if (!cpuHasAvx2()) {
         GTEST_SKIP() << "no 256-bit lanes here";
     }
     struct Delays {
@@ -511,9 +511,10 @@ TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
                     expected[n] = stepped.process(running, runBits, x[n]);
                 }
                 ModulatedAllpassLanes* const sections[1] = {&paired};
-                ModulatedAllpassLanes::Lines::Place places[1][ModulatedAllpassLanes::maxRunFrames];
-                ModulatedAllpassLanes::placeRuns(sections, places, frames, runBits);
-                readRunPaired(paired, places[0], x, frames, runBits);
+                ModulatedAllpassLanes::Lines::ReadPoint places[1]
+                                                              [ModulatedAllpassLanes::maxRunFrames];
+                ModulatedAllpassLanes::findReadPoints(sections, places, frames, runBits);
+                readRunPairedWide(paired, places[0], x, frames, runBits);
                 for (int n = 0; n < frames; ++n) {
                     for (int b = 0; b < 3; ++b) {
                         if ((runBits >> b & 1) != 0) {
@@ -532,7 +533,7 @@ TEST(VectorPaths, PairedAllpassReadsMatchTheSampleSteps) {
 // for every pair: delays short and swept across that edge, and long ones, in lanes running
 // together or alone.
 TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
-    if (!wideLanesAvailable()) {
+    if (!cpuHasAvx2()) {
         GTEST_SKIP() << "no 256-bit lanes here";
     }
     struct Delays {
@@ -617,8 +618,8 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
                         }
                     }
                 }
-                PlacedPair places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
-                const int farBits = placeRunsWide(sections, places, frames, runBits);
+                PairReadPoints places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
+                const int farBits = findReadPointsWide(sections, places, frames, runBits);
                 readChainsWide(sections, places, reinterpret_cast<float*>(x), frames, runBits,
                                farBits);
                 for (int n = 0; n < 2 * frames; ++n) {
@@ -666,7 +667,7 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
         {"exp", portable::exp, portable::exp, wideExp},
         {"log1p", portable::log1p, portable::log1p, wideLog1p},
     };
-    const bool wide = wideLanesAvailable();
+    const bool wide = cpuHasAvx2();
     const std::vector<float> inputs = everyFewFloats();
     for (const Function& f : functions) {
         SCOPED_TRACE(f.name);
@@ -688,7 +689,7 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
 // The single-chain cos gives cos's bits for every finite float, the engine's angles in
 // [0, 2 pi) among them, and a NaN for the others.
 TEST(VectorPaths, SingleChainCosMatchesTheScalarOneOnFiniteFloats) {
-    if (!wideLanesAvailable()) {
+    if (!cpuHasAvx2()) {
         GTEST_SKIP() << "no 256-bit lanes here";
     }
     std::vector<float> inputs = everyFewFloats();

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "dsp/engine/spatial_engine.h"
-#include "dsp/wide/wide_lanes.h"
+#include "dsp/wide/cpu_features.h"
 #include "platform/denormal_mode.h"
 
 StereoBuffer renderThroughEngine(const StereoBuffer& in, const EngineSettings& settings, int blockFrames,
@@ -12,7 +12,7 @@ StereoBuffer renderThroughEngine(const StereoBuffer& in, const EngineSettings& s
     auto engine = std::make_unique<SpatialEngine>();
     engine->prepare(in.sampleRate);
     engine->applySettings(settings);
-    engine->bandLanes.wideLanes = path == EnginePath::block256 && wideLanesAvailable();
+    engine->bandLanes.useWide = path == EnginePath::block256 && cpuHasAvx2();
 
     StereoBuffer out;
     out.sampleRate = in.sampleRate;

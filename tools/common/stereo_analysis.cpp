@@ -39,7 +39,7 @@ StereoReport analyseStereo(const StereoBuffer& audio, float lowCrossoverHz, floa
     for (int i = 0; i < audio.frames(); ++i) {
         const float l = audio.left[static_cast<size_t>(i)], r = audio.right[static_cast<size_t>(i)];
         overall.add(l, r);
-        const BandSplit s = bank->splitLanes(crossovers, l, r);
+        const BandSplit s = bank->splitSample(crossovers, l, r);
         bands[0].add(s.lowL, s.lowR);
         bands[1].add(s.midL, s.midR);
         bands[2].add(s.highL, s.highR);

@@ -56,7 +56,7 @@ inline __attribute__((always_inline)) BandLanes::Glide BandLanes::readGlide(cons
 }
 
 inline __attribute__((always_inline)) void BandLanes::glide(const Targets& t, Glide& g,
-                                                            Step& step) const {
+                                                            Sample& step) const {
     g.width = glideStep(g.width, t.width, smoothing);
     g.depth = glideStep(g.depth, t.depth, smoothing);
     g.spread = glideStep(g.spread, t.spread, smoothing);
@@ -78,7 +78,7 @@ BandPlan BandLanes::startPlan(const Targets& t) const {
     return plan;
 }
 
-inline __attribute__((always_inline)) void BandLanes::planSample(BandPlan& plan, const Step& step,
+inline __attribute__((always_inline)) void BandLanes::planSample(BandPlan& plan, const Sample& step,
                                                                  int n) {
     if (plan.activeBits != 0) {
         const int bits = laneBits(maskOfBits(plan.activeBits) & (step.spread > v.activeAbove));
@@ -92,10 +92,10 @@ inline __attribute__((always_inline)) void BandLanes::planSample(BandPlan& plan,
         plan.noneDeep && laneBits(maskOfBits(plan.activeBits) & (step.depth > v.activeAbove)) == 0;
 }
 
-void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR) {
+void BandLanes::processSample(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR) {
     const Targets t = readTargets(bands);
     Glide g = readGlide(bands);
-    Step step;
+    Sample step;
     glide(t, g, step);
     recovery.step(t, inL, inR, step);
     for (int b = 0; b < 3; ++b) {
@@ -109,12 +109,12 @@ void BandLanes::process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Floa
     depth.step(t.activeBits, step, outL, outR);
 }
 
-void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR, Float4* outL,
+void BandLanes::processPiece(Bands& bands, const Float4* inL, const Float4* inR, Float4* outL,
                              Float4* outR, int frames) {
     const Targets t = readTargets(bands);
     const Glide start = readGlide(bands);
     Glide g = start;
-    Step steps[maxBlockFrames];
+    Sample steps[maxPieceFrames];
     BandPlan plan = startPlan(t);
     if (frames > 0 && settled(g.width, t.width, smoothing) && settled(g.depth, t.depth, smoothing) &&
         settled(g.spread, t.spread, smoothing) && settled(g.gravity, t.gravity, smoothing)) {
@@ -135,11 +135,11 @@ void BandLanes::processBlock(Bands& bands, const Float4* inL, const Float4* inR,
             planSample(plan, steps[n], n);
         }
     }
-    recovery.run(plan, t, inL, inR, steps, frames, wideLanes);
-    spread.run(plan, steps, frames, wideLanes);
-    widen.run(plan, steps, frames, wideLanes);
-    depth.run(plan, steps, outL, outR, frames, wideLanes);
-    // A value that no longer holds what the block started from was snapped meanwhile; the
+    recovery.run(plan, t, inL, inR, steps, frames, useWide);
+    spread.run(plan, steps, frames, useWide);
+    widen.run(plan, steps, frames, useWide);
+    depth.run(plan, steps, outL, outR, frames, useWide);
+    // A value that no longer holds what the piece started from was snapped meanwhile; the
     // snap stands.
     auto keep = [](SharedFloat& now, float from, float to) {
         if (std::bit_cast<std::uint32_t>(now.load()) == std::bit_cast<std::uint32_t>(from)) {

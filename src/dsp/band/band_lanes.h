@@ -3,13 +3,14 @@
 #include <array>
 
 #include "dsp/band/band_plan.h"
-#include "dsp/band/band_step.h"
+#include "dsp/band/band_sample.h"
+#include "dsp/band/band_stage.h"
 #include "dsp/band/depth_stage.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/band/recovery_stage.h"
 #include "dsp/engine/spatial_controls.h"
 #include "dsp/band/spread_stage.h"
-#include "dsp/wide/wide_lanes.h"
+#include "dsp/wide/cpu_features.h"
 #include "dsp/band/widen_stage.h"
 
 // The three bands as lanes 0, 1, 2 of one vector computation (lane 3 idles), each lane
@@ -24,33 +25,38 @@
 struct BandLanes {
     using Bands = std::array<BandControls, 3>;
 
-    // Whether processBlock runs the diffuser, the depth reads, the detune voices and the
+    // Whether processPiece runs the diffuser, the depth reads, the detune voices and the
     // exciter's curve two blocks of lanes at once in 256-bit registers (the same bits either
     // way): where the processor has them, and off in tests of the other path.
-    bool wideLanes = wideLanesAvailable();
+    bool useWide = cpuHasAvx2();
 
     Float4 smoothing = splat(1.0f);
 
+    // The stages in signal order (band_stage.h lists what a new one touches).
     RecoveryStage recovery;
     SpreadStage spread;
     WidenStage widen;
     DepthStage depth;
+    static_assert(FirstBandStage<RecoveryStage> && BandStage<RecoveryStage>);
+    static_assert(MiddleBandStage<SpreadStage> && BandStage<SpreadStage>);
+    static_assert(MiddleBandStage<WidenStage> && BandStage<WidenStage>);
+    static_assert(LastBandStage<DepthStage> && BandStage<DepthStage>);
 
-    // The longest block processBlock takes.
-    static constexpr int maxBlockFrames = bandPieceFrames;
+    // The longest piece processPiece takes.
+    static constexpr int maxPieceFrames = bandPieceFrames;
     // The stages run one after the other over a whole piece, so that the long chains inside
     // one sample (divide and square root of phase recovery, the diffuser chains, the
     // exciter's exp, log1p and divide) overlap with those of the next samples.
-    static_assert(maxBlockFrames <= HarmonicExciterLanes::maxBlockFrames &&
-                  maxBlockFrames <= ModulatedAllpassLanes::maxRunFrames &&
-                  maxBlockFrames <= DetuneVoicesLanes::maxRunFrames);
+    static_assert(maxPieceFrames <= HarmonicExciterLanes::maxPieceFrames &&
+                  maxPieceFrames <= ModulatedAllpassLanes::maxRunFrames &&
+                  maxPieceFrames <= DetuneVoicesLanes::maxRunFrames);
 
     using Targets = BandTargets;
     // The smoothed values, as the audio thread carries them from sample to sample.
     struct Glide {
         Float4 width, depth, spread, gravity;
     };
-    using Step = BandStep;
+    using Sample = BandSample;
 
     // Every setting of the three bands for a rate, then clear() (under the audio handshake
     // only).
@@ -58,23 +64,23 @@ struct BandLanes {
     // Every state back to silence (under the audio handshake, or on the audio thread).
     void clear();
     // One sample of each band: lane b of the inputs and outputs is band b.
-    void process(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR);
-    // process for each sample of a block of at most maxBlockFrames, bit for bit, with the
-    // targets and mutes read once for the block. The host writes parameters between blocks,
-    // and then this is exactly what process gives sample by sample; a write from another
-    // thread that lands inside a block takes effect at the next block instead, which is still
+    void processSample(Bands& bands, Float4 inL, Float4 inR, Float4& outL, Float4& outR);
+    // processSample for each sample of a piece of at most maxPieceFrames, bit for bit, with the
+    // targets and mutes read once for the piece. The host writes parameters between blocks,
+    // and then this is exactly what processSample gives sample by sample; a write from another
+    // thread that lands inside a piece takes effect at the next piece instead, which is still
     // a clean parameter change, a few samples later. The smoothed values are held for the
-    // block and written back at its end unless a snap() replaced them meanwhile.
-    void processBlock(Bands& bands, const Float4* inL, const Float4* inR, Float4* outL,
+    // piece and written back at its end unless a snap() replaced them meanwhile.
+    void processPiece(Bands& bands, const Float4* inL, const Float4* inR, Float4* outL,
                       Float4* outR, int frames);
 
 private:
     static Targets readTargets(const Bands& bands);
     static Glide readGlide(const Bands& bands);
     // Step 1: the smoothed values move on, into the sample's step.
-    void glide(const Targets& t, Glide& g, Step& step) const;
+    void glide(const Targets& t, Glide& g, Sample& step) const;
     // The plan of a piece: what the targets and the state decide, then what each sample's
     // smoothed values (step n of the piece) add.
     BandPlan startPlan(const Targets& t) const;
-    static void planSample(BandPlan& plan, const Step& step, int n);
+    static void planSample(BandPlan& plan, const Sample& step, int n);
 };

@@ -2,9 +2,10 @@
 
 #include "dsp/band/band_design.h"
 #include "dsp/band/band_plan.h"
-#include "dsp/band/band_step.h"
+#include "dsp/band/band_sample.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/lanes/lane_lines.h"
+#include "dsp/wide/wide_target.h"
 
 // Steps 8 to 11 of the three band lanes: width, back to left/right, the history lines and
 // the depth reflections with their filters and mix, lane b computing what
@@ -23,7 +24,7 @@ struct DepthStage {
     Float4 rightTaps[3] = {};
     Float4 tapModDepth{};
     // Whether every depth read, modulated, stays more than a piece behind the write
-    // position, so that backBlockWide may write a whole piece before it reads.
+    // position, so that deepenPieceWide may write a whole piece before it reads.
     bool readsFitAcrossTime = true;
     Float4 depthK{};   // the depth oscillator, as QuadratureLfo
     Float4 depthS{};
@@ -42,56 +43,53 @@ struct DepthStage {
     void clear();
     bool historyInStep() const { return historyLeft.inStep() && historyRight.inStep(); }
     // One sample.
-    void step(int activeBits, const BandStep& s, Float4& outL, Float4& outR);
+    void step(int activeBits, const BandSample& s, Float4& outL, Float4& outR);
     // Each sample of a piece, the whole piece per half where the plan has every band deep.
-    void run(const BandPlan& plan, const BandStep* steps, Float4* outL, Float4* outR, int frames,
-             bool wideLanes);
+    void run(const BandPlan& plan, const BandSample* steps, Float4* outL, Float4* outR, int frames,
+             bool useWide);
 
 private:
     // Steps 8 to 11.
     // inStep: both history lines are inStep.
-    void back(int activeBits, const BandStep& step, Float4& outL, Float4& outR,
-              bool inStep = false);
+    void deepenSample(int activeBits, const BandSample& step, Float4& outL, Float4& outR,
+                      bool inStep = false);
     template <bool everyLane>
-    void backLanes(int activeBits, Mask4 deep, const BandStep& step, Float4& outL, Float4& outR,
-                   bool inStep);
-    // backLanes in two halves: the history and its reads, and what the reflections' filters
+    void deepenSampleLanes(int activeBits, Mask4 deep, const BandSample& step, Float4& outL,
+                           Float4& outR, bool inStep);
+    // deepenSampleLanes in two halves: the history and its reads, and what the reflections' filters
     // and the mix make of them. The halves share one sample's values in a Reflection.
     struct Reflection {
         Float4 left, right, earlyL, earlyR, crossL, crossR;
     };
     template <bool everyLane>
-    void reflect(int activeBits, Mask4 deep, const BandStep& step, bool inStep, Reflection& r);
+    void reflect(int activeBits, Mask4 deep, const BandSample& step, bool inStep, Reflection& r);
     // Its parts: the sample into the history lines, and the delays of the packed depth reads
     // (the oscillator moves on for the deep lanes).
-    void toHistory(int activeBits, const BandStep& step, bool inStep, Reflection& r);
-    static void sides(const BandStep& step, Reflection& r);
+    void toHistory(int activeBits, const BandSample& step, bool inStep, Reflection& r);
+    static void sides(const BandSample& step, Reflection& r);
     template <bool everyLane>
     void depthDelays(Mask4 deep, PackedThree& left, PackedThree& right);
     template <bool everyLane>
     void mixReflections(int activeBits, Mask4 deep, Float4 depth, Reflection& r, Float4& outL,
                         Float4& outR);
-    // back for a block in which every band lane runs deep at every sample and both history
-    // lines are inStep: each half for the whole block in turn.
-    void backBlock(const BandStep* steps, Float4* outL, Float4* outR, int frames, bool wideLanes);
-    // backBlock with each sample's left and right halves in one 256-bit register
-    // (wideLanes): the reflections before their filters for the whole piece, then the
+    // deepenSample for a piece in which every band lane runs deep at every sample and both history
+    // lines are inStep: each half for the whole piece in turn.
+    void deepenPiece(const BandSample* steps, Float4* outL, Float4* outR, int frames, bool useWide);
+    // deepenPiece with each sample's left and right halves in one 256-bit register
+    // (useWide): the reflections before their filters for the whole piece, then the
     // filters and the mix of the left side beside those of the right.
-    __attribute__((target("avx2"))) void backBlockWide(const BandStep* steps, Float4* outL,
-                                                       Float4* outR, int frames);
+    VZ_WIDE void deepenPieceWide(const BandSample* steps, Float4* outL, Float4* outR, int frames);
     struct WideReflection;
     // The sample into both history lines at the slots given, which move on; for lines in
     // step, whose slots the caller keeps.
-    void intoHistory(const BandStep& step, int& slotLeft, int& slotRight, Reflection& r);
+    void intoHistory(const BandSample& step, int& slotLeft, int& slotRight, Reflection& r);
     // The history takes the piece, and each read runs along eight samples at a time
     // (readsFitAcrossTime).
-    __attribute__((target("avx2"))) void reflectAcrossTime(const BandStep* steps, int frames,
-                                                           WideReflection* wet);
+    VZ_WIDE void reflectAcrossTimeWide(const BandSample* steps, int frames, WideReflection* wet);
     // Sample by sample: where each sample's reads read, then the history takes the sample
     // and the packed reads of the left history run beside those of the right one.
-    __attribute__((target("avx2"))) void reflectBySample(const BandStep* steps, int frames,
-                                                         WideReflection* wet);
+    VZ_WIDE void reflectBySampleWide(const BandSample* steps, int frames, WideReflection* wet);
     // The reflections' filters and the mix for the piece, left beside right.
-    __attribute__((target("avx2"))) void mixWide(const BandStep* steps, const WideReflection* wet,
-                                                 Float4* outL, Float4* outR, int frames);
+    VZ_WIDE void mixWide(const BandSample* steps, const WideReflection* wet, Float4* outL,
+                         Float4* outR, int frames);
 };

@@ -10,17 +10,13 @@ constexpr const SharedVoicing& v = bandVoicing;
 using wide::Float8;
 using wide::Mask8;
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 splat8(float x) {
-    return (Float8)_mm256_set1_ps(x);
-}
+VZ_WIDE_INLINE inline Float8 splat8(float x) { return (Float8)_mm256_set1_ps(x); }
 // limited of float4.h on eight lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 limited8(Float8 x, Float8 low,
-                                                                   Float8 high) {
+VZ_WIDE_INLINE inline Float8 limited8(Float8 x, Float8 low, Float8 high) {
     return (Float8)_mm256_max_ps((__m256)low, _mm256_min_ps((__m256)high, (__m256)x));
 }
 // RecoveryStage::recoveryTarget of two samples side by side, operation for operation.
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 recoveryTargets(Float8 p, Float8 lr,
-                                                                          Float8 ll, Float8 rr) {
+VZ_WIDE_INLINE inline Float8 recoveryTargets(Float8 p, Float8 lr, Float8 ll, Float8 rr) {
     const Float8 one = splat8(1.0f);
     const Float8 root = (Float8)_mm256_sqrt_ps((__m256)(ll * rr));
     const Float8 limitedCorr = limited8(lr / (root + v.correlationGuard), splat8(-1.0f), one);
@@ -49,12 +45,12 @@ void RecoveryStage::clear() {
 }
 
 void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4* inL,
-                        const Float4* inR, BandStep* steps, int frames, bool wideLanes) {
+                        const Float4* inR, BandSample* steps, int frames, bool useWide) {
     if (plan.everyRecovers) {
         if (plan.settled) {
-            runRecovering<true>(t, inL, inR, steps, frames, wideLanes);
+            runRecovering<true>(t, inL, inR, steps, frames, useWide);
         } else {
-            runRecovering<false>(t, inL, inR, steps, frames, wideLanes);
+            runRecovering<false>(t, inL, inR, steps, frames, useWide);
         }
     } else if (t.activeBits == allBandBits &&
                (laneBits(t.phaseRecovery > v.recoveryOnAbove) & allBandBits) == 0) {
@@ -70,7 +66,7 @@ void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4
     }
 }
 
-void RecoveryStage::step(const BandTargets& t, Float4 inL, Float4 inR, BandStep& s) {
+void RecoveryStage::step(const BandTargets& t, Float4 inL, Float4 inR, BandSample& s) {
     // Phase recovery is on or off for the whole piece, as the targets are.
     if (everyBandRecovers(t)) {
         stepLanes<true>(t, inL, inR, s);
@@ -82,7 +78,7 @@ void RecoveryStage::step(const BandTargets& t, Float4 inL, Float4 inR, BandStep&
 template <bool everyLane>
 inline __attribute__((always_inline)) void RecoveryStage::stepLanes(const BandTargets& t,
                                                                     Float4 inL, Float4 inR,
-                                                                    BandStep& step) {
+                                                                    BandSample& step) {
     Float4 left{};
     Float4 right{};
     Float4 rotated{};
@@ -104,7 +100,7 @@ inline __attribute__((always_inline)) void RecoveryStage::stepLanes(const BandTa
 
 template <bool everyLane>
 inline __attribute__((always_inline)) bool RecoveryStage::mixSides(const BandTargets& t, Float4 inL,
-                                                                   Float4 inR, BandStep& step,
+                                                                   Float4 inR, BandSample& step,
                                                                    Float4& left, Float4& right,
                                                                    Float4& rotated) {
     // The steps and their numbers follow BandProcessor::process; step 1 (glide) has run.
@@ -143,9 +139,8 @@ inline __attribute__((always_inline)) RecoveryStage::Gains RecoveryStage::gravit
 
 inline __attribute__((always_inline)) void RecoveryStage::mixSidesWith(const Gains& gains,
                                                                        Float4 inL, Float4 inR,
-                                                                       BandStep& step,
-                                                                       Float4& left,
-                                                                       Float4& right,
+                                                                       BandSample& step,
+                                                                       Float4& left, Float4& right,
                                                                        Float4& rotated) {
     // 3. Gravity.
     left = gains.left * inL;
@@ -190,7 +185,7 @@ inline __attribute__((always_inline)) Float4 RecoveryStage::movedEnvelope(Float4
 }
 
 inline __attribute__((always_inline)) void RecoveryStage::apply(Mask4 recovering, Float4 e,
-                                                                Float4 rotated, BandStep& step) {
+                                                                Float4 rotated, BandSample& step) {
     const Mask4 applied = recovering & (e > v.activeAbove);
     if (anyLane(applied)) {
         const Float4 reach = v.recoveryReach * e;
@@ -202,16 +197,17 @@ inline __attribute__((always_inline)) void RecoveryStage::apply(Mask4 recovering
 
 template <bool everyLane>
 inline __attribute__((always_inline)) void RecoveryStage::recover(Mask4 recovering, Float4 target,
-                                                                  Float4 rotated, BandStep& step) {
+                                                                  Float4 rotated,
+                                                                  BandSample& step) {
     envelope = where<everyLane>(recovering, movedEnvelope(envelope, target), envelope);
     apply(recovering, envelope, rotated, step);
 }
 
 template <bool settled>
 void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const Float4* inR,
-                                  BandStep* steps, int frames, bool wideLanes) {
+                                  BandSample* steps, int frames, bool useWide) {
     const Mask4 recovering = maskOfBits(allBandBits) & (t.phaseRecovery > v.recoveryOnAbove);
-    if (wideLanes) {
+    if (useWide) {
         runRecoveringWide<settled>(recovering, t.phaseRecovery, inL, inR, steps, frames);
         return;
     }
@@ -238,7 +234,7 @@ void RecoveryStage::runRecovering(const BandTargets& t, const Float4* inL, const
 
 template <bool settled>
 void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Float4* inR,
-                               BandStep* steps, int frames) {
+                               BandSample* steps, int frames) {
     // stepLanes<false> with every band active and none recovering: the sides mix in every
     // lane (lane 3 idles along) and the envelopes only decay.
     const Mask4 active = maskOfBits(allBandBits);
@@ -256,10 +252,8 @@ void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Floa
 }
 
 template <bool settled>
-__attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p,
-                                                                      const Float4* inL,
-                                                                      const Float4* inR,
-                                                                      BandStep* steps, int frames) {
+VZ_WIDE void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p, const Float4* inL,
+                                              const Float4* inR, BandSample* steps, int frames) {
     if (frames <= 0) {
         return;
     }
@@ -275,7 +269,7 @@ __attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 reco
     Statistics previous{};
     // Steps 3 and 4 of sample n and its statistics, and the targets of each two samples:
     // its side, for the low turn.
-    const auto mix = [&](int n) __attribute__((target("avx2"), always_inline)) {
+    const auto mix = [&](int n) VZ_WIDE_INLINE {
         const Gains gains = settled ? settledGains : gravityGains(steps[n].gravity);
         const Float4 left = gains.left * inL[n];
         const Float4 right = gains.right * inR[n];
@@ -283,10 +277,8 @@ __attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 reco
         steps[n].mid = (left + right) * invSqrt2;
         stats = stats.next(statCoeff, left, right);
         if (n % 2 == 1) {
-            const auto pair = [](Float4 a, Float4 b) __attribute__((target("avx2"),
-                                                                  always_inline)) {
-                return (Float8)wide::joined(a, b);
-            };
+            const auto pair = [](Float4 a, Float4 b)
+                                  VZ_WIDE_INLINE { return (Float8)wide::joined(a, b); };
             const Float8 targets = recoveryTargets(pp, pair(previous.lr, stats.lr),
                                                    pair(previous.ll, stats.ll),
                                                    pair(previous.rr, stats.rr));
@@ -299,7 +291,7 @@ __attribute__((target("avx2"))) void RecoveryStage::runRecoveringWide(Mask4 reco
         return steps[n].side;
     };
     // The envelope and the recovery of sample n, once its turn and target are there.
-    const auto recoverAt = [&](int n) __attribute__((target("avx2"), always_inline)) {
+    const auto recoverAt = [&](int n) VZ_WIDE_INLINE {
         e = movedEnvelope(e, target[n]);
         apply(recovering, e, rotated[n], steps[n]);
     };

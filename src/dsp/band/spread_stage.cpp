@@ -29,7 +29,7 @@ template <bool everyLane>
 inline __attribute__((always_inline)) void SpreadStage::mixDiffused(Mask4 spreading,
                                                                     const Factors& f,
                                                                     const Diffused& given,
-                                                                    BandStep& step) {
+                                                                    BandSample& step) {
     mix<everyLane>(spreading, f, given.up, given.down, given.diffuse, step.mid, step.side);
 }
 
@@ -49,10 +49,10 @@ void SpreadStage::clear() {
     voices.clear();
 }
 
-void SpreadStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes) {
+void SpreadStage::run(const BandPlan& plan, BandSample* steps, int frames, bool useWide) {
     if (plan.spreadBits > 0) {
         DiffusedPiece piece;
-        diffuseBlock(plan.activeBits, plan.spreadBits, steps, frames, wideLanes, piece);
+        diffusePiece(plan.activeBits, plan.spreadBits, steps, frames, useWide, piece);
         const Mask4 spreading = maskOfBits(plan.spreadBits);
         if (plan.settled) {
             // Every sample has the same spread, so the same factors.
@@ -91,7 +91,7 @@ void SpreadStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wi
     }
 }
 
-void SpreadStage::step(int activeBits, BandStep& step) {
+void SpreadStage::step(int activeBits, BandSample& step) {
     if (activeBits == 0) {
         return;
     }
@@ -104,22 +104,22 @@ void SpreadStage::step(int activeBits, BandStep& step) {
     }
 }
 
-void SpreadStage::diffuseBlock(int activeBits, int spreadBits, const BandStep* steps, int frames,
-                               bool wideLanes, DiffusedPiece& piece) {
+void SpreadStage::diffusePiece(int activeBits, int spreadBits, const BandSample* steps, int frames,
+                               bool useWide, DiffusedPiece& piece) {
     Float4 mid[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
         mid[n] = steps[n].mid;
         piece.chains[2 * n] = mid[n];
         piece.chains[2 * n + 1] = mid[n];
     }
-    if (wideLanes) {
+    if (useWide) {
         diffuseWide(frames, spreadBits, piece);
     } else {
         diffuseNarrow(mid, frames, spreadBits, piece);
     }
     // The voices' line takes the mid signal too, from every running lane.
     if (activeBits == allBandBits) {
-        voices.processRun(mid, piece.up, piece.down, frames, spreadBits, wideLanes);
+        voices.processRun(mid, piece.up, piece.down, frames, spreadBits, useWide);
     } else {
         const Mask4 active = maskOfBits(activeBits);
         const Mask4 spreading = maskOfBits(spreadBits);
@@ -140,12 +140,12 @@ void SpreadStage::diffuseNarrow(const Float4* mid, int frames, int spreadBits,
     }
     // Two sections of each chain at a time: the places of all four, then each section's
     // reads and writes in chain order.
-    using Place = ModulatedAllpassLanes::Lines::Place;
-    Place places[4][ModulatedAllpassLanes::maxRunFrames];
+    using ReadPoint = ModulatedAllpassLanes::Lines::ReadPoint;
+    ReadPoint places[4][ModulatedAllpassLanes::maxRunFrames];
     for (int i = 0; i < 4; i += 2) {
         ModulatedAllpassLanes* const sections[4] = {&chainA[i], &chainB[i], &chainA[i + 1],
                                                     &chainB[i + 1]};
-        ModulatedAllpassLanes::placeRuns(sections, places, frames, spreadBits);
+        ModulatedAllpassLanes::findReadPoints(sections, places, frames, spreadBits);
         for (int j = 0; j < 2; ++j) {
             chainA[i + j].readRun(places[2 * j], a, frames, spreadBits);
             chainB[i + j].readRun(places[2 * j + 1], b, frames, spreadBits);
@@ -160,18 +160,18 @@ void SpreadStage::diffuseNarrow(const Float4* mid, int frames, int spreadBits,
 void SpreadStage::diffuseWide(int frames, int spreadBits, DiffusedPiece& piece) {
     // All eight sections' places at once, their oscillators side by side, then each pair's
     // reads and writes in chain order.
-    PlacedPair places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
+    PairReadPoints places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
     ModulatedAllpassLanes* const sections[placedSections] = {&chainA[0], &chainB[0], &chainA[1],
                                                              &chainB[1], &chainA[2], &chainB[2],
                                                              &chainA[3], &chainB[3]};
-    const int farBits = placeRunsWide(sections, places, frames, spreadBits);
+    const int farBits = findReadPointsWide(sections, places, frames, spreadBits);
     readChainsWide(sections, places, reinterpret_cast<float*>(piece.chains), frames, spreadBits,
                    farBits);
 }
 
 template <bool everyLane, bool diffused>
 inline __attribute__((always_inline)) void SpreadStage::stepLanes(int activeBits, Mask4 spreading,
-                                                                  int spreadBits, BandStep& step,
+                                                                  int spreadBits, BandSample& step,
                                                                   const Diffused& given) {
     const Mask4 active = maskOfBits(activeBits);
     const Float4 spreadValue = step.spread;

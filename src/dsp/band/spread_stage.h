@@ -2,7 +2,7 @@
 
 #include "dsp/band/band_design.h"
 #include "dsp/band/band_plan.h"
-#include "dsp/band/band_step.h"
+#include "dsp/band/band_sample.h"
 #include "dsp/lanes/detune_voices_lanes.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/lanes/modulated_allpass_lanes.h"
@@ -19,10 +19,10 @@ struct SpreadStage {
     void setupLane(int b, const BandDesign& design);
     void clear();
     // One sample of the bands in activeBits.
-    void step(int activeBits, BandStep& s);
+    void step(int activeBits, BandSample& s);
     // Each sample of a piece, the chains and voices section by section over the whole piece
     // where the plan has the same bands spreading throughout.
-    void run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes);
+    void run(const BandPlan& plan, BandSample* steps, int frames, bool useWide);
 
 private:
     // The mix's factors for a spread value.
@@ -46,7 +46,7 @@ private:
     static Factors spreadFactors(Float4 spread);
     // given: the chains' and voices' output for the sample, where diffused.
     template <bool everyLane, bool diffused = false>
-    void stepLanes(int activeBits, Mask4 spreading, int spreadBits, BandStep& step,
+    void stepLanes(int activeBits, Mask4 spreading, int spreadBits, BandSample& step,
                    const Diffused& given);
     // The mix of the spreading lanes' mid and side with the voices and the diffused side.
     template <bool everyLane>
@@ -55,12 +55,12 @@ private:
     // stepLanes<everyLane, true> with the factors given.
     template <bool everyLane>
     static void mixDiffused(Mask4 spreading, const Factors& f, const Diffused& given,
-                            BandStep& step);
-    // The diffuser chains and the voices for a block in which the lanes of spreadBits (not
+                            BandSample& step);
+    // The diffuser chains and the voices for a piece in which the lanes of spreadBits (not
     // 0) spread at every sample, section by section, into piece.
-    void diffuseBlock(int activeBits, int spreadBits, const BandStep* steps, int frames,
-                      bool wideLanes, DiffusedPiece& piece);
-    // The chains' part of diffuseBlock: in 128-bit registers, or in 256-bit ones, both chains
+    void diffusePiece(int activeBits, int spreadBits, const BandSample* steps, int frames,
+                      bool useWide, DiffusedPiece& piece);
+    // The chains' part of diffusePiece: in 128-bit registers, or in 256-bit ones, both chains
     // in one register.
     void diffuseNarrow(const Float4* mid, int frames, int spreadBits, DiffusedPiece& piece);
     void diffuseWide(int frames, int spreadBits, DiffusedPiece& piece);

@@ -23,7 +23,7 @@ void WidenStage::clear() {
     exciter.clear();
 }
 
-inline __attribute__((always_inline)) void WidenStage::widen(int activeBits, BandStep& step) {
+inline __attribute__((always_inline)) void WidenStage::widen(int activeBits, BandSample& step) {
     // 7. Above 100 % width.
     const Mask4 widening = active(activeBits, step);
     const int wideningBits = laneBits(widening);
@@ -34,7 +34,7 @@ inline __attribute__((always_inline)) void WidenStage::widen(int activeBits, Ban
 }
 
 inline __attribute__((always_inline)) Mask4 WidenStage::active(int activeBits,
-                                                               const BandStep& step) {
+                                                               const BandSample& step) {
     return maskOfBits(activeBits) & (step.width > v.wideningAbove);
 }
 
@@ -49,7 +49,7 @@ inline __attribute__((always_inline)) WidenStage::Mixed WidenStage::mixed(Mask4 
 }
 
 inline __attribute__((always_inline)) void WidenStage::mix(Mask4 widening, int wideningBits,
-                                                           Float4 line, BandStep& step) {
+                                                           Float4 line, BandSample& step) {
     const Mixed m = mixed(widening, wideningBits, line, step.side, step.width);
     step.side = m.side;
     step.excitingBits = laneBits(widening & (exciteAmount > 0.0f));
@@ -57,7 +57,7 @@ inline __attribute__((always_inline)) void WidenStage::mix(Mask4 widening, int w
     step.drive = m.drive;
 }
 
-bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool wideLanes) {
+bool WidenStage::widenInRuns(int activeBits, BandSample* steps, int frames, bool useWide) {
     static_assert(bandPieceFrames <= ModulatedAllpassLanes::maxRunFrames);
     if (frames <= 0) {
         return false;
@@ -74,29 +74,29 @@ bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool w
         }
         line[n] = steps[n].side;
     }
-    ModulatedAllpassLanes::Lines::Place places[1][ModulatedAllpassLanes::maxRunFrames];
-    const ModulatedAllpassLanes::Lines::Place* placed = places[0];
+    ModulatedAllpassLanes::Lines::ReadPoint places[1][ModulatedAllpassLanes::maxRunFrames];
+    const ModulatedAllpassLanes::Lines::ReadPoint* placed = places[0];
     if (ahead.frames == frames && ahead.runBits == wideningBits) {
-        // Found during the piece before: the oscillator where placeRuns would leave it.
+        // Found during the piece before: the oscillator where findReadPoints would leave it.
         placed = ahead.places;
         widthLine.s = ahead.s;
         widthLine.c = ahead.c;
         widthLine.writeIndex = ahead.writeIndex;
     } else {
         ModulatedAllpassLanes* const sections[1] = {&widthLine};
-        ModulatedAllpassLanes::placeRuns(sections, places, frames, wideningBits);
+        ModulatedAllpassLanes::findReadPoints(sections, places, frames, wideningBits);
     }
     ahead.frames = 0;
-    if (wideLanes) {
-        readRunPaired(widthLine, placed, line, frames, wideningBits);
+    if (useWide) {
+        readRunPairedWide(widthLine, placed, line, frames, wideningBits);
     } else {
         widthLine.readRun(placed, line, frames, wideningBits);
     }
     // The widened side in place of the line's output, and what the exciter takes.
     Float4 gain[bandPieceFrames];
     Float4 drive[bandPieceFrames];
-    for (int n = wideLanes ? mixPairs(widening, wideningBits, line, steps, gain, drive, frames)
-                           : 0;
+    for (int n = useWide ? mixPairsWide(widening, wideningBits, line, steps, gain, drive, frames)
+                         : 0;
          n < frames; ++n) {
         const Mixed m = mixed(widening, wideningBits, line[n], steps[n].side, steps[n].width);
         line[n] = m.side;
@@ -112,9 +112,9 @@ bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool w
     }
     Float4 harmonics[bandPieceFrames];
     if (wideningBits == allBandBits) {
-        exciteLookingAhead<true>(excitingBits, line, drive, harmonics, frames, wideLanes);
+        exciteLookingAhead<true>(excitingBits, line, drive, harmonics, frames, useWide);
     } else {
-        exciteLookingAhead<false>(excitingBits, line, drive, harmonics, frames, wideLanes,
+        exciteLookingAhead<false>(excitingBits, line, drive, harmonics, frames, useWide,
                                   wideningBits);
     }
     const Mask4 exciting = maskOfBits(excitingBits);
@@ -126,8 +126,8 @@ bool WidenStage::widenInRuns(int activeBits, BandStep* steps, int frames, bool w
 
 template <bool everyLane>
 void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Float4* drive,
-                                    Float4* harmonics, int frames, bool wideLanes, int runBits) {
-    // placeRuns' steps for one section, lane by lane, for the next piece from where this
+                                    Float4* harmonics, int frames, bool useWide, int runBits) {
+    // findReadPoints' steps for one section, lane by lane, for the next piece from where this
     // one leaves the oscillator; the next piece takes them if the same lanes widen over as
     // many samples. The high-pass filter's chain leaves room for the oscillator's.
     const Mask4 running = maskOfBits(runBits);
@@ -137,9 +137,9 @@ void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Flo
     Float4 sine = widthLine.s;
     Float4 cosine = widthLine.c;
     Int4 index = widthLine.writeIndex;
-    exciter.processRun(excitingBits, x, drive, harmonics, frames, wideLanes, [&](int n) {
-        ahead.places[n] = ModulatedAllpassLanes::placeStep<everyLane>(k, depth, base, running,
-                                                                      sine, cosine, index);
+    exciter.processRun(excitingBits, x, drive, harmonics, frames, useWide, [&](int n) {
+        ahead.places[n] = ModulatedAllpassLanes::readPointStep<everyLane>(k, depth, base, running,
+                                                                          sine, cosine, index);
     });
     ahead.s = sine;
     ahead.c = cosine;
@@ -148,10 +148,9 @@ void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Flo
     ahead.runBits = runBits;
 }
 
-__attribute__((target("avx2"))) int WidenStage::mixPairs(Mask4 widening, int wideningBits,
-                                                         Float4* line, const BandStep* steps,
-                                                         Float4* gain, Float4* drive,
-                                                         int frames) const {
+VZ_WIDE int WidenStage::mixPairsWide(Mask4 widening, int wideningBits, Float4* line,
+                                     const BandSample* steps, Float4* gain, Float4* drive,
+                                     int frames) const {
     const __m256 keep = _mm256_castsi256_ps(wide::joined(widening, widening));
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 lineMix = _mm256_set1_ps(v.widthLineMix);
@@ -160,8 +159,8 @@ __attribute__((target("avx2"))) int WidenStage::mixPairs(Mask4 widening, int wid
     const __m256 base = _mm256_set1_ps(v.exciteDriveBase);
     int n = 0;
     for (; n + 1 < frames; n += 2) {
-        const BandStep& a = steps[n];
-        const BandStep& b = steps[n + 1];
+        const BandSample& a = steps[n];
+        const BandSample& b = steps[n + 1];
         // mixed in each half: minOf's operands as it orders them.
         float* lines = reinterpret_cast<float*>(&line[n]);
         const __m256 side = wide::joined(a.side, b.side);
@@ -176,7 +175,7 @@ __attribute__((target("avx2"))) int WidenStage::mixPairs(Mask4 widening, int wid
     return n;
 }
 
-void WidenStage::step(int activeBits, BandStep& s) {
+void WidenStage::step(int activeBits, BandSample& s) {
     if (activeBits == 0) {
         return;
     }
@@ -184,23 +183,23 @@ void WidenStage::step(int activeBits, BandStep& s) {
     excite(s);
 }
 
-void WidenStage::run(const BandPlan& plan, BandStep* steps, int frames, bool wideLanes) {
+void WidenStage::run(const BandPlan& plan, BandSample* steps, int frames, bool useWide) {
     // Where no band widens, nothing changes and nothing excites.
     if (!plan.anyWidens) {
         return;
     }
     // With the same bands widening throughout, the width line runs in two passes and the
     // exciter over the whole run.
-    if (widenInRuns(plan.activeBits, steps, frames, wideLanes)) {
+    if (widenInRuns(plan.activeBits, steps, frames, useWide)) {
         return;
     }
     for (int n = 0; n < frames; ++n) {
         widen(plan.activeBits, steps[n]);
     }
-    excitePiece(steps, frames, wideLanes);
+    excitePiece(steps, frames, useWide);
 }
 
-void WidenStage::excitePiece(BandStep* steps, int frames, bool wideLanes) {
+void WidenStage::excitePiece(BandSample* steps, int frames, bool useWide) {
     // Left unset where nothing excites: the exciter reads only where excitingBits is set.
     int excitingBits[bandPieceFrames];
     Float4 side[bandPieceFrames];
@@ -216,9 +215,9 @@ void WidenStage::excitePiece(BandStep* steps, int frames, bool wideLanes) {
         }
     }
     if (anyExciting != 0) {
-        exciter.processBlock(excitingBits, side, drive, harmonics, frames, wideLanes);
+        exciter.processPiece(excitingBits, side, drive, harmonics, frames, useWide);
         for (int n = 0; n < frames; ++n) {
-            BandStep& step = steps[n];
+            BandSample& step = steps[n];
             if (step.excitingBits != 0) {
                 const Mask4 exciting = maskOfBits(step.excitingBits);
                 step.side = select(exciting, step.side + step.exciteGain * harmonics[n], step.side);
@@ -227,7 +226,7 @@ void WidenStage::excitePiece(BandStep* steps, int frames, bool wideLanes) {
     }
 }
 
-inline __attribute__((always_inline)) void WidenStage::excite(BandStep& step) {
+inline __attribute__((always_inline)) void WidenStage::excite(BandSample& step) {
     if (step.excitingBits != 0) {
         const Mask4 exciting = maskOfBits(step.excitingBits);
         const Float4 harmonics =

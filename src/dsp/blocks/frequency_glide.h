@@ -69,11 +69,11 @@ struct FrequencyGlide {
         --framesToStep;
         return false;
     }
-    // A block of samples as the per-sample forms take it: run(start, count) for the runs
-    // between steps, each run that begins at a step after onStep(). When no step of the block
-    // can change anything (nothing changed, nothing moves), the block is one run.
+    // A piece of samples as the per-sample forms take it: run(start, count) for the runs
+    // between steps, each run that begins at a step after onStep(). When no step of the piece
+    // can change anything (nothing changed, nothing moves), the piece is one run.
     template <typename OnStep, typename Run>
-    void block(const DesignCounter& designs, int frames, OnStep onStep, Run run) {
+    void runBetweenSteps(const DesignCounter& designs, int frames, OnStep onStep, Run run) {
         if (resting(designs)) {
             pass(frames);
             run(0, frames);
@@ -96,7 +96,7 @@ private:
     bool resting(const DesignCounter& designs) const {
         return !jump && designs.read() == taken && now[0] == target[0] && now[1] == target[1];
     }
-    // The count of a block of resting samples, whose steps change nothing.
+    // The count of a run of resting samples, whose steps change nothing.
     void pass(int frames) {
         if (frames <= framesToStep) {
             framesToStep -= frames;

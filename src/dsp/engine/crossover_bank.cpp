@@ -55,7 +55,7 @@ inline __attribute__((always_inline)) void CrossoverBank::splitStep(float inL, f
         lowAllPassLanes[1].process(lowAllPassLanes[0].process(Float4{low[0], low[2], 0.0f, 0.0f}));
 }
 
-BandSplit CrossoverBank::splitLanes(CrossoverControls& c, float inL, float inR) {
+BandSplit CrossoverBank::splitSample(CrossoverControls& c, float inL, float inR) {
     if (glide.due()) {
         designStep(c);
     }
@@ -65,10 +65,10 @@ BandSplit CrossoverBank::splitLanes(CrossoverControls& c, float inL, float inR) 
     return {lowBand[0], lowBand[1], upper[0], upper[2], upper[1], upper[3]};
 }
 
-void CrossoverBank::splitBlock(CrossoverControls& c, const float* inL, const float* inR,
-                               Float4* bandL, Float4* bandR, int frames, bool wideLanes) {
+void CrossoverBank::splitPiece(CrossoverControls& c, const float* inL, const float* inR,
+                               Float4* bandL, Float4* bandR, int frames, bool useWide) {
     const auto run = [&](int start, int count) {
-        if (wideLanes) {
+        if (useWide) {
             splitRunWide(lowSplitLanes, highSplitLanes, lowAllPassLanes, inL + start, inR + start,
                          bandL + start, bandR + start, count);
             return;
@@ -81,6 +81,6 @@ void CrossoverBank::splitBlock(CrossoverControls& c, const float* inL, const flo
             bandR[n] = Float4{lowBand[1], upper[2], upper[3], 0.0f};
         }
     };
-    glide.block(
+    glide.runBetweenSteps(
         c.designs, frames, [this, &c] { designStep(c); }, run);
 }

@@ -43,12 +43,12 @@ struct CrossoverBank {
     // sample starts at the stored crossovers' design.
     void clear();
     // One sample, gliding the design towards the controls' crossovers.
-    BandSplit splitLanes(CrossoverControls& c, float inL, float inR);
-    // splitLanes for each sample of a block, lane b of bandL and bandR being band b (lane 3
-    // is zero), with the design's steps taken as they fall; wideLanes: in 256-bit registers,
+    BandSplit splitSample(CrossoverControls& c, float inL, float inR);
+    // splitSample for each sample of a piece, lane b of bandL and bandR being band b (lane 3
+    // is zero), with the design's steps taken as they fall; useWide: in 256-bit registers,
     // the stages skewed (see crossover_bank_wide.h), the same bits.
-    void splitBlock(CrossoverControls& c, const float* inL, const float* inR, Float4* bandL,
-                    Float4* bandR, int frames, bool wideLanes);
+    void splitPiece(CrossoverControls& c, const float* inL, const float* inR, Float4* bandL,
+                    Float4* bandR, int frames, bool useWide);
 
 private:
     // The twenty sections' design at two crossovers.

@@ -29,7 +29,7 @@ void MeterReadings::setupBands() {
 void MeterAnalysis::setup(float sampleRate) {
     setupBands();
     // Every bank is designed for the full rate, although each band's sections advance only
-    // on every fourth sample (see processLanes).
+    // on every fourth sample (see processSample).
     for (auto& bank : analyzerLanes) {
         for (int q = 0; q < bandQuads; ++q) {
             Biquad sections[4];
@@ -100,20 +100,20 @@ inline __attribute__((always_inline)) void MeterAnalysis::analyseQuad(int q, flo
     }
 }
 
-void MeterAnalysis::processLanes(float inL, float inR, float outL, float outR) {
+void MeterAnalysis::processSample(float inL, float inR, float outL, float outR) {
     const int firstQuad = meterBandsPerSample / 4 * followOutput(outL, outR);
     for (int q = firstQuad; q < firstQuad + meterBandsPerSample / 4; ++q) {
         analyseQuad(q, inL, inR, outL, outR);
     }
 }
 
-void MeterAnalysis::processBlock(const float* inL, const float* inR, const float* outL,
-                                 const float* outR, int frames, bool wideLanes) {
+void MeterAnalysis::processChunk(const float* inL, const float* inR, const float* outL,
+                                 const float* outR, int frames, bool useWide) {
     if (frames <= 0) {
         return;
     }
-    if (wideLanes) {
-        processBlockWide(inL, inR, outL, outR, frames);
+    if (useWide) {
+        processChunkWide(inL, inR, outL, outR, frames);
         return;
     }
     float left = peakLeft.load();
@@ -142,7 +142,7 @@ void MeterAnalysis::processBlock(const float* inL, const float* inR, const float
         Float4 out{outputLevel[b].load(), outputLevel[b + 1].load(), outputLevel[b + 2].load(),
                    outputLevel[b + 3].load()};
         // The quad's four sections run as copies the compiler keeps in registers for the
-        // block (filtering into buffers instead costs about 40 instructions a sample more),
+        // chunk (filtering into buffers instead costs about 40 instructions a sample more),
         // and hand their states back at its end.
         BiquadLanes banks[4] = {analyzerLanes[0][q], analyzerLanes[1][q], analyzerLanes[2][q],
                                 analyzerLanes[3][q]};
@@ -171,7 +171,7 @@ using wide::Float8;
 
 // Whether two sets of sections hold the same coefficients and states, bit for bit. Compared
 // inline, member by member: the C runtime's memcmp (a call, and byte by byte in some runtimes)
-// cost about as much as the rest of a bypassed block's meter.
+// cost about as much as the rest of a bypassed chunk's meter.
 bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
     const Float4 BiquadLanes::*const members[] = {&BiquadLanes::b0, &BiquadLanes::b1,
                                                   &BiquadLanes::b2, &BiquadLanes::a1,
@@ -185,23 +185,23 @@ bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
     return laneBits(differing != 0) == 0;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 abs8(Float8 x) {
+VZ_WIDE_INLINE inline Float8 abs8(Float8 x) {
     return (Float8)((__m256i)x & _mm256_set1_epi32(0x7fffffff));
 }
 // maxOf on eight lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 maxOf8(Float8 a, Float8 b) {
+VZ_WIDE_INLINE inline Float8 maxOf8(Float8 a, Float8 b) {
     return (Float8)_mm256_max_ps((__m256)b, (__m256)a);
 }
 
 }   // namespace
 
-void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const float* outL,
+void MeterAnalysis::processChunkWide(const float* inL, const float* inR, const float* outL,
                                      const float* outR, int frames) {
     constexpr int quadsPerGroup = meterBandsPerSample / 4;
     static_assert(quadsPerGroup == 2 && groupCount == 4, "a group of bands fills one register");
     const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
     analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
-    // Sample k analyses group (counterBefore + k + 1) & 3, so sample 4r + j of the block
+    // Sample k analyses group (counterBefore + k + 1) & 3, so sample 4r + j of the chunk
     // analyses the group in slot j. The section of a group and bank is its quads 2g and
     // 2g+1 side by side: the eight bands a sample analyses.
     int groupOf[groupCount];
@@ -225,7 +225,7 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
     float right = peakRight.load();
     Window window{sumLR, sumLL, sumRR, windowCount};
 
-    const auto follow = [&](int k) __attribute__((target("avx2"), always_inline)) {
+    const auto follow = [&](int k) VZ_WIDE_INLINE {
         window.follow(correlation, outL[k], outR[k]);
         left = std::max(left * peakHold, std::fabs(outL[k]));
         right = std::max(right * peakHold, std::fabs(outR[k]));
@@ -237,8 +237,7 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
         mirrored = sameBits(analyzerLanes[0][q], analyzerLanes[2][q]) &&
                    sameBits(analyzerLanes[1][q], analyzerLanes[3][q]);
     }
-    const auto analyse = [&](int j, int k, bool mirror)
-        __attribute__((target("avx2"), always_inline)) {
+    const auto analyse = [&](int j, int k, bool mirror) VZ_WIDE_INLINE {
         BiquadPair* s = sections[j];
         const Float8 vL = s[0].process((Float8)_mm256_set1_ps(inL[k]));
         const Float8 vR = s[1].process((Float8)_mm256_set1_ps(inR[k]));
@@ -255,8 +254,8 @@ void MeterAnalysis::processBlockWide(const float* inL, const float* inR, const f
     // Sample 4r + j analyses slot j: the four slots of a round are independent, so their
     // chains overlap, and the peaks and the window run beside them.
     const int whole = frames - frames % groupCount;
-    // The rounds with `mirrored` known, once for the block.
-    const auto rounds = [&](bool mirror) __attribute__((target("avx2"), always_inline)) {
+    // The rounds with `mirrored` known, once for the chunk.
+    const auto rounds = [&](bool mirror) VZ_WIDE_INLINE {
         for (int base = 0; base < whole; base += groupCount) {
 #pragma GCC unroll 4
             for (int j = 0; j < groupCount; ++j) {

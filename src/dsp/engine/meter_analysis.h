@@ -4,6 +4,7 @@
 
 #include "dsp/lanes/biquad_lanes.h"
 #include "dsp/engine/meter_readings.h"
+#include "dsp/wide/wide_target.h"
 
 // The 32 band-pass analysers of MeterAnalysis as vector lanes: analyzerLanes[bank][q] holds
 // bands 4q..4q+3 of one bank as the lanes of one vector section, so four bands of a bank
@@ -16,22 +17,22 @@ struct MeterAnalysis : MeterReadings {
     // Designs the filters and clears the readings.
     void setup(float sampleRate);
     // One sample of the engine's input and output.
-    void processLanes(float inL, float inR, float outL, float outR);
-    // processLanes for each sample of a block, bit for bit, on the same sections: an
-    // analysis may take turns between the two. Stage by stage over the block, with the peaks
+    void processSample(float inL, float inR, float outL, float outR);
+    // processSample for each sample of a chunk, bit for bit, on the same sections: an
+    // analysis may take turns between the two. Stage by stage over the chunk, with the peaks
     // and the levels held by the audio thread for its length; a decayReadings() that lands
-    // meanwhile may lose one decay step, which the display does not show. wideLanes: the two
+    // meanwhile may lose one decay step, which the display does not show. useWide: the two
     // quads of a group of bands in one 256-bit register, the four groups interleaved (the
     // same bits).
-    void processBlock(const float* inL, const float* inR, const float* outL, const float* outR,
-                      int frames, bool wideLanes);
+    void processChunk(const float* inL, const float* inR, const float* outL, const float* outR,
+                      int frames, bool useWide);
     // Readings, sums, counter and filter states back to silence.
     void clearReadings();
 
 private:
     // One sample of the four banks' sections of band quad q, and the levels of its bands.
     void analyseQuad(int q, float inL, float inR, float outL, float outR);
-    // processBlock's wide form, with the peaks and the window in the same pass.
-    [[gnu::target("avx2")]] void processBlockWide(const float* inL, const float* inR,
-                                                  const float* outL, const float* outR, int frames);
+    // processChunk's wide form, with the peaks and the window in the same pass.
+    VZ_WIDE void processChunkWide(const float* inL, const float* inR, const float* outL,
+                                  const float* outR, int frames);
 };

@@ -39,7 +39,7 @@ struct MeterReadings {
     void decayReadings();
 
 protected:
-    // The correlation window's sums and count, as a block holds them.
+    // The correlation window's sums and count, as a chunk holds them.
     struct Window {
         float sumLR, sumLL, sumRR;
         std::int32_t count;

@@ -20,7 +20,7 @@ void OutputStage::mix(OutputControls& c, float wetL, float wetR, float dryL, flo
     outR = g * wetR * mixNow + (1.0f - mixNow) * dryR;
 }
 
-void OutputStage::mixBlock(OutputControls& c, const float* wetL, const float* wetR,
+void OutputStage::mixChunk(OutputControls& c, const float* wetL, const float* wetR,
                            const float* dryL, const float* dryR, float* outL, float* outR,
                            int frames) {
     const float target = c.gainTarget();

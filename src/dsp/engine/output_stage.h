@@ -9,9 +9,9 @@ struct OutputStage {
 
     void mix(OutputControls& c, float wetL, float wetR, float dryL, float dryR, float& outL,
              float& outR);
-    // mix for each sample of a block (the outputs may be the wet buffers), with the targets
-    // read once for the block; the smoothed values are held for the block and written back
+    // mix for each sample of a chunk (the outputs may be the wet buffers), with the targets
+    // read once for the chunk; the smoothed values are held for the chunk and written back
     // unless snap() replaced them meanwhile.
-    void mixBlock(OutputControls& c, const float* wetL, const float* wetR, const float* dryL,
+    void mixChunk(OutputControls& c, const float* wetL, const float* wetR, const float* dryL,
                   const float* dryR, float* outL, float* outR, int frames);
 };

@@ -30,24 +30,24 @@ void SpatialEngine::processSample(float inL, float inR, float& outL, float& outR
     if (controls.output.bypass.load() != 0) {
         outL = inL;
         outR = inR;
-        meter.processLanes(inL, inR, inL, inR);
+        meter.processSample(inL, inR, inL, inR);
         return;
     }
 
-    BandSplit split = crossover.splitLanes(controls.crossover, inL, inR);
+    BandSplit split = crossover.splitSample(controls.crossover, inL, inR);
     silenceUnsoloedBands(controls.bands, split);
 
     // Lane b is band b; the sum keeps the order low + mid + high.
     Float4 bandL{};
     Float4 bandR{};
-    bandLanes.process(controls.bands, Float4{split.lowL, split.midL, split.highL, 0.0f},
-                      Float4{split.lowR, split.midR, split.highR, 0.0f}, bandL, bandR);
+    bandLanes.processSample(controls.bands, Float4{split.lowL, split.midL, split.highL, 0.0f},
+                            Float4{split.lowR, split.midR, split.highR, 0.0f}, bandL, bandR);
 
     float wetL = bandL[0] + bandL[1] + bandL[2];
     float wetR = bandR[0] + bandR[1] + bandR[2];
-    subMono.processLanes(controls.subMono, wetL, wetR);
+    subMono.processSample(controls.subMono, wetL, wetR);
     output.mix(controls.output, wetL, wetR, inL, inR, outL, outR);
-    meter.processLanes(inL, inR, outL, outR);
+    meter.processSample(inL, inR, outL, outR);
 }
 
 void SpatialEngine::processBlock(const float* inL, const float* inR, float* outL, float* outR,
@@ -75,31 +75,31 @@ void SpatialEngine::processChunk(const float* inL, const float* inR, float* outL
     if (controls.output.bypass.load() != 0) {
         std::copy(dryL, dryL + frames, outL);
         std::copy(dryR, dryR + frames, outR);
-        meter.processBlock(dryL, dryR, dryL, dryR, frames, bandLanes.wideLanes);
+        meter.processChunk(dryL, dryR, dryL, dryR, frames, bandLanes.useWide);
         return;
     }
 
-    for (int start = 0; start < frames; start += BandLanes::maxBlockFrames) {
-        processPiece(start, std::min(frames - start, BandLanes::maxBlockFrames));
+    for (int start = 0; start < frames; start += BandLanes::maxPieceFrames) {
+        processPiece(start, std::min(frames - start, BandLanes::maxPieceFrames));
     }
     float* const wetL = chunk.wetL;
     float* const wetR = chunk.wetR;
     // Mixed into the wet buffers, so the meter sees the samples whatever buffers the host
     // passed (even one output buffer for both channels).
-    output.mixBlock(controls.output, wetL, wetR, dryL, dryR, wetL, wetR, frames);
-    meter.processBlock(dryL, dryR, wetL, wetR, frames, bandLanes.wideLanes);
+    output.mixChunk(controls.output, wetL, wetR, dryL, dryR, wetL, wetR, frames);
+    meter.processChunk(dryL, dryR, wetL, wetR, frames, bandLanes.useWide);
     std::copy(wetL, wetL + frames, outL);
     std::copy(wetR, wetR + frames, outR);
 }
 
 void SpatialEngine::processPiece(int start, int frames) {
-    constexpr int capacity = BandLanes::maxBlockFrames;
-    static_assert(capacity <= SubBassMono::maxBlockFrames);
+    constexpr int capacity = BandLanes::maxPieceFrames;
+    static_assert(capacity <= SubBassMono::maxPieceFrames);
     const float* const dryL = chunk.dryL + start;
     const float* const dryR = chunk.dryR + start;
     Float4 bandL[capacity];
     Float4 bandR[capacity];
-    crossover.splitBlock(controls.crossover, dryL, dryR, bandL, bandR, frames, bandLanes.wideLanes);
+    crossover.splitPiece(controls.crossover, dryL, dryR, bandL, bandR, frames, bandLanes.useWide);
 
     // Solo as silenceUnsoloedBands does it: the unsoloed lanes take +0.
     const bool soloLow = controls.bands[0].solo.load() != 0;
@@ -113,7 +113,7 @@ void SpatialEngine::processPiece(int start, int frames) {
         }
     }
 
-    bandLanes.processBlock(controls.bands, bandL, bandR, bandL, bandR, frames);
+    bandLanes.processPiece(controls.bands, bandL, bandR, bandL, bandR, frames);
 
     // The sum keeps the order low + mid + high.
     float* const wetL = chunk.wetL + start;
@@ -122,5 +122,5 @@ void SpatialEngine::processPiece(int start, int frames) {
         wetL[n] = bandL[n][0] + bandL[n][1] + bandL[n][2];
         wetR[n] = bandR[n][0] + bandR[n][1] + bandR[n][2];
     }
-    subMono.processBlock(controls.subMono, wetL, wetR, frames, bandLanes.wideLanes);
+    subMono.processPiece(controls.subMono, wetL, wetR, frames, bandLanes.useWide);
 }

@@ -61,7 +61,7 @@ void SubBassMono::clear() {
     }
 }
 
-void SubBassMono::processLanes(SubBassControls& c, float& left, float& right) {
+void SubBassMono::processSample(SubBassControls& c, float& left, float& right) {
     if (glide.due()) {
         designStep(c);
     }
@@ -74,11 +74,11 @@ void SubBassMono::processLanes(SubBassControls& c, float& left, float& right) {
     processStep(b, left, right);
 }
 
-void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, int frames,
-                               bool wideLanes) {
+void SubBassMono::processPiece(SubBassControls& c, float* left, float* right, int frames,
+                               bool useWide) {
     const float from = c.blend.load();
     const float to = c.enabled.load() != 0 ? 1.0f : 0.0f;
-    float blends[maxBlockFrames];
+    float blends[maxPieceFrames];
     bool everySample = true;
     bool anySample = false;
     float b = from;
@@ -95,10 +95,10 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
     }
     const auto run = [&](int start, int count) {
         if (!anySample) {
-            return;   // switched off for the whole block: only the design glides
+            return;   // switched off for the whole piece: only the design glides
         }
         if (everySample) {
-            processRun(blends + start, left + start, right + start, count, wideLanes);
+            processRun(blends + start, left + start, right + start, count, useWide);
             return;
         }
         for (int n = start; n < start + count; ++n) {
@@ -107,7 +107,7 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
             }
         }
     };
-    glide.block(
+    glide.runBetweenSteps(
         c.designs, frames, [this, &c] { designStep(c); }, run);
     if (std::bit_cast<std::uint32_t>(c.blend.load()) == std::bit_cast<std::uint32_t>(from)) {
         c.blend = b;
@@ -115,27 +115,27 @@ void SubBassMono::processBlock(SubBassControls& c, float* left, float* right, in
 }
 
 void SubBassMono::processRun(const float* blends, float* left, float* right, int frames,
-                             bool wideLanes) {
-    if (wideLanes) {
+                             bool useWide) {
+    if (useWide) {
         processRunWide(blends, left, right, frames);
         return;
     }
     // processStep for every sample, in three passes: the split filters and energies, then the
     // gain targets four samples to a vector (their divides and square roots wait on nothing),
     // then the gain, the guard filters and the mix.
-    Float4 split[maxBlockFrames];
-    alignas(16) float mids[maxBlockFrames];
-    alignas(16) float sides[maxBlockFrames];
+    Float4 split[maxPieceFrames];
+    alignas(16) float mids[maxPieceFrames];
+    alignas(16) float sides[maxPieceFrames];
     for (int n = 0; n < frames; ++n) {
         split[n] = splitStep(left[n], right[n]);
         mids[n] = energyMid;
         sides[n] = energySide;
     }
-    // The last vector's samples past the block compute nothing that is used.
+    // The last vector's samples past the piece compute nothing that is used.
     for (int n = frames; n % 4 != 0; ++n) {
         mids[n] = sides[n] = 0.0f;
     }
-    alignas(16) float targets[maxBlockFrames];
+    alignas(16) float targets[maxPieceFrames];
     for (int n = 0; n < frames; n += 4) {
         gainTargets(&mids[n], &sides[n], &targets[n]);
     }
@@ -175,8 +175,8 @@ inline __attribute__((always_inline)) Float4 SubBassMono::splitStep(float left, 
     return split;
 }
 
-__attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* blends, float* left,
-                                                                 float* right, int frames) {
+VZ_WIDE void SubBassMono::processRunWide(const float* blends, float* left, float* right,
+                                         int frames) {
     if (frames <= 0) {
         return;
     }
@@ -192,24 +192,24 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     const Float4 gainStep = splat(gainCoeff);
     // splitStep's input of a sample, the sums in every lane and the mid's and side's lanes
     // blended.
-    const auto inputAt = [&](int n) __attribute__((target("avx2"), always_inline)) {
+    const auto inputAt = [&](int n) VZ_WIDE_INLINE {
         const Float4 l = splat(left[n]);
         const Float4 r = splat(right[n]);
         const Float4 midLanes = (l + r) * invSqrt2;
         const Float4 sideLanes = (l - r) * invSqrt2;
         return (Float4)_mm_blend_ps((__m128)midLanes, (__m128)sideLanes, 0b1100);
     };
-    Float4 split[maxBlockFrames];
-    alignas(16) float mids[maxBlockFrames];
-    alignas(16) float sides[maxBlockFrames];
-    alignas(16) float targets[maxBlockFrames];
+    Float4 split[maxPieceFrames];
+    alignas(16) float mids[maxPieceFrames];
+    alignas(16) float sides[maxPieceFrames];
+    alignas(16) float targets[maxPieceFrames];
     // Split iteration i: the first split stage of sample i beside the second of sample
     // i - 1 (the first alone at the first sample, the second alone after the last), then
     // the energies of sample i - 1 and the gain targets of each four samples.
     const wide::Mask8 firstStage{-1, -1, -1, -1, 0, 0, 0, 0};
     Float8 staged{};
     int targetsUpTo = 0;   // the gain targets before this sample are there
-    const auto splitAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
+    const auto splitAt = [&](int i) VZ_WIDE_INLINE {
         const Float4 first = wide::lowHalf((__m256)staged);
         if (i == 0) {
             const Float4 in = inputAt(0);
@@ -248,10 +248,10 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     // as processRun skews them, then the mix of sample i - 1.
     const Mask4 firstGuard = maskOfBits(0b0011);
     Float4 guarded{};
-    const auto guardAt = [&](int i) __attribute__((target("avx2"), always_inline)) {
+    const auto guardAt = [&](int i) VZ_WIDE_INLINE {
         // guardInput: lane 0 gain * low mid + high mid, lane 1 the high side (-0 + x is x,
         // whatever x); lanes 2 and 3 go unused.
-        const auto input = [&] __attribute__((target("avx2"), always_inline)) {
+        const auto input = [&] VZ_WIDE_INLINE {
             g += (splat(targets[i]) - g) * gainStep;
             const Float4 scaled =
                 (Float4)_mm_blend_ps((__m128)(g * split[i]), (__m128)splat(-0.0f), 0b1110);
@@ -273,7 +273,7 @@ __attribute__((target("avx2"))) void SubBassMono::processRunWide(const float* bl
     // for them; the two filter chains overlap.
     constexpr int behind = 10;
     static_assert(behind >= 8, "the targets of a sample's four come 8 iterations after the first");
-    const auto iterate = [&](int i) __attribute__((target("avx2"), always_inline)) {
+    const auto iterate = [&](int i) VZ_WIDE_INLINE {
         if (i <= frames) {
             splitAt(i);
         }

@@ -7,6 +7,7 @@
 #include "dsp/blocks/frequency_glide.h"
 #include "dsp/blocks/linkwitz_riley.h"
 #include "dsp/engine/spatial_controls.h"
+#include "dsp/wide/wide_target.h"
 
 // The sections of the sub-bass mono at one frequency: the split of mid and side, and above it
 // the side's own high-pass squared at a guard frequency with the mid's matching all-pass turn.
@@ -58,14 +59,14 @@ struct SubBassMono : SubBassFollowers {
     // starts at the stored frequency's design.
     void clear();
     // One sample, in place.
-    void processLanes(SubBassControls& c, float& left, float& right);
-    // processLanes for each sample of a block of at most maxBlockFrames, with `enabled` and
-    // the coefficients read once for the block; the blend is held for the block and written
+    void processSample(SubBassControls& c, float& left, float& right);
+    // processSample for each sample of a piece of at most maxPieceFrames, with `enabled` and
+    // the coefficients read once for the piece; the blend is held for the piece and written
     // back unless snap() replaced it meanwhile.
-    // wideLanes: with the 256-bit forms (see wide_lanes.h).
-    void processBlock(SubBassControls& c, float* left, float* right, int frames,
-                      bool wideLanes = false);
-    static constexpr int maxBlockFrames = 64;
+    // useWide: with the 256-bit forms (see cpu_features.h).
+    void processPiece(SubBassControls& c, float* left, float* right, int frames,
+                      bool useWide = false);
+    static constexpr int maxPieceFrames = 64;
 
 private:
     // The twelve sections' design at a mono frequency.
@@ -85,14 +86,13 @@ private:
     // of the guarded mid and side.
     Float4 guardInput(float target, const Float4& split);
     static void mixGuarded(float b, float newMid, float newSide, float& left, float& right);
-    // processStep for each sample of a block whose blend never falls below the threshold.
-    void processRun(const float* blends, float* left, float* right, int frames, bool wideLanes);
+    // processStep for each sample of a piece whose blend never falls below the threshold.
+    void processRun(const float* blends, float* left, float* right, int frames, bool useWide);
     // processRun in 256-bit registers, in one pass: the first split stage of sample n beside
     // the second of sample n - 1, each its own operations in their order, the energies after
     // each sample and the gain targets of each four, and some samples behind them the gain,
     // the guard stages (skewed as processRun skews them) and the mix.
-    __attribute__((target("avx2"))) void processRunWide(const float* blends, float* left,
-                                                        float* right, int frames);
+    VZ_WIDE void processRunWide(const float* blends, float* left, float* right, int frames);
 };
 
 constexpr float maxLowEndGain = 1.41421354f;   // +3 dB

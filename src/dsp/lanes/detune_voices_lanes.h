@@ -5,6 +5,7 @@
 #include "dsp/lanes/lane_lines.h"
 #include "dsp/lanes/portable_math_lanes.h"
 #include "dsp/blocks/setup_math.h"
+#include "dsp/wide/wide_target.h"
 
 // One DetuneVoices per band lane, computing what DetuneVoices::write and process compute.
 struct DetuneVoicesLanes {
@@ -28,13 +29,13 @@ struct DetuneVoicesLanes {
     void process(Mask4 written, int writtenBits, Mask4 voiced, int voicedBits, Float4 x, Float4& up,
                  Float4& down);
     // process for each of `frames` samples with every band lane written and the lanes of
-    // voicedBits (not 0) voiced, the state held in registers for the run. wideLanes: two
-    // samples at a time in 256-bit registers (see wide_lanes.h).
+    // voicedBits (not 0) voiced, the state held in registers for the run. useWide: two
+    // samples at a time in 256-bit registers (see cpu_features.h).
     void processRun(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits,
-                    bool wideLanes) {
+                    bool useWide) {
         if (!lines.inStep()) {
             run<false>(x, up, down, frames, voicedBits);
-        } else if (wideLanes) {
+        } else if (useWide) {
             runWide(x, up, down, frames, voicedBits);
         } else {
             run<true>(x, up, down, frames, voicedBits);
@@ -50,12 +51,12 @@ private:
     // The voices of one sample at the given phases, after its write.
     Float4 voicesAt(Int4 index, Float4 pu, Float4 pd, Float4& down) const;
     // Its two halves: where the four reads of the sample lie, and their crossfade.
-    Lines::PackedPlace placesAt(Int4 index, Float4 pu, Float4 pd) const;
+    Lines::PackedReadPoints placesAt(Int4 index, Float4 pu, Float4 pd) const;
     static Float4 mixVoices(const PackedThree& taps, Float4 g, Float4 h, Float4& down);
     // A run in two passes: first the phases, weights and read places of every sample, which
     // need no line; then the writes, reads and crossfades.
     struct Voiced {
-        Lines::PackedPlace places;
+        Lines::PackedReadPoints places;
         Float4 g, h;
     };
     void findVoices(Voiced* voiced, int frames, int voicedBits);
@@ -70,12 +71,11 @@ private:
     };
     // findVoices for frames / 2 pairs, and for an odd sample left over in `last`: a pass for
     // the phases, the places and the angles of the weights, then one for the weights.
-    __attribute__((target("avx2"))) void findVoicesWide(VoicedPair* pairs, Voiced& last,
-                                                        int frames, int voicedBits);
+    VZ_WIDE void findVoicesWide(VoicedPair* pairs, Voiced& last, int frames, int voicedBits);
     // The second pass on `count` pairs at once: their twelve cosines each in three
     // registers of four doubles.
     template <int count>
-    static void weighPairs(VoicedPair* pairs);
+    static void weighPairsWide(VoicedPair* pairs);
     // The phases the next sample reads at (every lane, as process) in pu and pd; those the
     // voiced lanes keep in keptUp and keptDown.
     void advancePhases(Float4& keptUp, Float4& keptDown, int voicedBits, Float4& pu,
@@ -83,8 +83,7 @@ private:
     template <bool inStep>
     void run(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits);
     // run<true> with the reads of samples n and n + 1 in the halves of 256-bit registers.
-    __attribute__((target("avx2"))) void runWide(const Float4* x, Float4* up, Float4* down,
-                                                 int frames, int voicedBits);
+    VZ_WIDE void runWide(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits);
 };
 
 // Inline, as the band path calls it once a sample.
@@ -120,16 +119,17 @@ inline void DetuneVoicesLanes::process(Mask4 written, int writtenBits, Mask4 voi
     writeIndex = writtenBits == allBandBits ? next : select(written, next, writeIndex);
 }
 
-inline __attribute__((always_inline)) DetuneVoicesLanes::Lines::PackedPlace
+inline __attribute__((always_inline)) DetuneVoicesLanes::Lines::PackedReadPoints
 DetuneVoicesLanes::placesAt(Int4 index, Float4 pu, Float4 pd) const {
     Float4 p2 = pu + 0.5f;
     p2 = select(p2 >= 1.0f, p2 - 1.0f, p2);
     Float4 q2 = pd + 0.5f;
     q2 = select(q2 >= 1.0f, q2 - 1.0f, q2);
     // The four reads of three lanes as three full ones.
-    return Lines::place(packedLanes(index),
-                        packThree((1.0f - p2) * window + delayUp, (1.0f - pu) * window + delayUp,
-                                  q2 * window + delayDown, pd * window + delayDown));
+    return Lines::readPoint(
+        packedLanes(index),
+        packThree((1.0f - p2) * window + delayUp, (1.0f - pu) * window + delayUp,
+                  q2 * window + delayDown, pd * window + delayDown));
 }
 
 inline __attribute__((always_inline)) Float4 DetuneVoicesLanes::mixVoices(const PackedThree& taps,

@@ -40,26 +40,26 @@ Float4 HarmonicExciterLanes::process(Mask4 active, int activeBits, Float4 x, Flo
     return finish(active, activeBits, a, u, curveIntegral(u, activeBits), drive);
 }
 
-void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, const Float4* drive,
-                                        Float4* out, int frames, bool wideLanes) {
+void HarmonicExciterLanes::processPiece(const int* activeBits, const Float4* x, const Float4* drive,
+                                        Float4* out, int frames, bool useWide) {
     bool sameLanes = frames > 0 && activeBits[0] != 0;
     for (int n = 1; n < frames && sameLanes; ++n) {
         sameLanes = activeBits[n] == activeBits[0];
     }
     if (sameLanes) {
-        processRun(activeBits[0], x, drive, out, frames, wideLanes);
+        processRun(activeBits[0], x, drive, out, frames, useWide);
         return;
     }
-    Float4 a[maxBlockFrames];
-    Float4 u[maxBlockFrames];
-    Float4 fu[maxBlockFrames];
+    Float4 a[maxPieceFrames];
+    Float4 u[maxPieceFrames];
+    Float4 fu[maxPieceFrames];
     for (int n = 0; n < frames; ++n) {
         if (activeBits[n] != 0) {
             a[n] = highPass.processWhere(maskOfBits(activeBits[n]), x[n]);
             u[n] = limited(a[n] * drive[n], splat(-exciterDriveLimit), splat(exciterDriveLimit));
         }
     }
-    // The exponentials of the block first, then the logarithms: one sample's whole chain is
+    // The exponentials of the piece first, then the logarithms: one sample's whole chain is
     // longer than the out-of-order window holds twice, each half is not.
     for (int n = 0; n < frames; ++n) {
         if (activeBits[n] != 0) {
@@ -79,8 +79,8 @@ void HarmonicExciterLanes::processBlock(const int* activeBits, const Float4* x, 
 }
 
 void HarmonicExciterLanes::curvesRun(int activeBits, const Float4* u, Float4* fu, int frames,
-                                     bool wideLanes) {
-    if (wideLanes && activeBits == 6) {
+                                     bool useWide) {
+    if (useWide && activeBits == 6) {
         curvesOfMiddleLanesWide(u, fu, frames);
         return;
     }
@@ -143,10 +143,10 @@ namespace {
 constexpr int curvePairsAtOnce = 4;
 
 using portable::lanes::Double4;
-[[gnu::target("avx2"), gnu::always_inline]] inline Double4 toDoubles(Float4 x) {
+VZ_WIDE_INLINE inline Double4 toDoubles(Float4 x) {
     return (Double4)_mm256_cvtps_pd(std::bit_cast<__m128>(x));
 }
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 toFloats(Double4 x) {
+VZ_WIDE_INLINE inline Float4 toFloats(Double4 x) {
     return std::bit_cast<Float4>(_mm256_cvtpd_ps((__m256d)x));
 }
 
@@ -154,12 +154,12 @@ using portable::lanes::Double4;
 
 // (This file is built with instruction scheduling before register allocation, which
 // interleaves the chains of the pairs of a pass.)
-__attribute__((target("avx2"))) void
-HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u, Float4* fu, int frames) {
+VZ_WIDE void HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u, Float4* fu,
+                                                           int frames) {
     // Lanes 1 and 2 of samples n and n + 1 side by side: the same float steps lane by lane as
-    // curveExp and curveFromExp, the exponentials of the block first, then the logarithms,
+    // curveExp and curveFromExp, the exponentials of the piece first, then the logarithms,
     // curvePairsAtOnce pairs at a time. Pairs past the end are zeros, which nobody reads.
-    constexpr int slots = maxBlockFrames / 2;
+    constexpr int slots = maxPieceFrames / 2;
     static_assert(slots % curvePairsAtOnce == 0);
     alignas(64) Float4 packed[slots];
     alignas(64) Float4 e[slots];

@@ -3,6 +3,7 @@
 #include "dsp/lanes/biquad_lanes.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/blocks/harmonic_exciter.h"
+#include "dsp/wide/wide_target.h"
 
 // One HarmonicExciter per band lane, computing what HarmonicExciter::process computes.
 struct HarmonicExciterLanes {
@@ -18,41 +19,40 @@ struct HarmonicExciterLanes {
     void clear();
     // Only the lanes in `active` (mask and the same lanes as bits) move on.
     Float4 process(Mask4 active, int activeBits, Float4 x, Float4 drive);
-    // process for each sample of a block of at most maxBlockFrames, sample n running the
+    // process for each sample of a piece of at most maxPieceFrames, sample n running the
     // lanes in activeBits[n]; the lanes not running give unspecified values. In three passes
     // (high-pass, curve, difference quotient and DC blocker) so that the long chain of exp,
     // log1p and divides of one sample overlaps with those of the next.
-    static constexpr int maxBlockFrames = 64;
-    // wideLanes: where every sample runs lanes 1 and 2 (the bands that excite), two samples' curves
-    // at a time in 256-bit registers (see wide_lanes.h).
-    void processBlock(const int* activeBits, const Float4* x, const Float4* drive, Float4* out,
-                      int frames, bool wideLanes = false);
-    // processBlock where every sample runs the lanes of activeBits (not 0). beside(n) is
+    static constexpr int maxPieceFrames = 64;
+    // useWide: where every sample runs lanes 1 and 2 (the bands that excite), two samples' curves
+    // at a time in 256-bit registers (see cpu_features.h).
+    void processPiece(const int* activeBits, const Float4* x, const Float4* drive, Float4* out,
+                      int frames, bool useWide = false);
+    // processPiece where every sample runs the lanes of activeBits (not 0). beside(n) is
     // called once for each sample n of the high-pass filter's loop, whose chain from sample to
     // sample leaves room for a caller's chain of its own.
     template <typename Beside>
     void processRun(int activeBits, const Float4* x, const Float4* drive, Float4* out, int frames,
-                    bool wideLanes, Beside&& beside) {
+                    bool useWide, Beside&& beside) {
         if (frames <= 0) {
             return;
         }
-        Float4 a[maxBlockFrames];
-        Float4 u[maxBlockFrames];
-        Float4 fu[maxBlockFrames];
+        Float4 a[maxPieceFrames];
+        Float4 u[maxPieceFrames];
+        Float4 fu[maxPieceFrames];
         highPassRun(activeBits, x, drive, a, u, frames, beside);
-        curvesRun(activeBits, u, fu, frames, wideLanes);
+        curvesRun(activeBits, u, fu, frames, useWide);
         finishRun(activeBits, a, u, fu, drive, out, frames);
     }
     void processRun(int activeBits, const Float4* x, const Float4* drive, Float4* out, int frames,
-                    bool wideLanes = false) {
-        processRun(activeBits, x, drive, out, frames, wideLanes, [](int) {});
+                    bool useWide = false) {
+        processRun(activeBits, x, drive, out, frames, useWide, [](int) {});
     }
 
 private:
     // The curve's antiderivative for lanes 1 and 2 of each sample (lanes 0 and 3 give 0).
-    __attribute__((target("avx2"))) void curvesOfMiddleLanesWide(const Float4* u, Float4* fu,
-                                                                 int frames);
-    // The high-pass filter and the drive for each sample of a block in which every sample
+    VZ_WIDE void curvesOfMiddleLanesWide(const Float4* u, Float4* fu, int frames);
+    // The high-pass filter and the drive for each sample of a piece in which every sample
     // runs the lanes of activeBits (the other lanes give unspecified values), beside(n) after
     // each.
     template <typename Beside>
@@ -70,8 +70,8 @@ private:
         highPass.z1 = select(active, run.z1, highPass.z1);
         highPass.z2 = select(active, run.z2, highPass.z2);
     }
-    // The curve's antiderivative for each sample of such a block.
-    void curvesRun(int activeBits, const Float4* u, Float4* fu, int frames, bool wideLanes);
+    // The curve's antiderivative for each sample of such a piece.
+    void curvesRun(int activeBits, const Float4* u, Float4* fu, int frames, bool useWide);
     // The steps of process after the curve's antiderivative.
     Float4 finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu, Float4 drive);
     // What those steps carry from one sample to the next.
@@ -84,7 +84,7 @@ private:
                              Float4 u, Float4 fu, Float4 drive);
     // The lanes of `active` take the carried values as their state; the others keep theirs.
     void keepCarried(Mask4 active, const Carried& carried);
-    // finish for each sample of a block in which every sample runs the lanes of activeBits:
+    // finish for each sample of a piece in which every sample runs the lanes of activeBits:
     // the carried values stay in registers, and the lanes that do not run take theirs back
     // at the end.
     void finishRun(int activeBits, const Float4* a, const Float4* u, const Float4* fu,

@@ -145,18 +145,18 @@ struct LaneLines {
     // A read split in two: where it reads (the slot of y3 and the fraction, per lane), and
     // the read at that place. A run that finds every place first keeps the oscillator and
     // the conversions off the path from each read to the next write.
-    struct Place {
+    struct ReadPoint {
         Int4 first;
         Float4 t;
     };
-    static Place place(Int4 writeIndex, Float4 delay) {
-        Place p;
+    static ReadPoint readPoint(Int4 writeIndex, Float4 delay) {
+        ReadPoint p;
         position(writeIndex, delay, p.first, p.t);
         return p;
     }
     // readCubic at a place found by place; the slots come from memory straight into the
     // address registers.
-    Float4 readCubicAt(const Place& p) const {
+    Float4 readCubicAt(const ReadPoint& p) const {
         const std::int32_t* first = reinterpret_cast<const std::int32_t*>(&p.first);
         const __m128 r0 = _mm_loadu_ps(&line[0][static_cast<std::uint32_t>(first[0])]);
         const __m128 r1 = _mm_loadu_ps(&line[1][static_cast<std::uint32_t>(first[1])]);
@@ -164,14 +164,14 @@ struct LaneLines {
         return cubicOfRows(r0, r1, r2, p.t);
     }
     // The same split for the packed reads.
-    struct PackedPlace {
-        Place v[3];
+    struct PackedReadPoints {
+        ReadPoint v[3];
     };
-    static PackedPlace place(const PackedIndex& writeIndex, const PackedThree& delay) {
-        return {{place(writeIndex.v[0], delay.v[0]), place(writeIndex.v[1], delay.v[1]),
-                 place(writeIndex.v[2], delay.v[2])}};
+    static PackedReadPoints readPoint(const PackedIndex& writeIndex, const PackedThree& delay) {
+        return {{readPoint(writeIndex.v[0], delay.v[0]), readPoint(writeIndex.v[1], delay.v[1]),
+                 readPoint(writeIndex.v[2], delay.v[2])}};
     }
-    PackedThree readCubicAt(const PackedPlace& p) const {
+    PackedThree readCubicAt(const PackedReadPoints& p) const {
         return {{cubicAcrossAt<0, 1, 2, 0>(p.v[0]), cubicAcrossAt<1, 2, 0, 1>(p.v[1]),
                  cubicAcrossAt<2, 0, 1, 2>(p.v[2])}};
     }
@@ -189,7 +189,7 @@ private:
                      std::bit_cast<Float4>(r2), std::bit_cast<Float4>(r3), t);
     }
     template <int L0, int L1, int L2, int L3>
-    Float4 cubicAcrossAt(const Place& p) const {
+    Float4 cubicAcrossAt(const ReadPoint& p) const {
         const std::int32_t* first = reinterpret_cast<const std::int32_t*>(&p.first);
         return cubicAcross<L0, L1, L2, L3>(first[0], first[1], first[2], first[3], p.t);
     }

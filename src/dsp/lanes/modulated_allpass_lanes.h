@@ -7,7 +7,7 @@
 // One ModulatedAllpass per band lane, computing what ModulatedAllpass::process computes.
 struct ModulatedAllpassLanes {
     using Lines = LaneLines<ModulatedAllpass::capacity>;
-    // The longest run placeRuns and readRun take.
+    // The longest run findReadPoints and readRun take.
     static constexpr int maxRunFrames = 64;
 
     Lines lines;
@@ -61,20 +61,20 @@ struct ModulatedAllpassLanes {
 
     // step for each of `frames` samples, in place, with the same lanes running throughout
     // (runBits; all three, 7, as a rule), in two passes: the oscillators and where every
-    // sample reads (placeRuns, for several sections at once), then each section's reads and
+    // sample reads (findReadPoints, for several sections at once), then each section's reads and
     // writes (readRun). The samples of a pass do not wait on one another (the reads lie well
     // behind the writes), where a sample through the whole chain would wait on each section
     // in turn, and the sections' oscillators run side by side.
     template <int N>
-    static void placeRuns(ModulatedAllpassLanes* const (&sections)[N],
-                          Lines::Place (*places)[maxRunFrames], int frames, int runBits) {
+    static void findReadPoints(ModulatedAllpassLanes* const (&sections)[N],
+                               Lines::ReadPoint (*places)[maxRunFrames], int frames, int runBits) {
         if (runBits == allBandBits) {
-            placeRunsOf<N, true>(sections, places, frames, maskOfBits(allBandBits));
+            findReadPointsOf<N, true>(sections, places, frames, maskOfBits(allBandBits));
         } else {
-            placeRunsOf<N, false>(sections, places, frames, maskOfBits(runBits));
+            findReadPointsOf<N, false>(sections, places, frames, maskOfBits(runBits));
         }
     }
-    void readRun(const Lines::Place* places, Float4* x, int frames, int runBits) {
+    void readRun(const Lines::ReadPoint* places, Float4* x, int frames, int runBits) {
         // The lanes have written in step since they were last cleared unless a band was muted
         // or stood still.
         if (runBits == allBandBits && lines.inStep()) {
@@ -84,15 +84,15 @@ struct ModulatedAllpassLanes {
         }
     }
 
-    // One sample of placeRuns for a section of oscillator rate k, depth and base delay, from
+    // One sample of findReadPoints for a section of oscillator rate k, depth and base delay, from
     // the oscillator (sine, cosine) and the write index given, which the running lanes move
     // on: where the sample reads. As step, the lanes that do not run read too.
     template <bool everyLane>
-    static Lines::Place placeStep(Float4 k, Float4 depth, Float4 base, Mask4 running,
-                                  Float4& sine, Float4& cosine, Int4& index) {
+    static Lines::ReadPoint readPointStep(Float4 k, Float4 depth, Float4 base, Mask4 running,
+                                          Float4& sine, Float4& cosine, Int4& index) {
         const Float4 sNew = sine + k * cosine;
         const Float4 cNew = cosine - k * sNew;
-        const Lines::Place place = Lines::place(index, sNew * depth + base);
+        const Lines::ReadPoint place = Lines::readPoint(index, sNew * depth + base);
         const Int4 next = (index + 1) & (ModulatedAllpass::capacity - 1);
         sine = everyLane ? sNew : select(running, sNew, sine);
         cosine = everyLane ? cNew : select(running, cNew, cosine);
@@ -102,8 +102,9 @@ struct ModulatedAllpassLanes {
 
 private:
     template <int N, bool everyLane>
-    static void placeRunsOf(ModulatedAllpassLanes* const (&sections)[N],
-                            Lines::Place (*places)[maxRunFrames], int frames, Mask4 running) {
+    static void findReadPointsOf(ModulatedAllpassLanes* const (&sections)[N],
+                                 Lines::ReadPoint (*places)[maxRunFrames], int frames,
+                                 Mask4 running) {
         Float4 sine[N];
         Float4 cosine[N];
         Int4 index[N];
@@ -116,8 +117,9 @@ private:
 #pragma GCC unroll 8
             for (int j = 0; j < N; ++j) {
                 const ModulatedAllpassLanes& section = *sections[j];
-                places[j][n] = placeStep<everyLane>(section.k, section.modDepth, section.baseDelay,
-                                                    running, sine[j], cosine[j], index[j]);
+                places[j][n] =
+                    readPointStep<everyLane>(section.k, section.modDepth, section.baseDelay,
+                                             running, sine[j], cosine[j], index[j]);
             }
         }
         for (int j = 0; j < N; ++j) {
@@ -130,7 +132,7 @@ private:
     // inStep: every lane runs and writes at the same slot, so one slot and one check of the
     // copied head serve them all.
     template <bool inStep>
-    void run(const Lines::Place* places, Float4* x, int frames, int runBits) {
+    void run(const Lines::ReadPoint* places, Float4* x, int frames, int runBits) {
         constexpr int mask = ModulatedAllpass::capacity - 1;
         const Float4 g = gain;
         int slot = lines.slot[0];

@@ -10,19 +10,17 @@ using wide::BiquadPair;
 using wide::Float8;
 using wide::Mask8;
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 paired(Float4 low, Float4 high) {
+VZ_WIDE_INLINE inline Float8 paired(Float4 low, Float4 high) {
     return (Float8)wide::joined(low, high);
 }
 
 // BiquadLanes::process, or processWhere with every lane of `live` set or clear.
 template <bool everyLane>
-[[gnu::target("avx2"), gnu::always_inline]] inline Float8 process(BiquadPair& s, Float8 x,
-                                                                  Mask8 live) {
+VZ_WIDE_INLINE inline Float8 process(BiquadPair& s, Float8 x, Mask8 live) {
     return s.process<everyLane>(x, live);
 }
 template <bool everyLane>
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 process(BiquadLanes& s, Float4 x,
-                                                                  Mask4 live) {
+VZ_WIDE_INLINE inline Float4 process(BiquadLanes& s, Float4 x, Mask4 live) {
     if constexpr (everyLane) {
         return s.process(x);
     } else {
@@ -41,9 +39,9 @@ struct Pipeline {
 // split and the first all-pass sample i - 2, the second stages sample i - 3. everyStage:
 // every stage has its sample (i from 3 to frames - 1); else `live` holds the stages that do.
 template <bool everyStage>
-[[gnu::target("avx2"), gnu::always_inline]] inline void iterate(
-    BiquadPair& lowSplit, BiquadPair& highSplit, BiquadLanes& allPass, Pipeline& p,
-    float inL, float inR, Mask8 liveSplit, Mask8 liveHigh, Mask4 liveAllPass) {
+VZ_WIDE_INLINE inline void iterate(BiquadPair& lowSplit, BiquadPair& highSplit,
+                                   BiquadLanes& allPass, Pipeline& p, float inL, float inR,
+                                   Mask8 liveSplit, Mask8 liveHigh, Mask4 liveAllPass) {
     // (low left, high part left, low right, high part right) after each low stage.
     const Float4 in = (Float4)_mm_blend_ps(_mm_set1_ps(inL), _mm_set1_ps(inR), 0b1100);
     const Float4 splitFirst = wide::lowHalf((__m256)p.split);
@@ -61,11 +59,9 @@ template <bool everyStage>
 
 }   // namespace
 
-__attribute__((target("avx2"))) void splitRunWide(BiquadLanes (&lowSplit)[2],
-                                                  BiquadLanes (&highSplit)[2],
-                                                  BiquadLanes (&lowAllPass)[2], const float* inL,
-                                                  const float* inR, Float4* bandL, Float4* bandR,
-                                                  int frames) {
+VZ_WIDE void splitRunWide(BiquadLanes (&lowSplit)[2], BiquadLanes (&highSplit)[2],
+                          BiquadLanes (&lowAllPass)[2], const float* inL, const float* inR,
+                          Float4* bandL, Float4* bandR, int frames) {
     if (frames <= 0) {
         return;
     }
@@ -76,7 +72,7 @@ __attribute__((target("avx2"))) void splitRunWide(BiquadLanes (&lowSplit)[2],
 
     Pipeline p{};
     // The bands of sample i - 3, after iteration i.
-    const auto emit = [&](int n) __attribute__((target("avx2"), always_inline)) {
+    const auto emit = [&](int n) VZ_WIDE_INLINE {
         // (mid L, high L, mid R, high R); each band's (low, mid, high, 0) is the low band from
         // lane 2 or 3 of the all-passes put into lane 0 of (mid, mid, high, high), lane 3
         // cleared.
@@ -86,7 +82,7 @@ __attribute__((target("avx2"))) void splitRunWide(BiquadLanes (&lowSplit)[2],
         bandR[n] = (Float4)_mm_insert_ps(_mm_unpackhi_ps(upper, upper), lowBand, 0xc8);
     };
     // The iterations where some stage has no sample: the first three and the last three.
-    const auto edge = [&](int i) __attribute__((target("avx2"), always_inline)) {
+    const auto edge = [&](int i) VZ_WIDE_INLINE {
         const auto has = [&](int sample) { return sample >= 0 && sample < frames ? -1 : 0; };
         const int s0 = has(i), s1 = has(i - 1), s2 = has(i - 2), s3 = has(i - 3);
         const Mask8 liveSplit{s0, s0, s0, s0, s1, s1, s1, s1};

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Place = ModulatedAllpassLanes::Lines::Place;
+using ReadPoint = ModulatedAllpassLanes::Lines::ReadPoint;
 
 using Lines = ModulatedAllpassLanes::Lines;
 
@@ -27,7 +27,7 @@ bool inStepAcross(const Lines& lines, int runBits) {
 
 // f.template operator()<bits>() with runBits (1 to 7) as the constant bits.
 template <typename F>
-[[gnu::target("avx2"), gnu::always_inline]] inline void withRunBits(int runBits, const F& f) {
+VZ_WIDE_INLINE inline void withRunBits(int runBits, const F& f) {
     switch (runBits) {
     case 1: f.template operator()<1>(); break;
     case 2: f.template operator()<2>(); break;
@@ -42,8 +42,7 @@ template <typename F>
 // LaneLines::push for lanes that write in step: the lanes of runBits write x at index, the
 // copied head with them.
 template <int runBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void writeInStep(Lines& lines, int index,
-                                                                    Float4 x) {
+VZ_WIDE_INLINE inline void writeInStep(Lines& lines, int index, Float4 x) {
 #pragma GCC unroll 3
     for (int k = 0; k < Lines::lanes; ++k) {
         if ((runBits >> k & 1) != 0) {
@@ -63,9 +62,7 @@ template <int runBits>
 // One sample's writes in two sections whose lanes of inStepBits write in step, a below and
 // b above; both slots move on.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void writePairInStep(Lines& a, Lines& b,
-                                                                        int& slotA, int& slotB,
-                                                                        __m256 v) {
+VZ_WIDE_INLINE inline void writePairInStep(Lines& a, Lines& b, int& slotA, int& slotB, __m256 v) {
     constexpr int mask = ModulatedAllpass::capacity - 1;
     writeInStep<inStepBits>(a, slotA, wide::lowHalf(v));
     writeInStep<inStepBits>(b, slotB, wide::highHalf(v));
@@ -75,7 +72,7 @@ template <int inStepBits>
 
 // The slot that lanes in step kept in a register, back to each of the lanes of inStepBits.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void keepSlots(Lines& lines, int slot) {
+VZ_WIDE_INLINE inline void keepSlots(Lines& lines, int slot) {
     for (int k = 0; k < Lines::lanes; ++k) {
         if ((inStepBits >> k & 1) != 0) {
             lines.slot[k] = slot;
@@ -85,8 +82,8 @@ template <int inStepBits>
 
 // LaneLines::readCubicAt on lines a below at slots fa and on lines b above at slots fb,
 // with the fractions t.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicOfBoth(
-    const Lines& a, const Lines& b, const std::int32_t* fa, const std::int32_t* fb, __m256 t) {
+VZ_WIDE_INLINE inline __m256 readCubicOfBoth(const Lines& a, const Lines& b, const std::int32_t* fa,
+                                             const std::int32_t* fb, __m256 t) {
     // Row k: y3 y2 y1 y0 of lane k, a below, b above.
     __m256 rows[Lines::lanes];
     for (int k = 0; k < Lines::lanes; ++k) {
@@ -106,27 +103,23 @@ template <int inStepBits>
 }
 
 // LaneLines::readCubicAt of place pa on lines a below and of pb on lines b above.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicAtBoth(const Lines& a,
-                                                                          const Lines& b,
-                                                                          const Place& pa,
-                                                                          const Place& pb) {
+VZ_WIDE_INLINE inline __m256 readCubicAtBoth(const Lines& a, const Lines& b, const ReadPoint& pa,
+                                             const ReadPoint& pb) {
     return readCubicOfBoth(a, b, reinterpret_cast<const std::int32_t*>(&pa.first),
                            reinterpret_cast<const std::int32_t*>(&pb.first),
                            wide::joined(pa.t, pb.t));
 }
 
 // readCubicAtBoth of a placed pair.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readCubicOfPair(const Lines& a,
-                                                                          const Lines& b,
-                                                                          const PlacedPair& p) {
+VZ_WIDE_INLINE inline __m256 readCubicOfPair(const Lines& a, const Lines& b,
+                                             const PairReadPoints& p) {
     return readCubicOfBoth(a, b, reinterpret_cast<const std::int32_t*>(&p.first[0]),
                            reinterpret_cast<const std::int32_t*>(&p.first[1]),
                            _mm256_load_ps(reinterpret_cast<const float*>(p.t)));
 }
 
 // _MM_TRANSPOSE4_PS in each half: out[j] element k is in[k] element j.
-[[gnu::target("avx2"), gnu::always_inline]] inline void transposeFour(const __m256 (&in)[4],
-                                                                      __m256 (&out)[4]) {
+VZ_WIDE_INLINE inline void transposeFour(const __m256 (&in)[4], __m256 (&out)[4]) {
     out[0] = in[0];
     out[1] = in[1];
     out[2] = in[2];
@@ -136,8 +129,7 @@ template <int inStepBits>
 
 // Four samples v[0] to v[3] of lanes 0, 1, 2 (a below, b above) as one vector per lane,
 // the samples in order in each half.
-[[gnu::target("avx2"), gnu::always_inline]] inline void lanesOfFour(const __m256 (&v)[4],
-                                                                    __m256 (&lane)[Lines::lanes]) {
+VZ_WIDE_INLINE inline void lanesOfFour(const __m256 (&v)[4], __m256 (&lane)[Lines::lanes]) {
     __m256 out[4];
     transposeFour(v, out);
     lane[0] = out[0];
@@ -146,8 +138,7 @@ template <int inStepBits>
 }
 
 // lanesOfFour undone: the four samples, lane 3 repeating lane 2.
-[[gnu::target("avx2"), gnu::always_inline]] inline void samplesOfLanes(
-    const __m256 (&lane)[Lines::lanes], __m256 (&v)[4]) {
+VZ_WIDE_INLINE inline void samplesOfLanes(const __m256 (&lane)[Lines::lanes], __m256 (&v)[4]) {
     transposeFour({lane[0], lane[1], lane[2], lane[2]}, v);
 }
 
@@ -155,8 +146,8 @@ template <int inStepBits>
 // samples in order), at slots sa to sa + 3 of lines a and sb to sb + 3 of lines b, none of
 // them in the copied head nor past the end: each lane's four floats in one store.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void writeLanes(
-    Lines& a, Lines& b, int sa, int sb, const __m256 (&lane)[Lines::lanes]) {
+VZ_WIDE_INLINE inline void writeLanes(Lines& a, Lines& b, int sa, int sb,
+                                      const __m256 (&lane)[Lines::lanes]) {
 #pragma GCC unroll 3
     for (int k = 0; k < Lines::lanes; ++k) {
         if ((inStepBits >> k & 1) != 0) {
@@ -168,8 +159,7 @@ template <int inStepBits>
 
 // The writes of four samples, v[0] to v[3] (a below, b above), as writeLanes.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void writeFour(Lines& a, Lines& b, int sa,
-                                                                  int sb, const __m256 (&v)[4]) {
+VZ_WIDE_INLINE inline void writeFour(Lines& a, Lines& b, int sa, int sb, const __m256 (&v)[4]) {
     __m256 lane[Lines::lanes];
     lanesOfFour(v, lane);
     writeLanes<inStepBits>(a, b, sa, sb, lane);
@@ -177,9 +167,9 @@ template <int inStepBits>
 
 // One sample of ModulatedAllpassLanes::run for a pair: the read, the input to write (v)
 // and the output in place of the input.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readPairSample(
-    const ModulatedAllpassLanes& a, const ModulatedAllpassLanes& b, const PlacedPair& place,
-    __m256 g, float* x) {
+VZ_WIDE_INLINE inline __m256 readPairSample(const ModulatedAllpassLanes& a,
+                                            const ModulatedAllpassLanes& b,
+                                            const PairReadPoints& place, __m256 g, float* x) {
     const __m256 d = readCubicOfPair(a.lines, b.lines, place);
     const __m256 v = _mm256_load_ps(x) + g * d;
     _mm256_store_ps(x, d - g * v);
@@ -195,18 +185,17 @@ constexpr bool clearOfHead(int slot) {
 // known to write in step in both sections, so one slot per section serves them; 0 when they
 // may not, and each lane pushes at its own slot.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void runBoth(ModulatedAllpassLanes& a,
-                                                                ModulatedAllpassLanes& b,
-                                                                const PlacedPair* places, float* x,
-                                                                int frames, int runBits, bool far) {
+VZ_WIDE_INLINE inline void runBoth(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
+                                   const PairReadPoints* places, float* x, int frames, int runBits,
+                                   bool far) {
     constexpr bool inStep = inStepBits != 0;
     constexpr int mask = ModulatedAllpass::capacity - 1;
     const __m256 g = wide::joined(a.gain, b.gain);
     constexpr int firstLane = inStep ? std::countr_zero(static_cast<unsigned>(inStepBits)) : 0;
     int slotA = a.lines.slot[firstLane];
     int slotB = b.lines.slot[firstLane];
-    const PlacedPair* place = places;
-    const PlacedPair* const end = places + frames;
+    const PairReadPoints* place = places;
+    const PairReadPoints* const end = places + frames;
     if constexpr (inStep) {
         // No read of four samples waits on their writes: those go out together.
         if (far) {
@@ -246,30 +235,29 @@ template <int inStepBits>
 
 }   // namespace
 
-__attribute__((target("avx2"))) void readRunsWide(ModulatedAllpassLanes& a,
-                                                  ModulatedAllpassLanes& b,
-                                                  const PlacedPair* places, float* x, int frames,
-                                                  int runBits, bool far) {
+VZ_WIDE void readRunsWide(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
+                          const PairReadPoints* places, float* x, int frames, int runBits,
+                          bool far) {
     if (runBits <= 0 || runBits > allBandBits || !inStepAcross(a.lines, runBits) ||
         !inStepAcross(b.lines, runBits)) {
         runBoth<0>(a, b, places, x, frames, runBits, far);
         return;
     }
-    withRunBits(runBits, [&]<int bits>() __attribute__((target("avx2"), always_inline)) {
+    withRunBits(runBits, [&]<int bits>() VZ_WIDE_INLINE {
         runBoth<bits>(a, b, places, x, frames, runBits, far);
     });
 }
 
 namespace {
 
-// placeRunsWide; everyLane when runBits is 7 (lane 3 then idles along), else the lanes that
+// findReadPointsWide; everyLane when runBits is 7 (lane 3 then idles along), else the lanes that
 // do not run take back their state at the end. The pairs' oscillators are chains of their
 // own, which overlap. Returns bit p set where pair p's clamped delays all stood at 5 or
 // more in the running lanes.
 template <bool everyLane, int pairs>
-[[gnu::target("avx2"), gnu::always_inline]] inline int placeBoth(
+VZ_WIDE_INLINE inline int readPointsOfBoth(
     ModulatedAllpassLanes* const* sections,
-    PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits) {
+    PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits) {
     const __m256i runningInts = wide::joined(maskOfBits(runBits), maskOfBits(runBits));
     const __m256 running = _mm256_castsi256_ps(runningInts);
     constexpr int mask = ModulatedAllpass::capacity - 1;
@@ -294,7 +282,7 @@ template <bool everyLane, int pairs>
     for (int n = 0; n < frames; ++n) {
 #pragma GCC unroll 4
         for (int p = 0; p < pairs; ++p) {
-            // As placeRunsOf, then LaneLines::position, lane by lane: the clamp (a NaN gives
+            // As findReadPointsOf, then LaneLines::position, lane by lane: the clamp (a NaN gives
             // 2), the slot of y3 and the fraction.
             const __m256 sNew = sine[p] + k[p] * cosine[p];
             const __m256 cNew = cosine[p] - k[p] * sNew;
@@ -303,8 +291,8 @@ template <bool everyLane, int pairs>
             nearest[p] = _mm256_min_ps(nearest[p], d);
             __m256i first{};
             __m256 t{};
-            wide::placeClamped<ModulatedAllpass::capacity>(indexLess2[p], d, first, t);
-            PlacedPair& place = places[p][n];
+            wide::readPointsClamped<ModulatedAllpass::capacity>(indexLess2[p], d, first, t);
+            PairReadPoints& place = places[p][n];
             _mm256_store_si256(reinterpret_cast<__m256i*>(place.first), first);
             _mm256_store_ps(reinterpret_cast<float*>(place.t), t);
             // The lanes that do not run move on too, their places unread; they take back
@@ -342,16 +330,16 @@ template <bool everyLane, int pairs>
 
 }   // namespace
 
-__attribute__((target("avx2"))) int placeRunsWide(
-    ModulatedAllpassLanes* const (&sections)[placedSections],
-    PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits) {
+VZ_WIDE int findReadPointsWide(ModulatedAllpassLanes* const (&sections)[placedSections],
+                               PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
+                               int frames, int runBits) {
     // Two pairs at a time: more would not stay in registers.
     int farBits = 0;
     for (int first = 0; first < placedPairs; first += 2) {
         const int bits =
             runBits == allBandBits
-                ? placeBoth<true, 2>(sections + 2 * first, places + first, frames, runBits)
-                : placeBoth<false, 2>(sections + 2 * first, places + first, frames, runBits);
+                ? readPointsOfBoth<true, 2>(sections + 2 * first, places + first, frames, runBits)
+                : readPointsOfBoth<false, 2>(sections + 2 * first, places + first, frames, runBits);
         farBits |= bits << first;
     }
     return farBits;
@@ -363,11 +351,9 @@ namespace {
 // half: LaneLines::readCubicAt lane by lane, with the fractions t. consecutive: each
 // sample's y3 lies one slot on from the one before in both sections (the delay kept its
 // whole samples), so that each point of the four samples is one load of four floats.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readLaneOfFour(const float* lineA,
-                                                                         const float* lineB,
-                                                                         const PlacedPair* place,
-                                                                         int k, bool consecutive,
-                                                                         __m256 t) {
+VZ_WIDE_INLINE inline __m256 readLaneOfFour(const float* lineA, const float* lineB,
+                                            const PairReadPoints* place, int k, bool consecutive,
+                                            __m256 t) {
     __m256 y3, y2, y1, y0;
     if (consecutive) {
         const float* a = &lineA[static_cast<std::uint32_t>(place[0].first[0][k])];
@@ -399,7 +385,7 @@ namespace {
 
 // The lanes (bit k and bit 4 + k for lane k of a and of b) where four samples' places have
 // each y3 one slot on from the one before, with no wrap between.
-[[gnu::target("avx2"), gnu::always_inline]] inline int consecutiveLanes(const PlacedPair* place) {
+VZ_WIDE_INLINE inline int consecutiveLanes(const PairReadPoints* place) {
     const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(place[0].first));
     __m256i same = _mm256_set1_epi32(-1);
 #pragma GCC unroll 3
@@ -415,10 +401,11 @@ namespace {
 // (v[k]) and the output in place of the input.
 // allConsecutive: every lane's places are consecutive, else `consecutive` tells which.
 template <int inStepBits, int k, bool allConsecutive>
-[[gnu::target("avx2"), gnu::always_inline]] inline void runLaneOfFour(
-    const Lines& a, const Lines& b, const PlacedPair* place, int consecutive,
-    const __m256 (&t)[Lines::lanes], const __m256 (&gain)[Lines::lanes], __m256 (&x)[Lines::lanes],
-    __m256 (&v)[Lines::lanes]) {
+VZ_WIDE_INLINE inline void runLaneOfFour(const Lines& a, const Lines& b,
+                                         const PairReadPoints* place, int consecutive,
+                                         const __m256 (&t)[Lines::lanes],
+                                         const __m256 (&gain)[Lines::lanes],
+                                         __m256 (&x)[Lines::lanes], __m256 (&v)[Lines::lanes]) {
     if constexpr ((inStepBits >> k & 1) != 0) {
         const __m256 d = readLaneOfFour(a.line[k], b.line[k], place, k,
                                         allConsecutive || (consecutive >> k & 0x11) == 0x11, t[k]);
@@ -429,10 +416,11 @@ template <int inStepBits, int k, bool allConsecutive>
 
 // runLaneOfFour for each lane.
 template <int inStepBits, bool allConsecutive>
-[[gnu::target("avx2"), gnu::always_inline]] inline void runLanesOfFour(
-    const Lines& a, const Lines& b, const PlacedPair* place, int consecutive,
-    const __m256 (&t)[Lines::lanes], const __m256 (&gain)[Lines::lanes], __m256 (&x)[Lines::lanes],
-    __m256 (&v)[Lines::lanes]) {
+VZ_WIDE_INLINE inline void runLanesOfFour(const Lines& a, const Lines& b,
+                                          const PairReadPoints* place, int consecutive,
+                                          const __m256 (&t)[Lines::lanes],
+                                          const __m256 (&gain)[Lines::lanes],
+                                          __m256 (&x)[Lines::lanes], __m256 (&v)[Lines::lanes]) {
     runLaneOfFour<inStepBits, 0, allConsecutive>(a, b, place, consecutive, t, gain, x, v);
     runLaneOfFour<inStepBits, 1, allConsecutive>(a, b, place, consecutive, t, gain, x, v);
     runLaneOfFour<inStepBits, 2, allConsecutive>(a, b, place, consecutive, t, gain, x, v);
@@ -444,9 +432,9 @@ template <int inStepBits, bool allConsecutive>
 // sections, where a sample's lanes would leave a quarter of it or more idle. The other
 // lanes keep their input.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::noinline]] void readChainsByLanes(
+[[gnu::noinline]] VZ_WIDE void readChainsByLanesWide(
     ModulatedAllpassLanes* const (&sections)[placedSections],
-    const PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames) {
+    const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames) {
     constexpr int mask = ModulatedAllpass::capacity - 1;
     constexpr int firstLane = std::countr_zero(static_cast<unsigned>(inStepBits));
     constexpr int groupsMax = ModulatedAllpassLanes::maxRunFrames / 4;
@@ -461,7 +449,7 @@ template <int inStepBits>
     for (int p = 0; p < placedPairs; ++p) {
         ModulatedAllpassLanes& a = *sections[2 * p];
         ModulatedAllpassLanes& b = *sections[2 * p + 1];
-        const PlacedPair* place = places[p];
+        const PairReadPoints* place = places[p];
         const __m256 g = wide::joined(a.gain, b.gain);
         __m256 gain[Lines::lanes];
         for (int k = 0; k < Lines::lanes; ++k) {
@@ -524,10 +512,9 @@ template <int inStepBits>
 
 }   // namespace
 
-__attribute__((target("avx2"))) void readChainsWide(
-    ModulatedAllpassLanes* const (&sections)[placedSections],
-    const PlacedPair (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames,
-    int runBits, int farBits) {
+VZ_WIDE void readChainsWide(ModulatedAllpassLanes* const (&sections)[placedSections],
+                            const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
+                            float* x, int frames, int runBits, int farBits) {
     const auto inStepInAll = [&sections](int bits) {
         for (ModulatedAllpassLanes* section : sections) {
             if (!inStepAcross(section->lines, bits)) {
@@ -538,8 +525,8 @@ __attribute__((target("avx2"))) void readChainsWide(
     };
     if (runBits > 0 && runBits <= allBandBits && farBits == (1 << placedPairs) - 1 &&
         inStepInAll(runBits)) {
-        withRunBits(runBits, [&]<int bits>() __attribute__((target("avx2"), always_inline)) {
-            readChainsByLanes<bits>(sections, places, x, frames);
+        withRunBits(runBits, [&]<int bits>() VZ_WIDE_INLINE {
+            readChainsByLanesWide<bits>(sections, places, x, frames);
         });
         return;
     }
@@ -553,9 +540,8 @@ namespace {
 
 // One sample as ModulatedAllpassLanes::run takes it, for lanes in step at slot.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void runSingle(ModulatedAllpassLanes& a,
-                                                                  const Place& place, Float4 g,
-                                                                  Float4& x, int& slot) {
+VZ_WIDE_INLINE inline void runSingle(ModulatedAllpassLanes& a, const ReadPoint& place, Float4 g,
+                                     Float4& x, int& slot) {
     const Float4 d = a.lines.readCubicAt(place);
     const Float4 v = x + g * d;
     writeInStep<inStepBits>(a.lines, slot, v);
@@ -565,23 +551,21 @@ template <int inStepBits>
 
 // Eight samples v[0] to v[7] of lanes 0, 1, 2 as one vector per lane, sample j in element
 // j % 4 of half j / 4.
-[[gnu::target("avx2"), gnu::always_inline]] inline void lanesOfEight(const Float4* v,
-                                                                     __m256 (&lane)[Lines::lanes]) {
+VZ_WIDE_INLINE inline void lanesOfEight(const Float4* v, __m256 (&lane)[Lines::lanes]) {
     const __m256 joined[4] = {wide::joined(v[0], v[4]), wide::joined(v[1], v[5]),
                               wide::joined(v[2], v[6]), wide::joined(v[3], v[7])};
     lanesOfFour(joined, lane);
 }
 
-// Eight samples of readRunPaired lane by lane, each running lane's eight in one register,
+// Eight samples of readRunPairedWide lane by lane, each running lane's eight in one register,
 // where that gives the same reads: in each running lane every sample's y3 lies one slot on
 // from the one before (the delay kept its whole samples, so each point of the eight is one
 // load), those reads lie 11 or more behind the sample's write (none waits on the seven
 // writes before it, which go out together), and the eight writes miss the copied head and
 // the end of the line. Returns whether it ran them.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline bool runEightByLanes(ModulatedAllpassLanes& a,
-                                                                        const Place* places,
-                                                                        Float4* x, int& slot) {
+VZ_WIDE_INLINE inline bool runEightByLanes(ModulatedAllpassLanes& a, const ReadPoint* places,
+                                           Float4* x, int& slot) {
     constexpr int mask = ModulatedAllpass::capacity - 1;
     if (static_cast<unsigned>(slot - 3) > static_cast<unsigned>(ModulatedAllpass::capacity - 11)) {
         return false;
@@ -632,11 +616,10 @@ template <int inStepBits>
     return true;
 }
 
-// readRunPaired for the lanes of inStepBits, known to write in step.
+// readRunPairedWide for the lanes of inStepBits, known to write in step.
 template <int inStepBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline void runPaired(ModulatedAllpassLanes& a,
-                                                                  const Place* places, Float4* x,
-                                                                  int frames) {
+VZ_WIDE_INLINE inline void runPaired(ModulatedAllpassLanes& a, const ReadPoint* places, Float4* x,
+                                     int frames) {
     constexpr int mask = ModulatedAllpass::capacity - 1;
     constexpr int firstLane = std::countr_zero(static_cast<unsigned>(inStepBits));
     const Float4 g4 = a.gain;
@@ -679,13 +662,11 @@ template <int inStepBits>
 
 }   // namespace
 
-__attribute__((target("avx2"))) void readRunPaired(ModulatedAllpassLanes& a, const Place* places,
-                                                   Float4* x, int frames, int runBits) {
+VZ_WIDE void readRunPairedWide(ModulatedAllpassLanes& a, const ReadPoint* places, Float4* x,
+                               int frames, int runBits) {
     if (runBits <= 0 || runBits > allBandBits || !inStepAcross(a.lines, runBits)) {
         a.readRun(places, x, frames, runBits);
         return;
     }
-    withRunBits(runBits, [&]<int bits>() __attribute__((target("avx2"), always_inline)) {
-        runPaired<bits>(a, places, x, frames);
-    });
+    withRunBits(runBits, [&]<int bits>() VZ_WIDE_INLINE { runPaired<bits>(a, places, x, frames); });
 }

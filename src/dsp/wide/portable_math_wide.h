@@ -10,19 +10,20 @@
 #include "dsp/blocks/portable_math.h"
 #include "dsp/blocks/portable_math_constants.h"
 #include "dsp/lanes/portable_math_lanes.h"
+#include "dsp/wide/wide_target.h"
 
 namespace portable::wide {
 
 // Inline, as the band path calls them every other sample.
 template <lanes::Double4 (*f)(lanes::Double4)>
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 onFourLanes(Float4 x) {
+VZ_WIDE_INLINE inline Float4 onFourLanes(Float4 x) {
     // (GCC's casts between vectors of one size keep the bits; std::bit_cast would pass the
     // 256-bit values through a function built without AVX.)
     const lanes::Double4 d = (lanes::Double4)_mm256_cvtps_pd(std::bit_cast<__m128>(x));
     return std::bit_cast<Float4>(_mm256_cvtpd_ps((__m256d)f(d)));
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 cos(Float4 x) noexcept {
+VZ_WIDE_INLINE inline Float4 cos(Float4 x) noexcept {
     return onFourLanes<lanes::cosHalf<lanes::Double4>>(x);
 }
 // cos for finite x with one polynomial per lane instead of two, and no sign to apply after:
@@ -54,8 +55,7 @@ constexpr auto quadrantTails = [] {
 constexpr Quadrants leadConstant = {{1.0, -0.0, -1.0, -0.0}};
 constexpr Quadrants leadFactor = {{-0.5, -1.0, 0.5, 1.0}};
 // Each lane's value of `values`, by the lane's pair of 32-bit indices.
-[[gnu::target("avx2"), gnu::always_inline]] inline lanes::Double4 quadrantPick(
-    const Quadrants& values, __m256i pairIndex) {
+VZ_WIDE_INLINE inline lanes::Double4 quadrantPick(const Quadrants& values, __m256i pairIndex) {
     const __m256 table = _mm256_castpd_ps(_mm256_load_pd(values.q));
     return (lanes::Double4)_mm256_castps_pd(_mm256_permutevar8x32_ps(table, pairIndex));
 }
@@ -65,7 +65,7 @@ constexpr Quadrants leadFactor = {{-0.5, -1.0, 0.5, 1.0}};
 // in the code: a long chain of dependent steps would otherwise fill the scheduler with
 // steps that wait, and leave it no room for the other chains.
 template <int n>
-[[gnu::target("avx2"), gnu::always_inline]] inline void cosOneChainOf(lanes::Double4 (&xd)[n]) {
+VZ_WIDE_INLINE inline void cosOneChainOf(lanes::Double4 (&xd)[n]) {
     using namespace lanes;
     using D = Double4;
     D r2[n], x[n], sum[n];
@@ -107,8 +107,7 @@ template <int n>
     }
 }
 template <int n>
-[[gnu::target("avx2"), gnu::always_inline]] inline void cosOneChain(const Float4 (&x)[n],
-                                                                    Float4 (&y)[n]) noexcept {
+VZ_WIDE_INLINE inline void cosOneChain(const Float4 (&x)[n], Float4 (&y)[n]) noexcept {
     lanes::Double4 d[n];
 #pragma GCC unroll 8
     for (int j = 0; j < n; ++j) {
@@ -120,16 +119,16 @@ template <int n>
         y[j] = std::bit_cast<Float4>(_mm256_cvtpd_ps((__m256d)d[j]));
     }
 }
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 cosOneChain(Float4 x) noexcept {
+VZ_WIDE_INLINE inline Float4 cosOneChain(Float4 x) noexcept {
     const Float4 in[1] = {x};
     Float4 out[1];
     cosOneChain<1>(in, out);
     return out[0];
 }
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 exp(Float4 x) noexcept {
+VZ_WIDE_INLINE inline Float4 exp(Float4 x) noexcept {
     return onFourLanes<lanes::expHalf<lanes::Double4>>(x);
 }
-[[gnu::target("avx2"), gnu::always_inline]] inline Float4 log1p(Float4 x) noexcept {
+VZ_WIDE_INLINE inline Float4 log1p(Float4 x) noexcept {
     Float4 result = onFourLanes<lanes::log1pHalf<lanes::Double4>>(x);
     // Lanes outside (-1, max] take the scalar function's special values.
     const int special = 0xF & ~laneBits((x > -1.0f) & (x <= std::numeric_limits<float>::max()));

@@ -13,7 +13,7 @@ struct BandTargets {
 
 // One sample of the three band lanes between the stages: what the later stages and the
 // exciter need of the earlier ones.
-struct BandStep {
+struct BandSample {
     Float4 mid, side, width, depth, spread, gravity;
     Float4 exciteGain, drive;   // for the lanes in excitingBits
     int excitingBits;
