@@ -31,9 +31,15 @@ int framesLasting(double seconds) {
     constexpr int probeFrames = 48000;
     std::vector<float> l = testhost::sine(440.0, 44100.0, probeFrames, 0.5), r = l, oL(probeFrames), oR(probeFrames);
     probe.processStereo(l, r, oL, oR);   // once to warm up: pages, caches
-    const auto start = Clock::now();
-    probe.processStereo(l, r, oL, oR);
-    const double perFrame = std::chrono::duration<double>(Clock::now() - start).count() / probeFrames;
+    // The fastest of a few runs: a probe slowed by other work on the machine would make the
+    // block too short once that work stops.
+    double fastest = 1.0e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        probe.processStereo(l, r, oL, oR);
+        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    const double perFrame = fastest / probeFrames;
     const double wanted = seconds / perFrame;
     return static_cast<int>(std::min(wanted, 20.0e6));
 }
