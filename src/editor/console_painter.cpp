@@ -324,7 +324,7 @@ void drawLivePart(Canvas& g, int part, const ConsoleView& view, KnobCache& knobC
             drawHeaderDot(g, 1056.0f, 0xFFEF6262, false, editor.headerButtonHover == 2);
             break;
         case livePart::updateBanner:
-            if (view.update.state == UpdateState::UpdateAvailable) {
+            if (view.update.state == BadgeState::UpdateAvailable) {
                 paintUpdateBanner(g, view.update.latestVersion, editor.badgeHover);
             }
             break;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/canvas.h"
+#include "canvas/canvas.h"
 #include "editor/console_view.h"
 
 // The middle panel's picture of the stereo field: frequency from 20 kHz at the top (y 114)

@@ -1,6 +1,6 @@
 #include "update/http_request.h"
 
-#include "update/ascii_text.h"
+#include "platform/ascii_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "render/audio_file.h"
+#include "common/audio_file.h"
 
 // RIFF WAVE in memory, for the Windows build: 16-, 24- and 32-bit PCM and 32-bit float,
 // plain or extensible format chunks. `format` is the bit depth, plus riffFloatFormat for float.

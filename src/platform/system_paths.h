@@ -2,7 +2,7 @@
 
 #include <string>
 
-// The few system services the settings reader and the updater launch need, one
+// The system services the suite settings reader and the updater launch need, one
 // implementation per system (win32/, posix/). Paths are narrow strings: the ANSI code page
 // on Windows, UTF-8 elsewhere. Nothing here throws or reports an error.
 

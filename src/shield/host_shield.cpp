@@ -1,13 +1,12 @@
-#include "plugin/host_shield.h"
+#include "shield/host_shield.h"
 
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/fixed_path.h"
-#include "plugin/effect_identity.h"
-#include "plugin/fault_injection.h"
 #include "state/suite_files.h"
+#include "testing/fault_points.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ void writeRecord(std::FILE* file, const char* component, const FaultRecord& faul
     }
     // The address always as 16 upper-case hexadecimal digits, whatever the run-time's %p does.
     std::fprintf(file, "[%s] [VELORA HOST SHIELD ACTIVE]\n", timeText);
-    std::fprintf(file, "  Plugin:    %s\n", effectName);
+    std::fprintf(file, "  Plugin:    %s\n", shieldPluginName);
     std::fprintf(file, "  Component: %s\n", component != nullptr ? component : unknownComponent);
     std::fprintf(file, "  Exception: %s\n", shieldExceptionName(fault.code));
     std::fprintf(file, "  Address:   0x%016llX\n", static_cast<unsigned long long>(fault.address));

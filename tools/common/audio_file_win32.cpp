@@ -2,8 +2,8 @@
 
 #include "platform/wide_text.h"
 
-#include "render/audio_file.h"
-#include "render/riff_wave.h"
+#include "common/audio_file.h"
+#include "common/riff_wave.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "update/update_system.h"
+#include "platform/system_paths.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "update/private_profile.h"
+#include "platform/private_profile.h"
 
 std::string suiteAppDataFolder() {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] != '\0') {

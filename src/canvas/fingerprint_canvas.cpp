@@ -1,4 +1,4 @@
-#include "editor/fingerprint_canvas.h"
+#include "canvas/fingerprint_canvas.h"
 
 #include <bit>
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/audio_file.h"
+#include "common/audio_file.h"
 
 namespace {
 

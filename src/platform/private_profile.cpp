@@ -1,8 +1,8 @@
-#include "update/private_profile.h"
+#include "platform/private_profile.h"
 
 #include <cstddef>
 
-#include "update/ascii_text.h"
+#include "platform/ascii_text.h"
 
 namespace {
 

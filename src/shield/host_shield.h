@@ -8,6 +8,9 @@
 // effect runs inside a fault guard, and a caught fault leaves one record in the per-user log
 // <application data>/VeloraAudio/CrashReports/host_shield_log.txt.
 
+// The plug-in the log's records name (the effect's own name, which the plug-in checks).
+inline constexpr char shieldPluginName[] = "VevovuZezarod";
+
 // The component names the log gives the guarded entry points.
 namespace shieldComponent {
 inline constexpr char editorWindow[] = "WidenerWndProc";

@@ -1,4 +1,4 @@
-#include "update/update_system.h"
+#include "platform/system_paths.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "render/riff_wave.h"
+#include "common/riff_wave.h"
 
 #include <cmath>
 #include <cstdint>

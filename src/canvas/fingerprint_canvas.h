@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "editor/canvas.h"
+#include "canvas/canvas.h"
 
 // A canvas that draws nothing and sums up every call it gets (operation, geometry, colours,
 // texts, fonts, bitmaps, clip and transform) in one 64-bit fingerprint: two drawings with the
