@@ -1,17 +1,18 @@
-#include "editor/spatial_field.h"
+#include "editor/field_display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "editor/console_layout.h"
 #include "editor/palette.h"
 #include "editor/primitives.h"
 #include "editor/ui_text.h"
 
 namespace {
 
-constexpr float wellTop = 114.0f;
-constexpr float wellHeight = 420.0f;
+constexpr float wellTop = static_cast<float>(layout::spatialWell.y);
+constexpr float wellHeight = static_cast<float>(layout::spatialWell.h);
 constexpr float wellBottom = wellTop + wellHeight;
 constexpr float centreX = 540.0f;
 constexpr float halfWidthFull = 119.68f;
