@@ -24,7 +24,8 @@ namespace {
 // particles and levels hold what a playing editor shows, with its editor host and a session
 // composed on a memory device context.
 struct PlayingConsole {
-    PlayingConsole() : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {
+    PlayingConsole()
+        : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {
         plugin->loadProgram(1);
         std::vector<float> outL(bench::blockFrames), outR(bench::blockFrames);
         for (unsigned b = 0; b < 100; ++b) {
@@ -32,7 +33,7 @@ struct PlayingConsole {
             float* in[2] = {inL.data(), inR.data()};
             float* out[2] = {outL.data(), outR.data()};
             plugin->processBlock(in, out, bench::blockFrames);
-            plugin->engine.meter.animate();
+            host.animate();
         }
         host.state.meterLevelLeft = 0.5f;
         host.state.meterLevelRight = 0.45f;
@@ -55,7 +56,7 @@ void composeFrames(benchmark::State& state, int width, int height) {
     for (auto _ : state) {
         // What the timer does before each animated frame; the meters and the correlation
         // readout move every frame as they do while audio plays.
-        console.plugin->engine.meter.animate();
+        console.host.animate();
         odd = !odd;
         console.host.state.meterLevelLeft = odd ? 0.5f : 0.55f;
         console.host.state.meterLevelRight = odd ? 0.45f : 0.4f;
@@ -169,7 +170,7 @@ void BM_LiveLayerBreakdown(benchmark::State& state) {
     g->setQuality(Quality::antiAlias);
     TimingCanvas timing(*g);
     for (auto _ : state) {
-        console.plugin->engine.meter.animate();
+        console.host.animate();
         if (part < 0) {
             drawLiveLayer(timing, sessionView(console.session), console.session.knobCache);
         } else {

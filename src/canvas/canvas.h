@@ -117,6 +117,7 @@ enum class Interpolation : std::uint8_t { nearestNeighbour, bilinear, highQualit
 enum class Quality : std::uint8_t {
     antiAlias,     // smoothing AntiAlias, text AntiAliasGridFit: the console's layers
     highQuality,   // smoothing and pixel offset HighQuality: off-screen renderings
+    clearText,     // smoothing AntiAlias, text ClearTypeGridFit: the update panel
 };
 
 // A small filled circle of one colour: the spatial field's particles.

@@ -12,9 +12,12 @@ namespace layout {
 // An area in whole design units; a point hits it on [x, x + w] x [y, y + h].
 struct Area {
     int x, y, w, h;
-    constexpr bool holds(int px, int py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+    constexpr bool holds(int px, int py) const {
+        return px >= x && px <= x + w && py >= y && py <= y + h;
+    }
     constexpr RectF rect() const {
-        return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+        return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                static_cast<float>(h)};
     }
 };
 
@@ -42,7 +45,9 @@ inline constexpr ValueColumn valueColumns[4] = {
     {82, param::width}, {180, param::depth}, {720, param::spread}, {820, param::gravity}};
 constexpr int valueCellWidth = 90;
 // The width parameter of each row (HIGH, MID, LOW): what LINK moves together.
-constexpr int rowWidthParameter(int row) { return param::bandParameter(bandRows[row].band, param::width); }
+constexpr int rowWidthParameter(int row) {
+    return param::bandParameter(bandRows[row].band, param::width);
+}
 
 // A row's switches, x absolute and y from the row's top. Solo and mute are hit 22 units wide
 // around their 20-unit faces.
@@ -52,8 +57,20 @@ constexpr Area muteButton{52, 26, 22, 20};
 constexpr float rowSwitchFace = 20.0f;
 
 // The top bar's buttons, in the order they sit; all on the bar's y range.
-enum class TopBarButton : std::uint8_t { none, bypass, slotA, slotB, copy, previous, presetMenu, next, link, recover,
-                                         feedback, updateBadge };
+enum class TopBarButton : std::uint8_t {
+    none,
+    bypass,
+    slotA,
+    slotB,
+    copy,
+    previous,
+    presetMenu,
+    next,
+    link,
+    recover,
+    feedback,
+    updateBadge
+};
 struct TopBarSlot {
     int x, w;
     TopBarButton button;
@@ -61,10 +78,12 @@ struct TopBarSlot {
 constexpr int topBarTop = 12;
 constexpr int topBarHeight = 26;
 inline constexpr TopBarSlot topBar[] = {
-    {262, 54, TopBarButton::bypass},   {322, 22, TopBarButton::slotA},     {346, 22, TopBarButton::slotB},
-    {374, 44, TopBarButton::copy},     {426, 22, TopBarButton::previous},  {452, 186, TopBarButton::presetMenu},
-    {642, 22, TopBarButton::next},     {672, 66, TopBarButton::link},      {744, 70, TopBarButton::recover},
-    {820, 72, TopBarButton::feedback}, {898, 72, TopBarButton::updateBadge},
+    {262, 54, TopBarButton::bypass},      {322, 22, TopBarButton::slotA},
+    {346, 22, TopBarButton::slotB},       {374, 44, TopBarButton::copy},
+    {426, 22, TopBarButton::previous},    {452, 186, TopBarButton::presetMenu},
+    {642, 22, TopBarButton::next},        {672, 66, TopBarButton::link},
+    {744, 70, TopBarButton::recover},     {820, 72, TopBarButton::feedback},
+    {898, 72, TopBarButton::updateBadge},
 };
 constexpr Area topBarArea(TopBarButton button) {
     for (const TopBarSlot& s : topBar) {
@@ -108,4 +127,4 @@ constexpr Area spatialWell{404, 114, 272, 420};
 constexpr Area updateBannerStrip{0, 50, 1080, 26};
 constexpr Area resetEngineButton{470, 336, 140, 30};
 
-}  // namespace layout
+}   // namespace layout

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "editor/console_operations.h"
 #include "editor/console_view.h"
 
 struct BackBuffer;
@@ -10,12 +11,10 @@ struct BackBuffer;
 // the meter and sleep readings the timer needs, the operations a gesture runs, the host's
 // frame, and the clicks whose work belongs to other parts of the suite. The plug-in's editor
 // host implements it; the console never sees the instance itself.
-class ConsolePort {
+class ConsolePort : public ConsoleOperations {
 public:
-    virtual ~ConsolePort() = default;
-
     // What one frame shows (the editor's own state is added by the session).
-    virtual ConsoleView view() const = 0;
+    virtual ConsoleView view() = 0;
     // The output meter's peaks and correlation and the audio frame's silence sleep.
     struct Readings {
         float peakLeft = 0.0f;
@@ -24,23 +23,9 @@ public:
         bool sleeping = false;
     };
     virtual Readings readings() const = 0;
-    // One animation step of the meter's levels and the particles (the timer, while something moves).
+    // One animation step of the meter's readings and of the particles over the levels it
+    // measured (the timer, while something moves).
     virtual void animate() = 0;
-
-    // The instance's operations, as ConsoleActions names them.
-    virtual float parameter(std::int32_t index) const = 0;
-    virtual void setParameterAutomated(std::int32_t index, float v) = 0;
-    virtual bool setParameterFromDisplayValue(std::int32_t index, float x) = 0;
-    virtual void saveSessionVault() = 0;
-    virtual bool restoreSessionVault() = 0;
-    virtual std::int32_t currentProgram() const = 0;
-    virtual void changeProgram(std::int32_t program) = 0;
-    virtual void copySlot() = 0;
-    virtual bool shieldTripped() const = 0;
-    virtual void resetShield() = 0;
-    virtual bool updateAvailable() const = 0;
-    virtual float lowCrossoverHz() const = 0;
-    virtual float highCrossoverHz() const = 0;
 
     // The editor's size in window pixels changed: the size the host reads back, and then the
     // host asked to fit its frame to it.

@@ -8,11 +8,16 @@
 #include "plugin/widener_plugin.h"
 #include "state/factory_presets.h"
 
-std::unique_ptr<EditorLink> makeEditorHost(WidenerPlugin& plugin) { return std::make_unique<EditorHost>(plugin); }
+std::unique_ptr<EditorLink> makeEditorHost(WidenerPlugin& plugin) {
+    return std::make_unique<EditorHost>(plugin);
+}
 
 EditorHost::EditorHost(WidenerPlugin& instance) : plugin(instance) {
     drawingToken = startDrawing();
     updateClient.identify();
+    // The meter has been set up with the instance: the particles start scattered.
+    fieldStartsSeen = plugin.engine.meter.freshStarts;
+    field.scatter();
 }
 
 EditorHost::~EditorHost() {
@@ -51,7 +56,8 @@ bool EditorHost::takeHostKey(std::int32_t character, std::intptr_t vstKey) {
 
 void EditorHost::invalidate() { repaintEditorWindow(window.load()); }
 
-ConsoleView EditorHost::view() const {
+ConsoleView EditorHost::view() {
+    catchUpField();
     ConsoleView view;
     for (int i = 0; i < parameterCount; ++i) {
         view.paramValues[i] = plugin.paramValues[i];
@@ -59,8 +65,8 @@ ConsoleView EditorHost::view() const {
     const SpatialControls& controls = plugin.engine.controls;
     for (int b = 0; b < 3; ++b) {
         const BandControls& band = controls.bands[b];
-        view.bands[b] = {band.width, band.depth, band.spread, band.phaseRecovery, band.gravity, band.solo != 0,
-                         band.mute != 0};
+        view.bands[b] = {band.width,   band.depth,     band.spread,   band.phaseRecovery,
+                         band.gravity, band.solo != 0, band.mute != 0};
     }
     view.lowCrossoverHz = controls.crossover.lowCrossoverHz;
     view.highCrossoverHz = controls.crossover.highCrossoverHz;
@@ -70,12 +76,13 @@ ConsoleView EditorHost::view() const {
     view.masterDb = controls.output.masterDb;
     view.bypass = controls.output.bypass != 0;
     view.currentProgram = plugin.currentProgram;
-    view.presetName = factoryPresets[std::clamp<int>(view.currentProgram, 0, factoryPresetCount - 1)].name;
+    view.presetName =
+        factoryPresets[std::clamp<int>(view.currentProgram, 0, factoryPresetCount - 1)].name;
     view.currentSlot = plugin.slots.currentSlot;
     view.shieldTripped = plugin.shieldTripped != 0;
     view.vaultAvailable = plugin.vaultAvailable != 0;
     view.update = updateStatus();
-    view.particles = &plugin.engine.meter.particles;
+    view.particles = &field.particles;
     return view;
 }
 
@@ -84,10 +91,25 @@ ConsolePort::Readings EditorHost::readings() const {
     return {meter.peakLeft, meter.peakRight, meter.correlation, plugin.sleeping != 0};
 }
 
-void EditorHost::animate() { plugin.engine.meter.animate(); }
+void EditorHost::animate() {
+    catchUpField();
+    SpatialMeter& meter = plugin.engine.meter;
+    meter.animate();
+    field.animate(meter.inputLevel, meter.outputLevel);
+}
+
+void EditorHost::catchUpField() {
+    const std::uint32_t starts = plugin.engine.meter.freshStarts;
+    if (starts != fieldStartsSeen) {
+        fieldStartsSeen = starts;
+        field.scatter();
+    }
+}
 
 float EditorHost::parameter(std::int32_t index) const { return plugin.paramValues[index].load(); }
-void EditorHost::setParameterAutomated(std::int32_t index, float v) { plugin.setParameterAutomated(index, v); }
+void EditorHost::setParameterAutomated(std::int32_t index, float v) {
+    plugin.setParameterAutomated(index, v);
+}
 bool EditorHost::setParameterFromDisplayValue(std::int32_t index, float x) {
     return plugin.setParameterFromDisplayValue(index, x);
 }
@@ -98,9 +120,13 @@ void EditorHost::changeProgram(std::int32_t program) { plugin.changeProgramFromE
 void EditorHost::copySlot() { plugin.copySlot(); }
 bool EditorHost::shieldTripped() const { return plugin.shieldTripped != 0; }
 void EditorHost::resetShield() { plugin.resetShield(); }
-bool EditorHost::updateAvailable() const { return updateStatus().state == BadgeState::UpdateAvailable; }
+bool EditorHost::updateAvailable() const {
+    return updateStatus().state == BadgeState::UpdateAvailable;
+}
 float EditorHost::lowCrossoverHz() const { return plugin.engine.controls.crossover.lowCrossoverHz; }
-float EditorHost::highCrossoverHz() const { return plugin.engine.controls.crossover.highCrossoverHz; }
+float EditorHost::highCrossoverHz() const {
+    return plugin.engine.controls.crossover.highCrossoverHz;
+}
 
 void EditorHost::editorSizeChanged(int width, int height) {
     rect.right = static_cast<std::int16_t>(width);
@@ -109,7 +135,8 @@ void EditorHost::editorSizeChanged(int width, int height) {
 
 void EditorHost::askHostToResize(int width, int height) {
     if (plugin.hostCallback != nullptr && plugin.effect != nullptr) {
-        plugin.hostCallback(plugin.effect, vst2::audioMasterSizeWindow, width, height, nullptr, 0.0f);
+        plugin.hostCallback(plugin.effect, vst2::audioMasterSizeWindow, width, height, nullptr,
+                            0.0f);
     }
 }
 
@@ -121,12 +148,17 @@ UpdateStatus EditorHost::updateStatus() const {
     UpdateStatus status;
     switch (updateClient.currentState()) {
         case VeloraUpdateShield::UpdateState::UpToDate: status.state = BadgeState::UpToDate; break;
-        case VeloraUpdateShield::UpdateState::UpdateAvailable: status.state = BadgeState::UpdateAvailable; break;
-        case VeloraUpdateShield::UpdateState::CheckFailed: status.state = BadgeState::CheckFailed; break;
+        case VeloraUpdateShield::UpdateState::UpdateAvailable:
+            status.state = BadgeState::UpdateAvailable;
+            break;
+        case VeloraUpdateShield::UpdateState::CheckFailed:
+            status.state = BadgeState::CheckFailed;
+            break;
         default: status.state = BadgeState::Idle; break;
     }
     const VeloraUpdateShield::UpdateInfo info = updateClient.copyInfo();
-    status.installedVersion = info.installedVersion.empty() ? plugin.pluginVersion : info.installedVersion;
+    status.installedVersion =
+        info.installedVersion.empty() ? plugin.pluginVersion : info.installedVersion;
     status.latestVersion = info.latestVersion;
     return status;
 }

@@ -7,6 +7,7 @@
 #include "editor/console_port.h"
 #include "editor/editor_session.h"
 #include "editor/editor_state.h"
+#include "editor/particle_field.h"
 #include "editor/update_status.h"
 #include "plugin/editor_link.h"
 #include "update/update_client.h"
@@ -18,7 +19,8 @@ struct WidenerPlugin;
 // core (the view to paint, the meter and sleep readings, the gestures' operations, the host's
 // frame, the update and feedback clicks) and the core's EditorLink over the console's window.
 // It keeps what outlives an open editor (the editor state, the size the host reads, the
-// drawing library, the update client); opening the editor makes an EditorSession.
+// drawing library, the update client, the particles); opening the editor makes an
+// EditorSession.
 class EditorHost final : public EditorLink, public ConsolePort {
 public:
     explicit EditorHost(WidenerPlugin& instance);
@@ -34,7 +36,7 @@ public:
     void invalidate() override;
 
     // ConsolePort.
-    ConsoleView view() const override;
+    ConsoleView view() override;
     Readings readings() const override;
     void animate() override;
     float parameter(std::int32_t index) const override;
@@ -53,12 +55,16 @@ public:
     void editorSizeChanged(int width, int height) override;
     void askHostToResize(int width, int height) override;
     void windowChanged(void* window) override;
-    void feedbackClicked(void* window, const BackBuffer& frame) override;   // win32/console_clicks.cpp
+    void feedbackClicked(void* window,
+                         const BackBuffer& frame) override;   // win32/console_clicks.cpp
     void updateBadgeClicked(void* window) override;
     void updateBannerClicked(void* window) override;
 
     // The update client's last finished check as the badge and the banner show it.
     UpdateStatus updateStatus() const;
+    // The particles scattered afresh when the meter's analysis started afresh since they
+    // were last scattered.
+    void catchUpField();
 
     WidenerPlugin& plugin;
     EditorState state;
@@ -67,6 +73,9 @@ public:
     std::uintptr_t drawingToken = 0;
     // The update client the badge, the banner and the panel read.
     VeloraUpdateShield::VeloraUpdateClient updateClient;
+    // The spatial field's particles, and the meter's count of fresh starts they follow.
+    ParticleField field;
+    std::uint32_t fieldStartsSeen = 0;
     // The open editor (UI thread only), and its window for the repaint requests that come
     // on any thread (null while closed).
     std::unique_ptr<EditorSession> session;

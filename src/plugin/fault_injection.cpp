@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "editor/editor_session.h"
+#include "editor/particle_field.h"
 #include "plugin/effect_descriptor.h"
 #include "plugin/widener_plugin.h"
 
@@ -19,9 +20,6 @@
 
 #include "plugin/editor_host.h"
 #include "update/update_request.h"
-#define VZ_TEST_EXPORT __declspec(dllexport)
-#else
-#define VZ_TEST_EXPORT __attribute__((visibility("default")))
 #endif
 
 namespace {
@@ -42,6 +40,16 @@ bool windowOpen(const WidenerPlugin* plugin) {
     const EditorHost* host = editorHostOf(plugin);
     return host != nullptr && host->window.load() != nullptr;
 }
+// The editor's particles, scattered first if the meter started afresh since (a particle a
+// test places stays where it is put until the next fresh start).
+ParticleField* fieldOf(const WidenerPlugin* plugin) {
+    EditorHost* host = editorHostOf(plugin);
+    if (host == nullptr) {
+        return nullptr;
+    }
+    host->catchUpField();
+    return &host->field;
+}
 
 std::mutex updateFlowMutex;
 std::string updatePublisher;   // empty: the build's own
@@ -58,6 +66,7 @@ void recordOpenedPage(const char* url) {
 EditorState* keptStateOf(const WidenerPlugin*) { return nullptr; }
 const EditorSession* sessionOf(const WidenerPlugin*) { return nullptr; }
 bool windowOpen(const WidenerPlugin*) { return false; }
+ParticleField* fieldOf(const WidenerPlugin*) { return nullptr; }
 #endif
 
 }  // namespace
@@ -164,11 +173,11 @@ VZ_TEST_EXPORT int vzFaultInjectionOpenedPages(char* page, int bytes) {
 // One particle of the spatial field, placed where the test wants it.
 VZ_TEST_EXPORT void vzFaultInjectionSetParticle(vst2::AEffect* effect, int index, float x, float y, float size,
                                                 float brightness, int followsOutput) {
-    WidenerPlugin* plugin = instanceOf(effect);
-    if (plugin == nullptr || index < 0 || index >= fieldParticleCount) {
+    ParticleField* field = fieldOf(instanceOf(effect));
+    if (field == nullptr || index < 0 || index >= fieldParticleCount) {
         return;
     }
-    FieldParticle& p = plugin->engine.meter.particles[index];
+    FieldParticle& p = field->particles[index];
     p.x = x;
     p.y = y;
     p.size = size;

@@ -11,9 +11,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#define VZ_TEST_EXPORT __declspec(dllexport)
-#else
-#define VZ_TEST_EXPORT __attribute__((visibility("default")))
 #endif
 
 namespace {
@@ -40,36 +37,30 @@ int recurse(int depth) {
 
 void raise(FaultKind kind, const FaultHost& host) {
     switch (kind) {
-    case FaultKind::none:
-        break;
-    case FaultKind::accessViolation:
-        *nullTarget = 1;
-        break;
-    case FaultKind::integerDivideByZero: {
-        volatile int dividend = 1;
-        volatile int quotient = dividend / divisor;
-        (void)quotient;
-        break;
-    }
-    case FaultKind::cppException:
-        throw std::runtime_error("injected");
-    case FaultKind::stackOverflow:
-        (void)recurse(0);
-        break;
-    case FaultKind::unknownCode:
-#ifdef _WIN32
-        RaiseException(0xC0000409, 0, 0, nullptr);
-#endif
-        break;
-    case FaultKind::hostHandledException:
-        if (host.callback != nullptr) {
-            host.callback(host.effect, vst2::audioMasterAutomate, -1, 0, nullptr, 0.0f);
+        case FaultKind::none: break;
+        case FaultKind::accessViolation: *nullTarget = 1; break;
+        case FaultKind::integerDivideByZero: {
+            volatile int dividend = 1;
+            volatile int quotient = dividend / divisor;
+            (void)quotient;
+            break;
         }
-        break;
+        case FaultKind::cppException: throw std::runtime_error("injected");
+        case FaultKind::stackOverflow: (void)recurse(0); break;
+        case FaultKind::unknownCode:
+#ifdef _WIN32
+            RaiseException(0xC0000409, 0, 0, nullptr);
+#endif
+            break;
+        case FaultKind::hostHandledException:
+            if (host.callback != nullptr) {
+                host.callback(host.effect, vst2::audioMasterAutomate, -1, 0, nullptr, 0.0f);
+            }
+            break;
     }
 }
 
-}  // namespace
+}   // namespace
 
 void injectFault(FaultSite site, const FaultHost& host) {
     raise(static_cast<FaultKind>(armed[static_cast<int>(site)].exchange(0)), host);
@@ -106,7 +97,9 @@ VZ_TEST_EXPORT void vzFaultInjectionHoldLog(int faults) {
 }
 
 // Moves the editor's clock on, as if that much time had passed.
-VZ_TEST_EXPORT void vzFaultInjectionAdvanceClock(unsigned milliseconds) { clockShift.fetch_add(milliseconds); }
+VZ_TEST_EXPORT void vzFaultInjectionAdvanceClock(unsigned milliseconds) {
+    clockShift.fetch_add(milliseconds);
+}
 }
 
-#endif  // VZ_FAULT_INJECTION
+#endif   // VZ_FAULT_INJECTION

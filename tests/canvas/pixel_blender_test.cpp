@@ -62,10 +62,12 @@ TEST(PixelBlender, DiscsLeaveTheInkOfTrueCircles) {
         {32.1f, 32.9f, 10.0f, 255, 0.5f, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.cx << ", " << c.cy << " r " << c.radius << " alpha " << c.alpha);
+        SCOPED_TRACE(testing::Message()
+                     << c.cx << ", " << c.cy << " r " << c.radius << " alpha " << c.alpha);
         Bitmap bitmap;
         const PixelRows p = bitmap.rows(c.bottomUp);
-        blendDisc(p, everywhere, c.cx, c.cy, c.radius, c.radius, 0x0000FF00u | (c.alpha << 24), c.centreOffset);
+        blendDisc(p, everywhere, c.cx, c.cy, c.radius, c.radius, 0x0000FF00u | (c.alpha << 24),
+                  c.centreOffset);
         const Ink ink = inkOf(p, c.centreOffset);
         const double r = c.radius;
         const double circle = 3.14159265358979 * r * r * c.alpha / 255.0;
@@ -81,23 +83,29 @@ TEST(PixelBlender, BoxesCoverTheirAreaAndStayInsideTheirPixels) {
         PixelBox allowed;
     };
     const Case cases[] = {
-        {10.0f, 12.0f, 30.0f, 20.0f, everywhere},              // whole pixels
-        {10.25f, 12.6f, 30.4f, 20.1f, everywhere},            // edges anywhere
-        {-5.5f, -3.0f, 80.0f, 70.0f, {8, 4, 40, 30}},         // larger than what it may touch
-        {5.3f, 5.3f, 5.7f, 5.9f, everywhere},                 // inside one pixel
+        {10.0f, 12.0f, 30.0f, 20.0f, everywhere},       // whole pixels
+        {10.25f, 12.6f, 30.4f, 20.1f, everywhere},      // edges anywhere
+        {-5.5f, -3.0f, 80.0f, 70.0f, {8, 4, 40, 30}},   // larger than what it may touch
+        {5.3f, 5.3f, 5.7f, 5.9f, everywhere},           // inside one pixel
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top << " .. " << c.right << ", " << c.bottom);
+        SCOPED_TRACE(testing::Message()
+                     << c.left << ", " << c.top << " .. " << c.right << ", " << c.bottom);
         Bitmap bitmap;
         const PixelRows p = bitmap.rows();
-        blendBox(p, c.allowed, c.left, c.top, c.right, c.bottom, 0.5f, [](float, float) { return 0xFF00FF00u; });
-        const double w = std::min(c.right, float(c.allowed.x1)) - std::max(c.left, float(c.allowed.x0));
-        const double h = std::min(c.bottom, float(c.allowed.y1)) - std::max(c.top, float(c.allowed.y0));
+        blendBox(p, c.allowed, c.left, c.top, c.right, c.bottom, 0.5f,
+                 [](float, float) { return 0xFF00FF00u; });
+        const double w =
+            std::min(c.right, float(c.allowed.x1)) - std::max(c.left, float(c.allowed.x0));
+        const double h =
+            std::min(c.bottom, float(c.allowed.y1)) - std::max(c.top, float(c.allowed.y0));
         const Ink ink = inkOf(p, 0.5f);
-        EXPECT_NEAR(ink.amount, w * h, 0.004 * 2.0 * (w + h) + 0.01);   // one rounding per edge pixel
+        EXPECT_NEAR(ink.amount, w * h,
+                    0.004 * 2.0 * (w + h) + 0.01);   // one rounding per edge pixel
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) {
-                const bool inside = x >= c.allowed.x0 && x < c.allowed.x1 && y >= c.allowed.y0 && y < c.allowed.y1;
+                const bool inside =
+                    x >= c.allowed.x0 && x < c.allowed.x1 && y >= c.allowed.y0 && y < c.allowed.y1;
                 if (!inside) {
                     ASSERT_EQ(p.row0[y * p.stride + 4 * x + 1], 0) << "pixel " << x << ", " << y;
                 }
@@ -135,9 +143,9 @@ TEST(PixelBlender, GradientsRunAlongTheirLineAndMirrorBeyondIt) {
         Argb want;
     };
     const Case cases[] = {
-        {10.0f, 0x00000000u}, {20.0f, 0xFF6EC4E8u}, {15.0f, 0x80376274u},
-        {25.0f, 0x80376274u},   // mirrored beyond the end
-        {5.0f, 0x80376274u},    // and before the start
+        {10.0f, 0x00000000u}, {20.0f, 0xFF6EC4E8u},
+        {15.0f, 0x80376274u}, {25.0f, 0x80376274u},   // mirrored beyond the end
+        {5.0f, 0x80376274u},                          // and before the start
         {30.0f, 0x00000000u},
     };
     for (const Case& c : cases) {
@@ -145,4 +153,4 @@ TEST(PixelBlender, GradientsRunAlongTheirLineAndMirrorBeyondIt) {
     }
 }
 
-}  // namespace
+}   // namespace

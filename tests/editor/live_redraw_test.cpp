@@ -54,7 +54,7 @@ const std::vector<Step>& steps() {
         {"nothing changes", [](Console&) {}},
         {"particles and meters move",
          [](Console& c) {
-             c.plugin->engine.meter.animate();
+             c.host.animate();
              c.host.state.meterLevelLeft = 0.7f;
              c.host.state.correlationDisplay = -0.3f;
          }},
@@ -86,7 +86,7 @@ const std::vector<Step>& steps() {
              c.plugin->setParameterFromHost(subMono, 1.0f);
          }},
         {"shield tripped", [](Console& c) { c.plugin->shieldTripped = 1; }},
-        {"particles move under the banner", [](Console& c) { c.plugin->engine.meter.animate(); }},
+        {"particles move under the banner", [](Console& c) { c.host.animate(); }},
         {"shield reset", [](Console& c) { c.plugin->shieldTripped = 0; }},
     };
     return all;
@@ -100,7 +100,7 @@ TEST(LiveRedraw, PartsRedrawnEqualTheWholeLiveLayer) {
         EditorSession& session = console.session;
         console.plugin->loadProgram(1);
         for (int i = 0; i < 20; ++i) {
-            console.plugin->engine.meter.animate();
+            console.host.animate();
         }
         HDC screen = CreateCompatibleDC(nullptr);
         ASSERT_TRUE(composeFrame(session, screen, width, height));

@@ -235,9 +235,11 @@ public:
     void drawBitmap(const CanvasBitmap& bitmap, const RectF& d, Interpolation mode) override;
 
     void setQuality(Quality quality) override {
-        if (quality == Quality::antiAlias) {
+        if (quality == Quality::antiAlias || quality == Quality::clearText) {
             check(flat::GdipSetSmoothingMode(g, gp::SmoothingModeAntiAlias));
-            check(flat::GdipSetTextRenderingHint(g, gp::TextRenderingHintAntiAliasGridFit));
+            const gp::TextRenderingHint hint = quality == Quality::clearText ? gp::TextRenderingHintClearTypeGridFit
+                                                                             : gp::TextRenderingHintAntiAliasGridFit;
+            check(flat::GdipSetTextRenderingHint(g, hint));
         } else {
             check(flat::GdipSetSmoothingMode(g, gp::SmoothingModeHighQuality));
             check(flat::GdipSetPixelOffsetMode(g, gp::PixelOffsetModeHighQuality));

@@ -20,12 +20,13 @@ VeloraUpdateShield::UpdateFlow editorUpdateFlow() {
     return flow;
 }
 
-}  // namespace
+}   // namespace
 
 // The FEEDBACK button: the diagnostic capture with the last composed frame and the state
 // snapshot.
 void EditorHost::feedbackClicked(void* editorWindow, const BackBuffer& frame) {
-    const CopiedFrame copied = copyFramePixels(static_cast<HBITMAP>(frame.dib), static_cast<HDC>(frame.dc));
+    const CopiedFrame copied =
+        copyFramePixels(static_cast<HBITMAP>(frame.dib), static_cast<HDC>(frame.dc));
     CaptureRequest request;
     request.pluginName = plugin.pluginName;
     request.pluginVersion = plugin.pluginVersion;

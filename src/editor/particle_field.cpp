@@ -1,4 +1,4 @@
-#include "spatial_field.h"
+#include "editor/particle_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +26,10 @@ float limit(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : l
 
 }   // namespace
 
-void SpatialField::scatter() {
+void ParticleField::scatter() {
     // 40 rows; the horizontal spread around the centre grows with the row, and two
     // particles in three follow the output.
-    std::uint32_t state = seed.load();
+    std::uint32_t state = seed;
     for (int i = 0; i < fieldParticleCount; ++i) {
         FieldParticle& p = particles[i];
         const float y = homeRow(i) + nextDraw(state) * 0.015f;
@@ -45,9 +45,9 @@ void SpatialField::scatter() {
     seed = state;
 }
 
-void SpatialField::animate(const std::array<SharedFloat, meterBandCount>& inputLevel,
+void ParticleField::animate(const std::array<SharedFloat, meterBandCount>& inputLevel,
                            const std::array<SharedFloat, meterBandCount>& outputLevel) {
-    std::uint32_t state = seed.load();
+    std::uint32_t state = seed;
     for (int i = 0; i < fieldParticleCount; ++i) {
         FieldParticle& p = particles[i];
         const float x = p.x.load();
@@ -78,8 +78,8 @@ void SpatialField::animate(const std::array<SharedFloat, meterBandCount>& inputL
     seed = state;
 }
 
-float SpatialField::randomDraw() {
-    std::uint32_t state = seed.load();
+float ParticleField::randomDraw() {
+    std::uint32_t state = seed;
     const float r = nextDraw(state);
     seed = state;
     return r;

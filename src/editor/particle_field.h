@@ -4,23 +4,20 @@
 #include <atomic>
 #include <cstdint>
 
-#include "field_particle.h"
-#include "meter_analysis.h"
-#include "relaxed.h"
+#include "dsp/meter_readings.h"
+#include "dsp/relaxed.h"
+#include "editor/field_particle.h"
 
 constexpr int fieldParticleCount = 240;
 constexpr int fieldRowCount = 40;
 
-static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
-
-// The particles of the editor's spatial field, which follow the meter's band levels. The
-// audio thread scatters them afresh (after silence or a reset); the editor's timer animates
-// them while the editor paints them.
-struct SpatialField {
+// The particles of the editor's spatial field, which follow the band levels the meter
+// measured. All of it belongs to the editor's thread: it scatters them afresh when the meter
+// says its analysis started afresh (set-up, silence), and its timer animates them.
+struct ParticleField {
     std::array<FieldParticle, fieldParticleCount> particles{};
-    // Advanced by both threads and never reset, so each scatter gives a new arrangement; a
-    // lost update between the threads only changes which numbers are drawn.
-    Relaxed<std::uint32_t> seed = 123456789u;
+    // Never reset, so each scatter gives a new arrangement.
+    std::uint32_t seed = 123456789u;
 
     // 40 rows around the centre, with fresh sizes, brightness and velocities.
     void scatter();

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "relaxed.h"
+#include "dsp/relaxed.h"
 
-// One dot of the spatial-field display. The meter re-seeds particles on the audio thread
-// and moves them on the editor's thread while the editor paints them, so every field is a
-// relaxed shared value: a frame may show one particle half old, half new, and that is all.
+// One dot of the spatial-field display. The editor scatters, moves and paints the particles
+// on its own thread; the test build of the module places some from the test's thread, so
+// every field stays a relaxed shared value: a frame may show one particle half old, half new.
 struct FieldParticle {
     SharedFloat x = 0.0f;            // 0.05..0.95 once animated, 0.5 = centre
     SharedFloat y = 0.0f;            // 0.03..0.97; 0 = lowest analysis band, 1 = highest
