@@ -12,38 +12,43 @@
 
 #include "bench_audio.h"
 #include "editor/back_buffer.h"
-#include "editor/canvas_gdiplus.h"
+#include "canvas/canvas_gdiplus.h"
 #include "editor/console_painter.h"
-#include "editor/console_view_capture.h"
 #include "editor/editor_window.h"
-#include "plugin/editor_link.h"
+#include "plugin/editor_host.h"
 #include "plugin/widener_plugin.h"
 
 namespace {
 
 // An instance with the demo's preset and a second of noise behind it, so the meters,
-// particles and levels hold what a playing editor shows.
-std::unique_ptr<WidenerPlugin> playingInstance() {
-    auto plugin = std::make_unique<WidenerPlugin>();
-    plugin->loadProgram(1);
-    std::vector<float> outL(bench::blockFrames), outR(bench::blockFrames);
-    for (unsigned b = 0; b < 100; ++b) {
-        std::vector<float> inL = bench::noiseBlock(2 * b + 1), inR = bench::noiseBlock(2 * b + 2);
-        float* in[2] = {inL.data(), inR.data()};
-        float* out[2] = {outL.data(), outR.data()};
-        plugin->processBlock(in, out, bench::blockFrames);
-        plugin->engine.meter.animate();
+// particles and levels hold what a playing editor shows, with its editor host and a session
+// composed on a memory device context.
+struct PlayingConsole {
+    PlayingConsole()
+        : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {
+        plugin->loadProgram(1);
+        std::vector<float> outL(bench::blockFrames), outR(bench::blockFrames);
+        for (unsigned b = 0; b < 100; ++b) {
+            std::vector<float> inL = bench::noiseBlock(2 * b + 1), inR = bench::noiseBlock(2 * b + 2);
+            float* in[2] = {inL.data(), inR.data()};
+            float* out[2] = {outL.data(), outR.data()};
+            plugin->processBlock(in, out, bench::blockFrames);
+            host.animate();
+        }
+        host.state.meterLevelLeft = 0.5f;
+        host.state.meterLevelRight = 0.45f;
+        host.state.correlationDisplay = 0.4f;
     }
-    plugin->editor.meterLevelLeft = 0.5f;
-    plugin->editor.meterLevelRight = 0.45f;
-    plugin->editor.correlationDisplay = 0.4f;
-    return plugin;
-}
+    ~PlayingConsole() { releaseEditorResources(session); }
+    std::unique_ptr<WidenerPlugin> plugin;
+    EditorHost host;
+    EditorSession session;
+};
 
 void composeFrames(benchmark::State& state, int width, int height) {
-    std::unique_ptr<WidenerPlugin> plugin = playingInstance();
+    PlayingConsole console;
     HDC screen = CreateCompatibleDC(nullptr);
-    if (!composeFrame(*plugin, screen, width, height)) {
+    if (!composeFrame(console.session, screen, width, height)) {
         state.SkipWithError("no drawing layers");
         return;
     }
@@ -51,16 +56,15 @@ void composeFrames(benchmark::State& state, int width, int height) {
     for (auto _ : state) {
         // What the timer does before each animated frame; the meters and the correlation
         // readout move every frame as they do while audio plays.
-        plugin->engine.meter.animate();
+        console.host.animate();
         odd = !odd;
-        plugin->editor.meterLevelLeft = odd ? 0.5f : 0.55f;
-        plugin->editor.meterLevelRight = odd ? 0.45f : 0.4f;
-        plugin->editor.correlationDisplay = odd ? 0.4f : 0.3f;
-        composeFrame(*plugin, screen, width, height);
+        console.host.state.meterLevelLeft = odd ? 0.5f : 0.55f;
+        console.host.state.meterLevelRight = odd ? 0.45f : 0.4f;
+        console.host.state.correlationDisplay = odd ? 0.4f : 0.3f;
+        composeFrame(console.session, screen, width, height);
     }
     state.counters["ms_per_frame"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    releaseEditorResources(*plugin);
     DeleteDC(screen);
 }
 
@@ -68,7 +72,8 @@ void BM_FullFrame(benchmark::State& state) { composeFrames(state, 1080, 680); }
 void BM_CompactFrame(benchmark::State& state) { composeFrames(state, 864, 544); }
 
 void BM_StaticLayer(benchmark::State& state) {
-    auto plugin = std::make_unique<WidenerPlugin>();   // keeps GDI+ started, as an instance does
+    auto plugin = std::make_unique<WidenerPlugin>();
+    EditorHost host(*plugin);   // keeps GDI+ started, as an instance's editor host does
     HDC screen = CreateCompatibleDC(nullptr);
     BackBuffer layer;
     makeBackBuffer(layer, screen, 1080, 680);
@@ -151,13 +156,13 @@ private:
 // full-size layer: calls per frame and milliseconds per frame for each kind of operation.
 void BM_LiveLayerBreakdown(benchmark::State& state) {
     const int part = static_cast<int>(state.range(0));
-    std::unique_ptr<WidenerPlugin> plugin = playingInstance();
+    PlayingConsole console;
     HDC screen = CreateCompatibleDC(nullptr);
-    if (!composeFrame(*plugin, screen, 1080, 680)) {
+    if (!composeFrame(console.session, screen, 1080, 680)) {
         state.SkipWithError("no drawing layers");
         return;
     }
-    std::unique_ptr<Canvas> g = canvasOnDc(plugin->editor.compositionLayer.dc);
+    std::unique_ptr<Canvas> g = canvasOnDc(console.session.compositionLayer.dc);
     if (!g) {
         state.SkipWithError("no drawing layer");
         return;
@@ -165,11 +170,11 @@ void BM_LiveLayerBreakdown(benchmark::State& state) {
     g->setQuality(Quality::antiAlias);
     TimingCanvas timing(*g);
     for (auto _ : state) {
-        plugin->engine.meter.animate();
+        console.host.animate();
         if (part < 0) {
-            drawLiveLayer(timing, consoleViewOf(*plugin), plugin->editor.knobCache);
+            drawLiveLayer(timing, sessionView(console.session), console.session.knobCache);
         } else {
-            drawLivePart(timing, part, consoleViewOf(*plugin), plugin->editor.knobCache);
+            drawLivePart(timing, part, sessionView(console.session), console.session.knobCache);
         }
     }
     const double frames = static_cast<double>(state.iterations());
@@ -178,7 +183,6 @@ void BM_LiveLayerBreakdown(benchmark::State& state) {
         state.counters[std::string(TimingCanvas::names[k]) + "_ms"] = 1e3 * timing.seconds[k] / frames;
     }
     g.reset();
-    releaseEditorResources(*plugin);
     DeleteDC(screen);
 }
 

@@ -13,7 +13,7 @@
 #include "platform/denormal_mode.h"
 #include "platform/environment.h"
 #include "plugin/effect_descriptor.h"
-#include "plugin/host_shield.h"
+#include "shield/host_shield.h"
 #include "plugin/widener_plugin.h"
 #include "state/factory_presets.h"
 #include "vst2/vst2_abi.h"

@@ -2,30 +2,14 @@
 
 #include <cstdint>
 
+#include "editor/console_operations.h"
+
 // What the console's gestures do to the instance and to the window system: the plug-in's
 // operations (parameters, programs, slots, session vault, shield) and the window services a
 // gesture needs (capture, focus, repaint, the preset menu, the host's frame). The editor
 // window implements it over the instance and its window; the native tests over a record.
-class ConsoleActions {
+class ConsoleActions : public ConsoleOperations {
 public:
-    virtual ~ConsoleActions() = default;
-
-    // The instance.
-    virtual float parameter(std::int32_t index) const = 0;
-    virtual void setParameterAutomated(std::int32_t index, float v) = 0;
-    virtual bool setParameterFromDisplayValue(std::int32_t index, float x) = 0;
-    virtual void saveSessionVault() = 0;
-    virtual bool restoreSessionVault() = 0;
-    virtual std::int32_t currentProgram() const = 0;
-    // loadProgram, the host told every value, the session saved.
-    virtual void changeProgram(std::int32_t program) = 0;
-    virtual void copySlot() = 0;
-    virtual bool shieldTripped() const = 0;
-    virtual void resetShield() = 0;
-    virtual bool updateAvailable() const = 0;
-    // The engine's effective crossover frequencies in Hz.
-    virtual float lowCrossoverHz() const = 0;
-    virtual float highCrossoverHz() const = 0;
     // The header's compact button (the host is asked to resize).
     virtual void setCompact(bool on) = 0;
     // The FEEDBACK button, the update badge and the update banner.

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "editor/console_layout.h"
 #include "editor/palette.h"
 #include "editor/primitives.h"
-#include "editor/spatial_field.h"
+#include "editor/field_display.h"
 #include "editor/ui_text.h"
 #include "editor/update_badge.h"
 
@@ -17,23 +18,12 @@ constexpr TextFormat centred{TextAlign::centre, TextAlign::centre, false, false}
 constexpr TextFormat leftMiddle{TextAlign::start, TextAlign::centre, false, false};
 constexpr TextFormat rightMiddle{TextAlign::end, TextAlign::centre, false, false};
 
-struct BandRow {
-    const char16_t* name;
-    float y;
-    int band;        // engine band index; its parameters are param::bandParameter(band, ...)
-    int firstDrag;   // width; depth, spread, gravity follow
-    bool amber;
-};
-constexpr BandRow bandRows[] = {
-    {u"HIGH", 164.0f, 2, 0, false},
-    {u"MID", 290.0f, 1, 4, false},
-    {u"LOW", 416.0f, 0, 8, true},
-};
+using layout::BandRow;
 
 // Drag codes of the controls outside the band rows.
 constexpr int faderDrag = 14;
-constexpr int subFrequencyDrag = 15;
-constexpr int dryWetDrag = 16;
+
+float unitsOf(int v) { return static_cast<float>(v); }
 
 template <typename... Args>
 UiText format(const char* pattern, Args... args) {
@@ -48,26 +38,28 @@ void drawColumnLabel(Canvas& g, const char16_t* text, RectF r) {
 
 void drawTopBar(Canvas& g, const ConsoleView& view, const EditorState& editor) {
     struct Button {
-        float x, w;
+        layout::TopBarButton place;
         std::u16string_view text;
         bool lit, amber, hovered;
         float font;
     };
+    using layout::TopBarButton;
     const std::u16string preset = std::u16string(view.presetName) + u"  v";
     const Button buttons[] = {
-        {262, 54, view.bypass ? u"BYP" : u"ACTIVE", !view.bypass, false, false, 9.0f},
-        {322, 22, u"A", view.currentSlot == 0, true, false, 9.5f},
-        {346, 22, u"B", view.currentSlot == 1, true, false, 9.5f},
-        {374, 44, u"COPY", false, false, false, 8.5f},
-        {426, 22, u"<", false, false, false, 9.5f},
-        {452, 186, preset, false, false, false, 9.5f},
-        {642, 22, u">", false, false, false, 9.5f},
-        {672, 66, editor.linkWidths ? u"LINK: ON" : u"LINK", editor.linkWidths, true, false, 9.0f},
-        {744, 70, u"RECOVER", view.vaultAvailable, true, editor.recoverHover, 9.0f},
-        {820, 72, u"FEEDBACK", false, false, editor.feedbackHover, 9.0f},
+        {TopBarButton::bypass, view.bypass ? u"BYP" : u"ACTIVE", !view.bypass, false, false, 9.0f},
+        {TopBarButton::slotA, u"A", view.currentSlot == 0, true, false, 9.5f},
+        {TopBarButton::slotB, u"B", view.currentSlot == 1, true, false, 9.5f},
+        {TopBarButton::copy, u"COPY", false, false, false, 8.5f},
+        {TopBarButton::previous, u"<", false, false, false, 9.5f},
+        {TopBarButton::presetMenu, preset, false, false, false, 9.5f},
+        {TopBarButton::next, u">", false, false, false, 9.5f},
+        {TopBarButton::link, editor.linkWidths ? u"LINK: ON" : u"LINK", editor.linkWidths, true, false, 9.0f},
+        {TopBarButton::recover, u"RECOVER", view.vaultAvailable, true, editor.recoverHover, 9.0f},
+        {TopBarButton::feedback, u"FEEDBACK", false, false, editor.feedbackHover, 9.0f},
     };
     for (const Button& b : buttons) {
-        drawToggleButton(g, b.x, 12.0f, b.w, 26.0f, b.text, b.lit, b.amber, b.hovered, b.font, 4.5f);
+        const RectF r = layout::topBarArea(b.place).rect();
+        drawToggleButton(g, r.x, r.y, r.w, r.h, b.text, b.lit, b.amber, b.hovered, b.font, 4.5f);
     }
 }
 
@@ -75,7 +67,9 @@ void drawTopBar(Canvas& g, const ConsoleView& view, const EditorState& editor) {
 // right one (spread, gravity).
 void drawBandRow(Canvas& g, const BandRow& row, const ConsoleView& view, const EditorState& editor, bool left) {
     const BandView& band = view.bands[row.band];
-    const float y = row.y;
+    const float y = unitsOf(row.top);
+    // The row's drag codes: width first, then depth, spread and gravity.
+    const int firstDrag = 4 * static_cast<int>(&row - layout::bandRows);
     const ValueEntry& entry = editor.valueEntry;
     auto cell = [&](float x, int param, int drag, const UiText& text, bool twoSided) {
         ValueCell c;
@@ -86,32 +80,37 @@ void drawBandRow(Canvas& g, const BandRow& row, const ConsoleView& view, const E
         c.dragging = editor.dragTarget == drag;
         c.entryTarget = entry.target == param;
         c.parameter = param;
-        drawValueCell(g, x, y, 90.0f, 50.0f, c, entry);
+        drawValueCell(g, x, y, unitsOf(layout::valueCellWidth), unitsOf(layout::rowHeight), c, entry);
     };
-    auto parameter = [&](int offset) { return param::bandParameter(row.band, offset); };
+    // Column c of the row: its left edge, its parameter and its drag code.
+    auto column = [&](int c, const UiText& text, bool twoSided) {
+        const layout::ValueColumn& col = layout::valueColumns[c];
+        cell(unitsOf(col.left), param::bandParameter(row.band, col.offset), firstDrag + c, text, twoSided);
+    };
     if (!left) {
-        cell(720.0f, parameter(param::spread), row.firstDrag + 2,
-             format("%.1f", static_cast<double>(band.spread * 100.0f)), false);
+        column(2, format("%.1f", static_cast<double>(band.spread * 100.0f)), false);
         const float gravityPercent = band.gravity * 100.0f;
-        cell(820.0f, parameter(param::gravity), row.firstDrag + 3,
-             std::fabs(gravityPercent) < 0.5f ? UiText("0") : format("%+.0f", static_cast<double>(gravityPercent)),
-             true);
+        column(3, std::fabs(gravityPercent) < 0.5f ? UiText("0") : format("%+.0f", static_cast<double>(gravityPercent)),
+               true);
         return;
     }
 
+    const float soloX = unitsOf(layout::soloButton.x), muteX = unitsOf(layout::muteButton.x);
+    const float switchY = y + unitsOf(layout::soloButton.y);
+    const float face = layout::rowSwitchFace;
     const Brush soloFace = solidBrush(band.solo ? 0x2AE2BC7A : 0xFF0E131D);
     const Pen soloBorder = band.solo ? solidPen(0xDCE2BC7A, 1.25f) : solidPen(0xAF2A384E, 1.0f);
-    drawRoundedRect(g, 26.0f, y + 26.0f, 20.0f, 20.0f, 3.5f, &soloFace, &soloBorder);
-    g.drawText(u"S", uiFont(8.5f, band.solo), {28.0f, y + 26.0f, 18.0f, 20.0f},
+    drawRoundedRect(g, soloX, switchY, face, face, 3.5f, &soloFace, &soloBorder);
+    g.drawText(u"S", uiFont(8.5f, band.solo), {soloX + 2.0f, switchY, face - 2.0f, face},
                {TextAlign::centre, TextAlign::centre, true, true},
                solidBrush(band.solo ? palette::lightAmber : palette::labelGrey));
-    drawToggleButton(g, 52.0f, y + 26.0f, 20.0f, 20.0f, u"M", band.mute, false, false, 8.5f, 3.5f);
-    cell(82.0f, parameter(param::width), row.firstDrag, format("%.1f", static_cast<double>(band.width * 100.0f)), false);
-    cell(180.0f, parameter(param::depth), row.firstDrag + 1, format("%.1f", static_cast<double>(band.depth * 100.0f)),
-         false);
+    drawToggleButton(g, muteX, switchY, face, face, u"M", band.mute, false, false, 8.5f, 3.5f);
+    column(0, format("%.1f", static_cast<double>(band.width * 100.0f)), false);
+    column(1, format("%.1f", static_cast<double>(band.depth * 100.0f)), false);
     const bool phaseOn = band.phaseRecovery >= 0.5f;
-    drawToggleButton(g, 278.0f, y + 9.0f, 88.0f, 32.0f, phaseOn ? u"PHASE: ON" : u"PHASE: OFF", phaseOn, row.amber,
-                     false, 9.0f, 6.0f);
+    const RectF phase = layout::phaseButton.rect();
+    drawToggleButton(g, phase.x, y + phase.y, phase.w, phase.h, phaseOn ? u"PHASE: ON" : u"PHASE: OFF", phaseOn,
+                     row.amber, false, 9.0f, 6.0f);
 }
 
 void drawOutputMeters(Canvas& g, const EditorState& editor) {
@@ -134,7 +133,7 @@ bool masterActive(const EditorState& editor) {
 
 void drawFader(Canvas& g, const ConsoleView& view, const EditorState& editor) {
     const float v = std::clamp(view.paramValues[param::master], 0.0f, 1.0f);
-    const float y = 124.0f + 342.0f * (1.0f - v);
+    const float y = layout::faderTop + layout::faderLength * (1.0f - v);
     const bool active = masterActive(editor);
     const Brush capFace = solidBrush(0xFF182130);
     const Pen capBorder = solidPen(active ? 0xFFF6DAA2 : 0xFF6EC4E8, 1.4f);
@@ -145,21 +144,24 @@ void drawFader(Canvas& g, const ConsoleView& view, const EditorState& editor) {
 void drawOutputGain(Canvas& g, const ConsoleView& view, const EditorState& editor) {
     const bool active = masterActive(editor);
     const float db = std::fabs(view.masterDb) < 0.05f ? 0.0f : view.masterDb;
-    drawToggleButton(g, 932.0f, 486.0f, 114.0f, 26.0f, format("%+.1f dB", static_cast<double>(db)).view(), active,
-                     false, false, 10.0f, 5.0f);
+    const RectF r = layout::gainReadout.rect();
+    drawToggleButton(g, r.x, r.y, r.w, r.h, format("%+.1f dB", static_cast<double>(db)).view(), active, false, false,
+                     10.0f, 5.0f);
     if (editor.valueEntry.target == param::master) {
         drawEntryPopup(g, 989.0f, 486.0f, 16.0f, editor.valueEntry);
     }
 }
 
 // One of the section's two round knobs, with its typed-entry bubble when it takes the typing.
-void drawSectionKnob(Canvas& g, const ConsoleView& view, const EditorState& editor, KnobCache& knobCache, float cx,
-                     int param, int drag, std::u16string_view label, const UiText& valueText, bool amber) {
+void drawSectionKnob(Canvas& g, const ConsoleView& view, const EditorState& editor, KnobCache& knobCache,
+                     const layout::KnobPlace& place, std::u16string_view label, const UiText& valueText, bool amber) {
     const ValueEntry& entry = editor.valueEntry;
+    const int param = place.parameter;
+    const int drag = place.dragCode;
     Knob knob;
-    knob.cx = cx;
-    knob.cy = 626.0f;
-    knob.radius = 17.5f;
+    knob.cx = place.cx;
+    knob.cy = place.cy;
+    knob.radius = layout::knobRadius;
     knob.value = view.paramValues[param];
     knob.label = label;
     knob.valueText = valueText.view();
@@ -169,16 +171,17 @@ void drawSectionKnob(Canvas& g, const ConsoleView& view, const EditorState& edit
     knob.amber = amber;
     drawKnob(g, knobCache, knob);
     if (entry.target == param) {
-        drawEntryPopup(g, cx, 626.0f, 17.5f, entry);
+        drawEntryPopup(g, place.cx, place.cy, layout::knobRadius, entry);
     }
 }
 
 void drawSubBass(Canvas& g, const ConsoleView& view, const EditorState& editor, KnobCache& knobCache) {
-    drawToggleButton(g, 34.0f, 606.0f, 136.0f, 34.0f, view.subMonoEnabled ? u"SUB MONO: ON" : u"SUB MONO: OFF",
+    const RectF r = layout::subMonoButton.rect();
+    drawToggleButton(g, r.x, r.y, r.w, r.h, view.subMonoEnabled ? u"SUB MONO: ON" : u"SUB MONO: OFF",
                      view.subMonoEnabled, true, false, 9.5f, 5.5f);
-    drawSectionKnob(g, view, editor, knobCache, 228.0f, param::subFrequency, subFrequencyDrag, u"MONO FREQ",
+    drawSectionKnob(g, view, editor, knobCache, layout::knobs[0], u"MONO FREQ",
                     format("%.0f Hz", static_cast<double>(view.subMonoHz)), true);
-    drawSectionKnob(g, view, editor, knobCache, 322.0f, param::dryWet, dryWetDrag, u"DRY / WET",
+    drawSectionKnob(g, view, editor, knobCache, layout::knobs[1], u"DRY / WET",
                     format("%.0f%%", static_cast<double>(view.dryWet * 100.0f)), false);
 }
 
@@ -233,7 +236,8 @@ void drawShieldBanner(Canvas& g) {
     drawRoundedRect(g, 340.0f, 290.0f, 400.0f, 90.0f, 8.0f, &face, &border);
     g.drawText(u"HOST SHIELD TRIPPED \u2014 AUDIO AUTO-BYPASSED", uiFont(12.0f, true), {350.0f, 300.0f, 380.0f, 24.0f},
                centred, solidBrush(palette::lightAmber));
-    drawToggleButton(g, 470.0f, 336.0f, 140.0f, 30.0f, u"RESET ENGINE", true, true, false, 10.0f, 4.5f);
+    const RectF reset = layout::resetEngineButton.rect();
+    drawToggleButton(g, reset.x, reset.y, reset.w, reset.h, u"RESET ENGINE", true, true, false, 10.0f, 4.5f);
 }
 
 }  // namespace
@@ -252,8 +256,8 @@ void drawStaticLayer(Canvas& g) {
     drawColumnLabel(g, u"MONO SPREAD", {720.0f, 94.0f, 90.0f, 14.0f});
     drawColumnLabel(g, u"GRAVITY", {820.0f, 94.0f, 90.0f, 14.0f});
     drawColumnLabel(g, u"OUTPUT", {932.0f, 94.0f, 114.0f, 14.0f});
-    for (const BandRow& row : bandRows) {
-        g.drawText(row.name, uiFont(11.5f, true), {26.0f, row.y, 48.0f, 22.0f}, leftMiddle,
+    for (const BandRow& row : layout::bandRows) {
+        g.drawText(row.name, uiFont(11.5f, true), {26.0f, unitsOf(row.top), 48.0f, 22.0f}, leftMiddle,
                    solidBrush(palette::brightText));
     }
 
@@ -267,7 +271,7 @@ void drawStaticLayer(Canvas& g) {
         g.strokeRect({x, 124.0f, 8.0f, 342.0f}, wellBorder);
     }
     const Brush track = solidBrush(0xFF0A0F18);
-    drawRoundedRect(g, 981.5f, 124.0f, 5.0f, 342.0f, 2.5f, &track, &wellBorder);
+    drawRoundedRect(g, 981.5f, layout::faderTop, 5.0f, layout::faderLength, 2.5f, &track, &wellBorder);
 
     struct ScaleMark {
         float fraction;
@@ -275,7 +279,7 @@ void drawStaticLayer(Canvas& g) {
     };
     constexpr ScaleMark marks[] = {{1.0f, u"+12"}, {0.75f, u"+6"}, {0.5f, u"0 dB"}, {0.25f, u"-6"}, {0.0f, u"-12"}};
     for (const ScaleMark& m : marks) {
-        const float y = 124.0f + 342.0f * (1.0f - m.fraction);
+        const float y = layout::faderTop + layout::faderLength * (1.0f - m.fraction);
         g.strokeLine({1002.0f, y}, {1008.0f, y}, solidPen(0x5A607692, 1.0f));
         g.drawText(m.label, uiFont(8.0f), {1010.0f, y - 7.0f, 44.0f, 14.0f}, leftMiddle, solidBrush(palette::dimText));
     }
@@ -291,11 +295,11 @@ RectF livePartBounds(int part, const ConsoleView& view) {
         case livePart::highRowLeft:
         case livePart::midRowLeft:
         case livePart::lowRowLeft:
-            return {20.0f, bandRows[part - livePart::highRowLeft].y + rowTop, 352.0f, 86.0f};
+            return {20.0f, unitsOf(layout::bandRows[part - livePart::highRowLeft].top) + rowTop, 352.0f, 86.0f};
         case livePart::highRowRight:
         case livePart::midRowRight:
         case livePart::lowRowRight:
-            return {714.0f, bandRows[part - livePart::highRowRight].y + rowTop, 200.0f, 86.0f};
+            return {714.0f, unitsOf(layout::bandRows[part - livePart::highRowRight].top) + rowTop, 200.0f, 86.0f};
         case livePart::spatialField: return {404.0f, 114.0f, 272.0f, 420.0f};
         case livePart::outputMeters: return {933.0f, 122.0f, 22.0f, 346.0f};
         case livePart::fader: return {966.0f, 116.0f, 36.0f, 362.0f};
@@ -318,23 +322,26 @@ void drawLivePart(Canvas& g, int part, const ConsoleView& view, KnobCache& knobC
     switch (part) {
         case livePart::topBar:
             drawTopBar(g, view, editor);
-            paintUpdateBadge(g, {898.0f, 12.0f, 72.0f, 26.0f}, view.update, editor.badgeHover);
-            drawHeaderDot(g, 1016.0f, 0xFF34D399, view.bypass, editor.headerButtonHover == 0);
-            drawHeaderDot(g, 1036.0f, 0xFFF5B848, false, editor.headerButtonHover == 1);
-            drawHeaderDot(g, 1056.0f, 0xFFEF6262, false, editor.headerButtonHover == 2);
+            paintUpdateBadge(g, layout::topBarArea(layout::TopBarButton::updateBadge).rect(), view.update,
+                             editor.badgeHover);
+            drawHeaderDot(g, unitsOf(layout::headerDotCentres[0]), 0xFF34D399, view.bypass, editor.headerButtonHover == 0);
+            drawHeaderDot(g, unitsOf(layout::headerDotCentres[1]), 0xFFF5B848, false, editor.headerButtonHover == 1);
+            drawHeaderDot(g, unitsOf(layout::headerDotCentres[2]), 0xFFEF6262, false, editor.headerButtonHover == 2);
             break;
         case livePart::updateBanner:
-            if (view.update.state == UpdateState::UpdateAvailable) {
+            if (view.update.state == BadgeState::UpdateAvailable) {
                 paintUpdateBanner(g, view.update.latestVersion, editor.badgeHover);
             }
             break;
         case livePart::highRowLeft:
         case livePart::midRowLeft:
-        case livePart::lowRowLeft: drawBandRow(g, bandRows[part - livePart::highRowLeft], view, editor, true); break;
+        case livePart::lowRowLeft:
+            drawBandRow(g, layout::bandRows[part - livePart::highRowLeft], view, editor, true);
+            break;
         case livePart::highRowRight:
         case livePart::midRowRight:
         case livePart::lowRowRight:
-            drawBandRow(g, bandRows[part - livePart::highRowRight], view, editor, false);
+            drawBandRow(g, layout::bandRows[part - livePart::highRowRight], view, editor, false);
             break;
         case livePart::spatialField: drawSpatialFieldLive(g, view); break;
         case livePart::outputMeters: drawOutputMeters(g, editor); break;

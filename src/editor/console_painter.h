@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/canvas.h"
+#include "canvas/canvas.h"
 #include "editor/console_view.h"
 #include "editor/editor_state.h"
 

@@ -3,9 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "dsp/field_particle.h"
-#include "dsp/engine/spatial_meter.h"
 #include "editor/editor_state.h"
+#include "editor/particle_field.h"
 #include "editor/update_status.h"
 #include "state/parameter_table.h"
 

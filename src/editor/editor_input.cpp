@@ -1,15 +1,12 @@
 #include "editor/editor_input.h"
 
 #include "editor/console_actions.h"
-#include "editor/console_clicks.h"
 #include "editor/editor_timer.h"
 #include "editor/editor_window.h"
 #include "editor/pointer_gestures.h"
 #include "editor/preset_menu.h"
-#include "editor/update_status.h"
-#include "plugin/editor_link.h"
-#include "plugin/fault_injection.h"
-#include "plugin/widener_plugin.h"
+#include "state/parameter_table.h"
+#include "testing/fault_points.h"
 
 namespace {
 
@@ -20,37 +17,40 @@ constexpr LONG ownFrameSlack = 140;
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
 
-// The gestures' view of the instance and of the editor's window (null when a host key
-// arrives while the editor is closed).
+// The gestures' view of the instance (through the session's port) and of the editor's
+// window (null when a host key arrives while the editor is closed).
 class WindowActions final : public ConsoleActions {
 public:
-    WindowActions(HWND window, WidenerPlugin& plugin) : window_(window), plugin_(plugin) {}
+    WindowActions(HWND window, EditorSession& session) : window_(window), session_(session), port_(session.port) {}
 
     float parameter(std::int32_t index) const override {
-        return index >= 0 && index < parameterCount ? plugin_.paramValues[index].load() : 0.0f;
+        return index >= 0 && index < parameterCount ? port_.parameter(index) : 0.0f;
     }
-    void setParameterAutomated(std::int32_t index, float v) override { plugin_.setParameterAutomated(index, v); }
+    void setParameterAutomated(std::int32_t index, float v) override { port_.setParameterAutomated(index, v); }
     bool setParameterFromDisplayValue(std::int32_t index, float x) override {
-        return plugin_.setParameterFromDisplayValue(index, x);
+        return port_.setParameterFromDisplayValue(index, x);
     }
-    void saveSessionVault() override { plugin_.saveSessionVault(); }
-    bool restoreSessionVault() override { return plugin_.restoreSessionVault(); }
-    std::int32_t currentProgram() const override { return plugin_.currentProgram; }
-    void changeProgram(std::int32_t program) override { plugin_.changeProgramFromEditor(program); }
-    void copySlot() override { plugin_.copySlot(); }
-    bool shieldTripped() const override { return plugin_.shieldTripped != 0; }
-    void resetShield() override { plugin_.resetShield(); }
-    bool updateAvailable() const override { return updateStatusOf(plugin_).state == UpdateState::UpdateAvailable; }
-    float lowCrossoverHz() const override {
-        return plugin_.engine.controls.crossover.lowCrossoverHz;
+    void saveSessionVault() override { port_.saveSessionVault(); }
+    bool restoreSessionVault() override { return port_.restoreSessionVault(); }
+    std::int32_t currentProgram() const override { return port_.currentProgram(); }
+    void changeProgram(std::int32_t program) override { port_.changeProgram(program); }
+    void copySlot() override { port_.copySlot(); }
+    bool shieldTripped() const override { return port_.shieldTripped(); }
+    void resetShield() override { port_.resetShield(); }
+    bool updateAvailable() const override { return port_.updateAvailable(); }
+    float lowCrossoverHz() const override { return port_.lowCrossoverHz(); }
+    float highCrossoverHz() const override { return port_.highCrossoverHz(); }
+    void setCompact(bool on) override { ::setCompact(session_, on); }
+    void feedbackClicked() override { port_.feedbackClicked(window_, session_.compositionLayer); }
+    // The badge and the banner show what the check found.
+    void updateBadgeClicked() override {
+        port_.updateBadgeClicked(window_);
+        InvalidateRect(window_, nullptr, FALSE);
     }
-    float highCrossoverHz() const override {
-        return plugin_.engine.controls.crossover.highCrossoverHz;
+    void updateBannerClicked() override {
+        port_.updateBannerClicked(window_);
+        InvalidateRect(window_, nullptr, FALSE);
     }
-    void setCompact(bool on) override { ::setCompact(plugin_, on); }
-    void feedbackClicked() override { onFeedbackClicked(plugin_, window_); }
-    void updateBadgeClicked() override { onUpdateBadgeClicked(plugin_, window_); }
-    void updateBannerClicked() override { onUpdateBannerClicked(plugin_, window_); }
 
     bool shiftHeld() const override { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
     std::uint64_t nowMs() const override { return editorClockMs(); }
@@ -90,12 +90,13 @@ public:
         ShowWindow(parent != nullptr && IsWindow(parent) ? parent : window_, SW_HIDE);
     }
     std::int32_t choosePreset() override {
-        return window_ != nullptr ? choosePresetFromMenu(window_, plugin_.editor.scale, plugin_.currentProgram) : -1;
+        return window_ != nullptr ? choosePresetFromMenu(window_, session_.state.scale, port_.currentProgram()) : -1;
     }
 
 private:
     HWND window_;
-    WidenerPlugin& plugin_;
+    EditorSession& session_;
+    ConsolePort& port_;
 };
 
 DesignPoint pointerOf(LPARAM position, float scale) {
@@ -106,14 +107,14 @@ DesignPoint pointerOf(LPARAM position, float scale) {
 
 std::uint64_t editorClockMs() { return GetTickCount64() + clockShiftMs(); }
 
-LRESULT handleEditorInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, WidenerPlugin* plugin) {
-    if (plugin == nullptr) {
+LRESULT handleEditorInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, EditorSession* session) {
+    if (session == nullptr) {
         return message == WM_MOUSEWHEEL || message == WM_KEYDOWN || message == WM_CAPTURECHANGED
                    ? DefWindowProcW(window, message, wParam, lParam)
                    : 0;
     }
-    EditorState& editor = plugin->editor;
-    WindowActions actions(window, *plugin);
+    EditorState& editor = session->state;
+    WindowActions actions(window, *session);
     switch (message) {
         case WM_MOUSEMOVE: {
             const DesignPoint p = pointerOf(lParam, editor.scale);
@@ -160,14 +161,14 @@ LRESULT handleEditorInput(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey) {
+bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t vstKey) {
     // Only while the editor shows: keys typed into a host with the editor closed must not
     // set a value nobody sees. The target stays for when the editor opens again.
-    const HWND window = static_cast<HWND>(plugin.editorWindow.load());
+    const HWND window = static_cast<HWND>(session.window);
     if (window == nullptr || !IsWindow(window)) {
         return false;
     }
-    WindowActions actions(window, plugin);
-    const EntryResult result = handleHostKey(plugin.editor.valueEntry, character, vstKey, editorClockMs());
-    return finishEntryKey(plugin.editor, actions, result);
+    WindowActions actions(window, session);
+    const EntryResult result = handleHostKey(session.state.valueEntry, character, vstKey, editorClockMs());
+    return finishEntryKey(session.state, actions, result);
 }

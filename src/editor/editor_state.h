@@ -5,11 +5,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "editor/canvas.h"
+#include "canvas/canvas.h"
 
-// The editor's members of the instance. They live as long as the instance, so closing and
-// reopening the editor keeps them; only the host's window thread touches them. Plain data:
-// the window system's handles are kept as opaque pointers.
+// What the editor keeps of itself. EditorState lives as long as the instance (its editor
+// host holds it), so closing and reopening the editor keeps it; what one open editor holds
+// (window, layers, knob bodies) is its EditorSession. Only the host's window thread touches
+// either. Plain data: the window system's handles are kept as opaque pointers.
 
 // One off-screen layer: a memory device context holding a 32-bit top-down DIB section.
 struct BackBuffer {
@@ -52,13 +53,10 @@ struct EditorState {
     float linkedWidthStart[3] = {};
     bool linkWidths = false;
     std::int32_t headerButtonHover = -1;
-    BackBuffer compositionLayer;
-    BackBuffer staticLayer;
     bool wasAnimating = false;
     float meterLevelLeft = 0.0f;
     float meterLevelRight = 0.0f;
     bool badgeHover = false;
-    KnobCache knobCache;
     ValueEntry valueEntry;
     bool feedbackHover = false;
     bool recoverHover = false;
@@ -66,9 +64,4 @@ struct EditorState {
     float scale = 1.0f;
     float correlationDisplay = 1.0f;
     std::int32_t knobHover = -1;
-    LiveLayerMemo liveMemo;
-    // Whether timer 1 runs (between WM_CREATE and WM_DESTROY), and how many frames were
-    // composed: what a test build reads to see that a closed editor holds nothing.
-    bool timerRunning = false;
-    std::uint32_t paintCount = 0;
 };

@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "editor/back_buffer.h"
-#include "editor/canvas_gdiplus.h"
+#include "canvas/canvas_gdiplus.h"
 #include "editor/console_painter.h"
-#include "editor/console_view_capture.h"
 #include "editor/editor_input.h"
 #include "editor/editor_timer.h"
 #include "editor/live_redraw.h"
-#include "plugin/editor_link.h"
-#include "plugin/fault_injection.h"
-#include "plugin/host_shield.h"
-#include "plugin/widener_plugin.h"
+#include "shield/host_shield.h"
+#include "testing/fault_points.h"
 
 namespace {
 
@@ -67,17 +64,16 @@ void colourHostFrame(HWND parent) {
     FreeLibrary(dwm);
 }
 
-HWND windowOf(const WidenerPlugin& plugin) { return static_cast<HWND>(plugin.editorWindow.load()); }
+HWND windowOf(const EditorSession& session) { return static_cast<HWND>(session.window); }
 
 void repaint(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 
-void onTimer(HWND window, WidenerPlugin& plugin) {
-    SpatialMeter& meter = plugin.engine.meter;
-    const TickReadings readings{meter.peakLeft, meter.peakRight, meter.correlation, plugin.sleeping != 0,
-                                editorClockMs()};
-    switch (tickEditor(plugin.editor, readings)) {
+void onTimer(HWND window, EditorSession& session) {
+    const ConsolePort::Readings meter = session.port.readings();
+    const TickReadings readings{meter.peakLeft, meter.peakRight, meter.correlation, meter.sleeping, editorClockMs()};
+    switch (tickEditor(session.state, readings)) {
         case TickResult::moving:
-            meter.animate();
+            session.port.animate();
             repaint(window);
             break;
         case TickResult::finalFrame: repaint(window); break;
@@ -87,8 +83,7 @@ void onTimer(HWND window, WidenerPlugin& plugin) {
 
 // Brings the composition layer up to date: the static layer is put back under the live parts
 // whose drawing changed (and those they touch), and those are drawn again.
-void composeLiveParts(WidenerPlugin& plugin, float sx, float sy) {
-    EditorState& editor = plugin.editor;
+void composeLiveParts(EditorSession& editor, float sx, float sy) {
     BackBuffer& frame = editor.compositionLayer;
     const BackBuffer& still = editor.staticLayer;
     std::unique_ptr<Canvas> g = canvasOnDc(frame.dc);
@@ -99,7 +94,7 @@ void composeLiveParts(WidenerPlugin& plugin, float sx, float sy) {
     }
     g->scaleTransform(sx, sy);
     g->setQuality(Quality::antiAlias);
-    const ConsoleView view = consoleViewOf(plugin);
+    const ConsoleView view = sessionView(editor);
     const LiveRedraw plan = planLiveRedraw(*g, view, editor.knobCache, editor.liveMemo);
     if (plan.whole) {
         copyLayerPixels(still, frame, 0, 0, frame.width, frame.height);
@@ -112,33 +107,33 @@ void composeLiveParts(WidenerPlugin& plugin, float sx, float sy) {
         }
     }
     editor.liveMemo.valid = false;   // until every planned part is drawn
-    injectFault(FaultSite::editorPaint, &plugin);
+    injectFault(FaultSite::editorPaint);
     drawPlannedParts(*g, plan, view, editor.knobCache);
     editor.liveMemo = plan.next;
 }
 
+
+// The window's size in pixels for the editor's scale (864 x 544 in compact mode).
+int scaledSize(float scale, float designSize) { return static_cast<int>(scale * designSize + 0.5f); }
+
 }  // namespace
 
-void setCompact(WidenerPlugin& plugin, bool on) {
-    EditorState& editor = plugin.editor;
+void setCompact(EditorSession& session, bool on) {
+    EditorState& editor = session.state;
     editor.compact = on;
     editor.scale = on ? 0.8f : 1.0f;
-    const int width = static_cast<int>(editor.scale * designWidth + 0.5f);
-    const int height = static_cast<int>(editor.scale * designHeight + 0.5f);
-    plugin.editorRect.right = static_cast<std::int16_t>(width);
-    plugin.editorRect.bottom = static_cast<std::int16_t>(height);
-    if (HWND window = windowOf(plugin)) {
+    const int width = scaledSize(editor.scale, designWidth);
+    const int height = scaledSize(editor.scale, designHeight);
+    session.port.editorSizeChanged(width, height);
+    if (HWND window = windowOf(session)) {
         SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
     }
-    if (plugin.hostCallback != nullptr && plugin.effect != nullptr) {
-        plugin.hostCallback(plugin.effect, vst2::audioMasterSizeWindow, width, height, nullptr, 0.0f);
-    }
+    session.port.askHostToResize(width, height);
 }
 
-bool composeFrame(WidenerPlugin& plugin, HDC compatible, int width, int height) {
+bool composeFrame(EditorSession& editor, HDC compatible, int width, int height) {
     const float sx = static_cast<float>(width) / designWidth;
     const float sy = static_cast<float>(height) / designHeight;
-    EditorState& editor = plugin.editor;
 
     BackBuffer& still = editor.staticLayer;
     if (still.dc == nullptr || still.width != width || still.height != height) {
@@ -163,20 +158,20 @@ bool composeFrame(WidenerPlugin& plugin, HDC compatible, int width, int height) 
         editor.liveMemo.valid = false;
         return false;
     }
-    composeLiveParts(plugin, sx, sy);
+    composeLiveParts(editor, sx, sy);
     ++editor.paintCount;
     return true;
 }
 
-void paintEditor(HWND window, HDC target, const RECT& dirty, WidenerPlugin& plugin) {
+void paintEditor(HWND window, HDC target, const RECT& dirty, EditorSession& session) {
     RECT client{};
     GetClientRect(window, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    if (width < 1 || height < 1 || !composeFrame(plugin, target, width, height)) {
+    if (width < 1 || height < 1 || !composeFrame(session, target, width, height)) {
         return;
     }
-    const HDC frameDc = static_cast<HDC>(plugin.editor.compositionLayer.dc);
+    const HDC frameDc = static_cast<HDC>(session.compositionLayer.dc);
     const int x = std::max<int>(dirty.left, 0);
     const int y = std::max<int>(dirty.top, 0);
     const int w = std::min<int>(dirty.right, width) - x;
@@ -188,46 +183,47 @@ void paintEditor(HWND window, HDC target, const RECT& dirty, WidenerPlugin& plug
     BitBlt(target, x, y, w, h, frameDc, x, y, SRCCOPY);
 }
 
-LRESULT handleEditorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, WidenerPlugin* plugin) {
+LRESULT handleEditorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, EditorSession* session) {
     switch (message) {
         case WM_CREATE: {
             auto* created = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-            auto* instance = static_cast<WidenerPlugin*>(created->lpCreateParams);
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(instance));
+            auto* opened = static_cast<EditorSession*>(created->lpCreateParams);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(opened));
             SetTimer(window, meterTimer, meterTimerMs, nullptr);
-            if (instance != nullptr) {
-                instance->editor.timerRunning = true;
+            if (opened != nullptr) {
+                opened->timerRunning = true;
             }
             return 0;
         }
         case WM_DESTROY:
             KillTimer(window, meterTimer);
-            if (plugin != nullptr) {
-                plugin->editor.timerRunning = false;
-                releaseEditorResources(*plugin);
-                plugin->editorWindow.store(nullptr);
+            if (session != nullptr) {
+                session->timerRunning = false;
+                releaseEditorResources(*session);
+                session->window = nullptr;
+                session->port.windowChanged(nullptr);
             }
             return 0;
         case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
-            if (HDC dc = BeginPaint(window, &ps); dc != nullptr && plugin != nullptr) {
-                paintEditor(window, dc, ps.rcPaint, *plugin);
+            if (HDC dc = BeginPaint(window, &ps); dc != nullptr && session != nullptr) {
+                paintEditor(window, dc, ps.rcPaint, *session);
             }
             EndPaint(window, &ps);
             return 0;
         }
         case WM_PRINTCLIENT:
-            if (plugin != nullptr && wParam != 0) {
+            if (session != nullptr && wParam != 0) {
                 RECT client{};
                 GetClientRect(window, &client);
-                paintEditor(window, reinterpret_cast<HDC>(wParam), client, *plugin);
+                paintEditor(window, reinterpret_cast<HDC>(wParam), client, *session);
             }
             return 0;
         case WM_ERASEBKGND: return 1;   // every paint covers every pixel
         case WM_TIMER:
-            if (plugin != nullptr && wParam == meterTimer) {
-                onTimer(window, *plugin);
+            if (session != nullptr && wParam == meterTimer) {
+                onTimer(window, *session);
             }
             return 0;
         case WM_MOUSEMOVE:
@@ -236,63 +232,64 @@ LRESULT handleEditorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_LBUTTONDBLCLK:
         case WM_MOUSEWHEEL:
         case WM_KEYDOWN:
-        case WM_CAPTURECHANGED: return handleEditorInput(window, message, wParam, lParam, plugin);
+        case WM_CAPTURECHANGED: return handleEditorInput(window, message, wParam, lParam, session);
         default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
 LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* plugin = reinterpret_cast<WidenerPlugin*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* session = reinterpret_cast<EditorSession*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     LRESULT result = 0;
-    auto work = [&] { result = handleEditorMessage(window, message, wParam, lParam, plugin); };
+    auto work = [&] { result = handleEditorMessage(window, message, wParam, lParam, session); };
     if (!shielded(shieldComponent::editorWindow, work)) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return result;
 }
 
-std::intptr_t openEditor(WidenerPlugin& plugin, void* parentWindow) {
+bool openEditorWindow(EditorSession& session, void* parentWindow) {
     if (parentWindow == nullptr) {
-        return 0;
+        return false;
     }
     const HWND parent = static_cast<HWND>(parentWindow);
     registerEditorClass();
     const HWND window = CreateWindowExW(0, editorClassName, editorTitle,
                                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1080, 680,
-                                        parent, nullptr, moduleHandle(), &plugin);
-    plugin.editorWindow.store(window);
+                                        parent, nullptr, moduleHandle(), &session);
+    session.window = window;
+    session.port.windowChanged(window);
     if (window == nullptr) {
-        return 0;
+        return false;
     }
     colourHostFrame(parent);
     SetWindowRgn(window, CreateRoundRectRgn(0, 0, 1081, 681, 12, 12), TRUE);   // the system owns the region
-    if (plugin.editor.compact) {
+    if (session.state.compact) {
         // A reopened editor keeps its compact size, the size the host was last told.
-        SetWindowPos(window, nullptr, 0, 0, plugin.editorRect.right, plugin.editorRect.bottom,
-                     SWP_NOZORDER | SWP_NOMOVE);
+        SetWindowPos(window, nullptr, 0, 0, scaledSize(session.state.scale, designWidth),
+                     scaledSize(session.state.scale, designHeight), SWP_NOZORDER | SWP_NOMOVE);
     }
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    return 1;
+    return true;
 }
 
-void closeEditor(WidenerPlugin& plugin) {
-    if (HWND window = windowOf(plugin)) {
+void closeEditorWindow(EditorSession& session) {
+    if (HWND window = windowOf(session)) {
         DestroyWindow(window);
-        plugin.editorWindow.store(nullptr);
+        session.window = nullptr;
+        session.port.windowChanged(nullptr);
     }
 }
 
-void releaseEditorResources(WidenerPlugin& plugin) {
-    EditorState& editor = plugin.editor;
-    editor.knobCache.clear();
-    editor.liveMemo.valid = false;
-    freeBackBuffer(editor.compositionLayer);
-    freeBackBuffer(editor.staticLayer);
+void releaseEditorResources(EditorSession& session) {
+    session.knobCache.clear();
+    session.liveMemo.valid = false;
+    freeBackBuffer(session.compositionLayer);
+    freeBackBuffer(session.staticLayer);
 }
 
-void invalidateEditor(WidenerPlugin& plugin) {
-    if (HWND window = windowOf(plugin); window != nullptr && IsWindow(window)) {
-        repaint(window);
+void repaintEditorWindow(void* window) {
+    if (const HWND w = static_cast<HWND>(window); w != nullptr && IsWindow(w)) {
+        repaint(w);
     }
 }

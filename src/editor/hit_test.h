@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 
-// Where the console's controls and buttons sit, in design units; every range includes both
-// ends. The painter draws them at the same places (console_painter.cpp, spatial_field.cpp).
+#include "editor/console_layout.h"
+
+// What is under a point of the design space, read from the console's layout
+// (console_layout.h), which the painter draws from too; every range includes both ends.
 
 // A value control under the pointer: the parameter it edits and the drag code of its gesture
 // (0..11 the band cells, 14 the output fader and gain readout, 15 MONO FREQ, 16 DRY / WET;
@@ -21,11 +23,6 @@ constexpr std::int32_t lowCrossover = 13;
 constexpr std::int32_t fader = 14;
 }  // namespace dragCode
 
-// The top of each band row (HIGH, MID, LOW); a row is 50 units tall.
-inline constexpr int bandRowTop[3] = {164, 290, 416};
-// Engine band index of each row (HIGH, MID, LOW).
-inline constexpr int bandOfRow[3] = {2, 1, 0};
-
 std::optional<ControlHit> hitTestControl(int x, int y);
 
 // The round header buttons: 0 power, 1 compact, 2 hide, -1 none.
@@ -34,9 +31,8 @@ std::int32_t hitTestHeaderButton(int x, int y);
 // The value a double-click puts back (normalised).
 float controlDefault(std::int32_t parameter);
 
-// The top bar's buttons (y 12..38), in the order they sit.
-enum class TopBarButton : std::uint8_t { none, bypass, slotA, slotB, copy, previous, presetMenu, next, link, recover,
-                                         feedback, updateBadge };
+// The top bar's buttons.
+using layout::TopBarButton;
 TopBarButton hitTestTopBar(int x, int y);
 
 // The shield banner's RESET ENGINE button (only while the banner shows).

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "editor/console_painter.h"
-#include "editor/fingerprint_canvas.h"
+#include "canvas/fingerprint_canvas.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/canvas.h"
+#include "canvas/canvas.h"
 
 // The console's shared colours (ARGB).
 namespace palette {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "editor/hit_test.h"
-#include "editor/spatial_field.h"
+#include "editor/field_display.h"
 #include "state/factory_presets.h"
 #include "state/parameter_table.h"
 
@@ -15,15 +15,14 @@ constexpr float dragRate = 0.00625f;
 constexpr float fineDragRate = 0.002f;
 constexpr float wheelStep = 0.02f;
 constexpr float fineWheelStep = 0.002f;
-// The crossover lines keep this far apart, and each stays within its own range.
+// The crossover lines keep this far apart, and each stays within its parameter's range.
 constexpr float crossoverGapHz = 150.0f;
-// The output fader's track: y 124 is +12 dB, y 466 is -12 dB.
-constexpr float faderTop = 124.0f;
-constexpr float faderLength = 342.0f;
 // A press this close to a crossover line (in units) takes the line.
 constexpr float lineGrab = 16.0f;
 
-constexpr int widthParameters[3] = {18, 11, 4};   // HIGH, MID, LOW, as linkedWidthStart holds them
+// HIGH, MID, LOW, as linkedWidthStart holds them.
+constexpr int widthParameters[3] = {layout::rowWidthParameter(0), layout::rowWidthParameter(1),
+                                    layout::rowWidthParameter(2)};
 
 bool switchedOn(const ConsoleActions& actions, int index) { return actions.parameter(index) >= 0.5f; }
 
@@ -32,30 +31,31 @@ void toggle(ConsoleActions& actions, int index) { actions.setParameterAutomated(
 // The parameter a vertical drag code moves.
 int parameterOfDrag(int code) {
     if (code >= 0 && code < 12) {
-        static constexpr int offsets[4] = {param::width, param::depth, param::spread, param::gravity};
-        return param::bandParameter(bandOfRow[code / 4], offsets[code % 4]);
+        return param::bandParameter(layout::bandRows[code / 4].band, layout::valueColumns[code % 4].offset);
     }
-    return code == 15 ? param::subFrequency : param::dryWet;
+    return code == layout::knobs[0].dragCode ? layout::knobs[0].parameter : layout::knobs[1].parameter;
 }
 
 bool isWidthDrag(int code) { return code == 0 || code == 4 || code == 8; }
 
 void dragHighCrossover(ConsoleActions& actions, int y) {
     const float f = yToFrequency(static_cast<float>(y));
-    const float lower = std::max(actions.lowCrossoverHz() + crossoverGapHz, 500.0f);
-    const float h = f > 18000.0f ? 18000.0f : std::max(f, lower);
-    actions.setParameterAutomated(param::highCrossover, (h - 500.0f) / 17500.0f);
+    const float bottom = engineValue(param::highCrossover, 0.0f), top = engineValue(param::highCrossover, 1.0f);
+    const float lower = std::max(actions.lowCrossoverHz() + crossoverGapHz, bottom);
+    const float h = f > top ? top : std::max(f, lower);
+    actions.setParameterAutomated(param::highCrossover, normalisedFromEngine(param::highCrossover, h));
 }
 
 void dragLowCrossover(ConsoleActions& actions, int y) {
     const float f = yToFrequency(static_cast<float>(y));
-    const float upper = std::min(actions.highCrossoverHz() - crossoverGapHz, 4000.0f);
-    const float h = f > upper ? upper : (f < 40.0f ? 40.0f : f);
-    actions.setParameterAutomated(param::lowCrossover, (h - 40.0f) / 3960.0f);
+    const float bottom = engineValue(param::lowCrossover, 0.0f), top = engineValue(param::lowCrossover, 1.0f);
+    const float upper = std::min(actions.highCrossoverHz() - crossoverGapHz, top);
+    const float h = f > upper ? upper : (f < bottom ? bottom : f);
+    actions.setParameterAutomated(param::lowCrossover, normalisedFromEngine(param::lowCrossover, h));
 }
 
 void dragFader(ConsoleActions& actions, int y) {
-    const float t = (static_cast<float>(y) - faderTop) / faderLength;
+    const float t = (static_cast<float>(y) - layout::faderTop) / layout::faderLength;
     actions.setParameterAutomated(param::master, t > 1.0f ? 0.0f : 1.0f - std::max(t, 0.0f));
 }
 
@@ -84,21 +84,19 @@ void dragValue(const EditorState& editor, ConsoleActions& actions, int y) {
 }
 
 std::int32_t knobUnder(int x, int y) {
-    if (std::hypot(x - 228.0f, y - 626.0f) <= 29.5f) {
-        return param::subFrequency;
-    }
-    if (std::hypot(x - 322.0f, y - 626.0f) <= 29.5f) {
-        return param::dryWet;
+    for (const layout::KnobPlace& knob : layout::knobs) {
+        if (std::hypot(x - knob.cx, y - knob.cy) <= layout::knobGrab) {
+            return knob.parameter;
+        }
     }
     return -1;
 }
 
 void hover(EditorState& editor, ConsoleActions& actions, int x, int y) {
-    const bool inBar = y >= 12 && y <= 38;
     const std::int32_t header = hitTestHeaderButton(x, y);
-    const bool badge = inBar && x >= 898 && x <= 970;
-    const bool feedback = inBar && x >= 820 && x <= 892;
-    const bool recover = inBar && x >= 744 && x <= 814;
+    const bool badge = layout::topBarArea(TopBarButton::updateBadge).holds(x, y);
+    const bool feedback = layout::topBarArea(TopBarButton::feedback).holds(x, y);
+    const bool recover = layout::topBarArea(TopBarButton::recover).holds(x, y);
     const std::int32_t knob = knobUnder(x, y);
     if (header == editor.headerButtonHover && badge == editor.badgeHover && feedback == editor.feedbackHover &&
         recover == editor.recoverHover && knob == editor.knobHover) {

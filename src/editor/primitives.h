@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "editor/canvas.h"
+#include "canvas/canvas.h"
 #include "editor/editor_state.h"
 
 // The console's drawing primitives, in design units. Each makes what it draws with and

@@ -20,13 +20,13 @@ BadgeLook badgeLook(const UpdateStatus& status, bool hovered) {
     const Argb baseOutline = hovered ? 0xFF44C6F8 : 0xFF242E3E;
     const Argb baseText = hovered ? 0xFFECF0F5 : 0xFFC4D0E0;
     switch (status.state) {
-        case UpdateState::UpToDate:
+        case BadgeState::UpToDate:
             return {status.installedVersion.empty() ? "v3.1.0" : "v" + status.installedVersion,
                     hovered ? 0xFF101E1A : 0xFF0B1412, 0xFF2DB987, 1.0f, 0xFF2DB987, 0xFFB4E4CE};
-        case UpdateState::UpdateAvailable:
+        case BadgeState::UpdateAvailable:
             return {"UPDATE AVAIL", hovered ? 0xFF2A1E0E : 0xFF1C140A, 0xFFEAB308, 1.4f, 0xFFEAB308, 0xFFFAD660};
-        case UpdateState::Idle:
-        case UpdateState::CheckFailed: break;
+        case BadgeState::Idle:
+        case BadgeState::CheckFailed: break;
     }
     return {status.installedVersion.empty() ? "UPDATE" : "v" + status.installedVersion, baseFill, baseOutline, 1.0f,
             0xFF6EC3E4, baseText};

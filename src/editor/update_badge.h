@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "editor/canvas.h"
+#include "canvas/canvas.h"
 #include "editor/update_status.h"
 
 // The header's update badge and the strip that offers an update, painted from the update

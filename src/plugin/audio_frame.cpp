@@ -8,7 +8,7 @@
 #include "platform/denormal_mode.h"
 #include "plugin/effect_identity.h"
 #include "plugin/fault_injection.h"
-#include "plugin/host_shield.h"
+#include "shield/host_shield.h"
 #include "plugin/widener_plugin.h"
 
 namespace {
@@ -113,7 +113,7 @@ void processReplacingFrame(WidenerPlugin* plugin, float** inputs, float** output
 
 void WidenerPlugin::processBlock(float** inputs, float** outputs, std::int32_t sampleFrames) {
     const ScopedFlushDenormals flush;   // restored on every return below, and by the guard after a fault
-    injectFault(FaultSite::processBlock, this);
+    injectFault(FaultSite::processBlock, faultHostOf(this));
     if (shieldTripped != 0 || hostBypassed != 0) {
         passThrough(inputs, outputs, effectInputCount, effectOutputCount, sampleFrames);
         return;

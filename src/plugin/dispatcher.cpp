@@ -126,12 +126,14 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
                 plugin->changeSampleRate(pending);
             }
             return 0;
-        case vst2::effEditGetRect:
-            if (!effectHasEditor || ptr == nullptr) {
+        case vst2::effEditGetRect: {
+            vst2::ERect* rect = plugin->editorLink ? plugin->editorLink->editorRect() : nullptr;
+            if (!effectHasEditor || ptr == nullptr || rect == nullptr) {
                 return 0;
             }
-            *static_cast<vst2::ERect**>(ptr) = &plugin->editorRect;
+            *static_cast<vst2::ERect**>(ptr) = rect;
             return 1;
+        }
         case vst2::effEditOpen:
             if (!effectHasEditor || ptr == nullptr) {
                 return 0;

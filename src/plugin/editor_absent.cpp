@@ -1,11 +1,4 @@
-// The editor's side of the instance where the build has no editor (Linux): nothing opens,
-// nothing is drawn.
+// Where the build has no editor (Linux): no editor host, so nothing opens and nothing is drawn.
 #include "plugin/editor_link.h"
 
-std::uintptr_t startDrawing() { return 0; }
-void stopDrawing(std::uintptr_t) {}
-std::intptr_t openEditor(WidenerPlugin&, void*) { return 0; }
-void closeEditor(WidenerPlugin&) {}
-void releaseEditorResources(WidenerPlugin&) {}
-bool takeHostKey(WidenerPlugin&, std::int32_t, std::intptr_t) { return false; }
-void invalidateEditor(WidenerPlugin&) {}
+std::unique_ptr<EditorLink> makeEditorHost(WidenerPlugin&) { return nullptr; }

@@ -1,25 +1,38 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "vst2/vst2_abi.h"
 
 struct WidenerPlugin;
 
-// What the instance and its entry points ask of the editor. The Windows build has the editor
-// (src/editor); elsewhere these answer as for an effect without one (editor_absent.cpp).
+// What the instance core and its entry points ask of the instance's editor host: the window
+// the host opens and closes, the size it reads, the keys it forwards and the repaint after a
+// change. The Windows build has one (editor_host.h); elsewhere there is none
+// (editor_absent.cpp) and the instance answers as an effect without an editor.
+class EditorLink {
+public:
+    virtual ~EditorLink() = default;
 
-// The drawing library for one instance: started at construction, stopped at teardown with
-// the token (0 when it could not start).
-std::uintptr_t startDrawing();
-void stopDrawing(std::uintptr_t token);
+    // effEditOpen: the editor window as a child of the host's window; 1 when it exists, else 0.
+    virtual std::intptr_t open(void* parentWindow) = 0;
+    // effEditClose: destroys the window when open and frees what the open editor held.
+    virtual void close() = 0;
+    // effEditGetRect: the editor's size in the host's terms.
+    virtual vst2::ERect* editorRect() = 0;
+    // effEditKeyDown: a key the host forwards (its character and VST virtual key) for the
+    // editor's typed value entry while the editor is open; true when the entry took it.
+    virtual bool takeHostKey(std::int32_t character, std::intptr_t vstKey) = 0;
+    // Asks an open editor to repaint its whole window (no erase). Any thread.
+    virtual void invalidate() = 0;
+};
 
-// effEditOpen: the editor window as a child of the host's window; 1 when it exists, else 0.
+// The editor host of an instance, made by the entry point; null where the build has none.
+std::unique_ptr<EditorLink> makeEditorHost(WidenerPlugin& plugin);
+
+// The core's calls, each answered as without an editor when the instance has no host.
 std::intptr_t openEditor(WidenerPlugin& plugin, void* parentWindow);
-// effEditClose and teardown: destroys the window when open.
 void closeEditor(WidenerPlugin& plugin);
-// Frees the knob bodies and both drawing layers; safe to call twice.
-void releaseEditorResources(WidenerPlugin& plugin);
-// effEditKeyDown: a key the host forwards (its character and VST virtual key) for the
-// editor's typed value entry while the editor is open; true when the entry took it.
 bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey);
-// Asks an open editor to repaint its whole window (no erase). Any thread.
 void invalidateEditor(WidenerPlugin& plugin);

@@ -3,15 +3,18 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "plugin/audio_frame.h"
 #include "plugin/dispatcher.h"
 #include "plugin/editor_link.h"
 #include "plugin/effect_identity.h"
 #include "plugin/fault_injection.h"
-#include "plugin/host_shield.h"
+#include "shield/host_shield.h"
 #include "plugin/widener_plugin.h"
 #include "state/parameter_table.h"
+
+static_assert(std::string_view(shieldPluginName) == effectName, "the shield log names the effect");
 
 WidenerPlugin* instanceOf(vst2::AEffect* effect) {
     return effect != nullptr ? static_cast<WidenerPlugin*>(effect->object) : nullptr;
@@ -27,7 +30,7 @@ std::intptr_t dispatcherEntry(vst2::AEffect* effect, std::int32_t opcode, std::i
                               void* ptr, float opt) {
     std::intptr_t result = 0;
     auto work = [&] {
-        injectFault(FaultSite::dispatcher, instanceOf(effect));
+        injectFault(FaultSite::dispatcher, faultHostOf(instanceOf(effect)));
         result = dispatch(effect, instanceOf(effect), opcode, index, value, ptr, opt);
     };
     return shielded(shieldComponent::dispatcher, work) ? result : 0;
@@ -39,7 +42,7 @@ void setParameterEntry(vst2::AEffect* effect, std::int32_t index, float value) {
         if (plugin == nullptr || static_cast<std::uint32_t>(index) >= parameterCount) {
             return;
         }
-        injectFault(FaultSite::setParameter, plugin);
+        injectFault(FaultSite::setParameter, faultHostOf(plugin));
         plugin->setParameterFromHost(index, value);
         invalidateEditor(*plugin);
     };
@@ -53,7 +56,7 @@ float getParameterEntry(vst2::AEffect* effect, std::int32_t index) {
         if (plugin == nullptr || static_cast<std::uint32_t>(index) >= parameterCount) {
             return;
         }
-        injectFault(FaultSite::getParameter, plugin);
+        injectFault(FaultSite::getParameter, faultHostOf(plugin));
         result = plugin->paramValues[index];
     };
     return shielded(shieldComponent::getParameter, work) ? result : 0.0f;
@@ -115,5 +118,6 @@ vst2::AEffect* createEffect(vst2::HostCallback hostCallback) {
     effect->processDoubleReplacing = nullptr;
 
     plugin->effect = effect;
+    plugin->editorLink = makeEditorHost(*plugin);
     return effect;
 }

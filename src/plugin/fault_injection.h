@@ -1,27 +1,15 @@
 #pragma once
 
-#include <cstdint>
+#include "plugin/widener_plugin.h"
+#include "testing/fault_points.h"
 
-// Faults raised on purpose inside the guarded entry points, so tests can check the host
-// shield with real faults. Compiled only into the test build of the module
-// (VZ_FAULT_INJECTION); in the shipped module every hook is empty and leaves no symbol.
+// The instance's side of the test module (VZ_FAULT_INJECTION): the host a fault point may
+// call, what the test module tells a test about an instance's editor, and the update request
+// it adjusts. In the shipped module every hook is empty and leaves no symbol.
 
-struct WidenerPlugin;
-namespace VeloraUpdateShield {
-struct UpdateFlow;
+inline FaultHost faultHostOf(const WidenerPlugin* plugin) {
+    return plugin != nullptr ? FaultHost{plugin->hostCallback, plugin->effect} : FaultHost{};
 }
-
-enum class FaultSite : int { dispatcher, setParameter, getParameter, processBlock, editorPaint, count };
-
-enum class FaultKind : int {
-    none,
-    accessViolation,       // a write through a null pointer
-    integerDivideByZero,
-    cppException,          // a C++ exception nobody inside catches
-    stackOverflow,         // unbounded recursion
-    unknownCode,           // a system exception code the log does not name (0xC0000409)
-    hostHandledException,  // the host callback throws and catches its own exception
-};
 
 // What the test module tells a test about an instance's editor (vzFaultInjectionEditorProbe),
 // and the editor values a test may set (vzFaultInjectionSetEditorValue).
@@ -46,21 +34,13 @@ struct EditorProbe {
 };
 enum class EditorValue : int { linkWidths, correlationDisplay, meterLevelLeft, meterLevelRight, dragTarget };
 
+namespace VeloraUpdateShield {
+struct UpdateFlow;
+}
 #ifdef VZ_FAULT_INJECTION
-// Raises the fault armed for the site, once.
-void injectFault(FaultSite site, WidenerPlugin* plugin);
-// The log writer's hooks: a fault reached the writer; the writer holds its flag.
-void noteShieldFault();
-void whileShieldLogHeld();
-// How far a test has moved the editor's clock on (ms).
-std::uint64_t clockShiftMs();
 // The update request of the test module: the updater publisher a test names, and web pages
 // recorded for the test instead of opened in a browser.
 void adjustUpdateFlow(VeloraUpdateShield::UpdateFlow& flow);
 #else
-inline void injectFault(FaultSite, WidenerPlugin*) {}
-inline void noteShieldFault() {}
-inline void whileShieldLogHeld() {}
-inline std::uint64_t clockShiftMs() { return 0; }
 inline void adjustUpdateFlow(VeloraUpdateShield::UpdateFlow&) {}
 #endif

@@ -1,6 +1,5 @@
 #include "plugin/widener_plugin.h"
 
-#include "plugin/editor_link.h"
 #include "plugin/effect_identity.h"
 #include "state/session_vault.h"
 
@@ -10,29 +9,41 @@ WidenerPlugin::WidenerPlugin() {
     pluginName = effectName;
     pluginVersion = effectVersionText;
     // Forming the path also creates the vault's folders.
-    drawingToken = startDrawing();
-    updateClient.identify();
     vaultAvailable = sessionVaultFileAvailable(sessionVaultPath(pluginName)) ? 1 : 0;
     engine.prepare(44100.0f);
     slots.start();
     engine.applySettings(slots.slotA.load());
-    editorRect = {0, 0, 680, 1080};
     refreshParameterValues();
     engine.snapSmoothing();
 }
 
 void WidenerPlugin::teardown() {
-    // In the order the instance gives up its parts (editor window and layers, identity
-    // strings, update client, chunk text); the delete that follows frees the rest. The
-    // drawing library goes last, after everything drawn with it.
-    closeEditor(*this);
-    releaseEditorResources(*this);
-    editor.valueEntry.text.clear();
-    editor.knobCache.clear();
+    // In the order the instance gives up its parts (the editor host with its window, layers
+    // and drawing library, then the identity strings and the chunk text); the delete that
+    // follows frees the rest.
+    editorLink.reset();
     pluginName.clear();
     pluginVersion.clear();
     chunkText.clear();
     chunkText.shrink_to_fit();
-    stopDrawing(drawingToken);
-    drawingToken = 0;
+}
+
+std::intptr_t openEditor(WidenerPlugin& plugin, void* parentWindow) {
+    return plugin.editorLink ? plugin.editorLink->open(parentWindow) : 0;
+}
+
+void closeEditor(WidenerPlugin& plugin) {
+    if (plugin.editorLink) {
+        plugin.editorLink->close();
+    }
+}
+
+bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey) {
+    return plugin.editorLink && plugin.editorLink->takeHostKey(character, vstKey);
+}
+
+void invalidateEditor(WidenerPlugin& plugin) {
+    if (plugin.editorLink) {
+        plugin.editorLink->invalidate();
+    }
 }

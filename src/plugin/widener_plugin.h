@@ -2,19 +2,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dsp/engine/spatial_engine.h"
-#include "editor/editor_state.h"
+#include "plugin/editor_link.h"
 #include "state/ab_slots.h"
 #include "state/parameter_table.h"
-#include "update/update_client.h"
 #include "vst2/vst2_abi.h"
 
-// One loaded effect: everything a host instance has. Created by the entry point, deleted by
-// effClose; always on the heap (the engine's bands carry their delay lines). The editor's
-// state and drawing layers live here too (the window itself only in the Windows build), and
-// so does the update client the badge, the banner and the panel read.
+// One loaded effect's instance core: the engine, the parameters, the slots and programs, the
+// state text, the audio frame and its sleep, the host link. Created by the entry point,
+// deleted by effClose; always on the heap (the engine's bands carry their delay lines). Its
+// editor (window, editor state, drawing, the update client) is the editor host the entry
+// point gives it, which the core sees only as an EditorLink.
 //
 // Threads: the dispatcher runs on the host's user-interface thread, processReplacing on its
 // audio thread, setParameter and getParameter on any thread. Every value the audio thread
@@ -26,13 +27,6 @@ struct WidenerPlugin {
     AbSlots slots;
     // The normalised values the host reads back.
     SharedFloat paramValues[parameterCount];
-    // The editor's window (null while closed; read by setParameter on any thread), its size
-    // in the host's terms and its state, which outlives the window.
-    std::atomic<void*> editorWindow{nullptr};
-    vst2::ERect editorRect{0, 0, 680, 1080};
-    EditorState editor;
-    // The drawing library's token for this instance.
-    std::uintptr_t drawingToken = 0;
     // The factory program loaded last.
     SharedInt currentProgram = 0;
     // The silence sleep. silentBlocks belongs to the audio thread (and to the rebuilds that
@@ -44,8 +38,6 @@ struct WidenerPlugin {
     // Identity strings (the diagnostics report uses them too).
     std::string pluginName;
     std::string pluginVersion;
-    // The update client the editor's badge, banner and panel read.
-    VeloraUpdateShield::VeloraUpdateClient updateClient;
     // The host link.
     vst2::HostCallback hostCallback = nullptr;
     vst2::AEffect* effect = nullptr;
@@ -60,6 +52,9 @@ struct WidenerPlugin {
     std::atomic<std::int32_t> busyCount{0};
     std::atomic<bool> reconfiguring{false};
     std::atomic<float> pendingSampleRate{0.0f};
+    // The editor host (null where the build has no editor, and in an instance made without
+    // the entry point).
+    std::unique_ptr<EditorLink> editorLink;
 
     WidenerPlugin();
     ~WidenerPlugin() { teardown(); }   // effClose has usually torn down already; twice is harmless
@@ -102,6 +97,6 @@ struct WidenerPlugin {
     // (engine, sleep state, log) is reset.
     void resetShield();
 
-    // Teardown before delete (effClose): the editor window and its resources first.
+    // Teardown before delete (effClose): the editor host (window, layers, drawing) first.
     void teardown();
 };

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "update/ascii_text.h"
+#include "platform/ascii_text.h"
 #include "update/update_texts.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "update/update_system.h"
+#include "platform/system_paths.h"
 #include "update/update_texts.h"
 #include "state/suite_files.h"
 

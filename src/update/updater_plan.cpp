@@ -1,6 +1,6 @@
 #include "update/updater_plan.h"
 
-#include "update/ascii_text.h"
+#include "platform/ascii_text.h"
 #include "update/update_texts.h"
 
 std::string pluginFolderOf(std::string_view installedPluginPath) {

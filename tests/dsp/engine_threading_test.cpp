@@ -77,10 +77,8 @@ TEST(EngineThreading, AudioRunsWhileTargetsSnapshotsAndMeterMove) {
     std::thread editor([&] {
         while (!stop.load()) {
             engine->meter.animate();
-            float seen = engine->meter.correlation + engine->meter.peakLeft + engine->meter.peakRight;
-            for (const FieldParticle& p : engine->meter.particles) {
-                seen += p.x + p.y;
-            }
+            const float seen = engine->meter.correlation + engine->meter.peakLeft + engine->meter.peakRight +
+                               static_cast<float>(engine->meter.freshStarts.load() & 1u);
             EXPECT_TRUE(std::isfinite(seen));
             std::this_thread::yield();
         }

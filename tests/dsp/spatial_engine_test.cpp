@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "dsp/engine/spatial_engine.h"
@@ -237,10 +238,10 @@ TEST(SpatialEngine, ResetLeavesTheMeterAlone) {
         engine->processSample(0.5f, -0.5f, l, r);
     }
     const float correlation = engine->meter.correlation;
-    const float x0 = engine->meter.particles[7].x;
+    const std::uint32_t starts = engine->meter.freshStarts;
     engine->reset();
     EXPECT_EQ(engine->meter.correlation.load(), correlation);
-    EXPECT_EQ(engine->meter.particles[7].x.load(), x0);
+    EXPECT_EQ(engine->meter.freshStarts.load(), starts) << "the editor's particles are not scattered again";
     EXPECT_LT(correlation, 0.0f);
 }
 

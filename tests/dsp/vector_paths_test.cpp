@@ -197,23 +197,13 @@ std::string firstDifference(const SpatialEngine& a, const ReferenceEngine& b) {
         return "correlation";
     if (!sameBits(ma.peakLeft, mb.peakLeft) || !sameBits(ma.peakRight, mb.peakRight))
         return "peaks";
-    if (ma.seed.load() != mb.seed.load())
-        return "seed";
+    if (ma.freshStarts.load() != mb.freshStarts.load())
+        return "fresh starts";
     for (int k = 0; k < meterBandCount; ++k) {
         if (!sameBits(ma.inputLevel[k], mb.inputLevel[k]))
             return "inputLevel " + std::to_string(k);
         if (!sameBits(ma.outputLevel[k], mb.outputLevel[k]))
             return "outputLevel " + std::to_string(k);
-    }
-    for (int p = 0; p < fieldParticleCount; ++p) {
-        const FieldParticle& pa = ma.particles[p];
-        const FieldParticle& pb = mb.particles[p];
-        if (!sameBits(pa.x, pb.x) || !sameBits(pa.y, pb.y) || !sameBits(pa.vx, pb.vx) ||
-            !sameBits(pa.vy, pb.vy) || !sameBits(pa.size, pb.size) ||
-            !sameBits(pa.brightness, pb.brightness) ||
-            pa.followsOutput.load() != pb.followsOutput.load()) {
-            return "particle " + std::to_string(p);
-        }
     }
     for (int k = 0; k < 3; ++k) {
         const BandControls& ba = a.controls.bands[k];

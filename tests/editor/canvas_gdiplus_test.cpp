@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "editor/back_buffer.h"
-#include "editor/canvas_gdiplus.h"
-#include "plugin/editor_link.h"
+#include "canvas/canvas_gdiplus.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/console_painter.h"
-#include "editor/spatial_field.h"
+#include "editor/field_display.h"
 
 namespace {
 

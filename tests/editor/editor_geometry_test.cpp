@@ -6,7 +6,7 @@
 
 #include "editor/editor_timer.h"
 #include "editor/primitives.h"
-#include "editor/spatial_field.h"
+#include "editor/field_display.h"
 
 namespace {
 

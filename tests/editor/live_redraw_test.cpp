@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/editor_window.h"
-#include "plugin/editor_link.h"
+#include "plugin/editor_host.h"
 #include "plugin/widener_plugin.h"
 
 namespace {
@@ -32,9 +32,18 @@ std::vector<std::uint32_t> pixelsOf(const BackBuffer& layer) {
     return pixels;
 }
 
+// An instance with its editor host and an open session (no window: the layers are composed
+// on a memory device context).
+struct Console {
+    Console() : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {}
+    std::unique_ptr<WidenerPlugin> plugin;
+    EditorHost host;
+    EditorSession session;
+};
+
 struct Step {
     const char* name;
-    std::function<void(WidenerPlugin&)> change;
+    std::function<void(Console&)> change;
 };
 
 // Parameter indexes as the host numbers them.
@@ -42,43 +51,43 @@ constexpr int subMono = 3, highWidth = 18, master = 26, bypass = 27;
 
 const std::vector<Step>& steps() {
     static const std::vector<Step> all = {
-        {"nothing changes", [](WidenerPlugin&) {}},
+        {"nothing changes", [](Console&) {}},
         {"particles and meters move",
-         [](WidenerPlugin& p) {
-             p.engine.meter.animate();
-             p.editor.meterLevelLeft = 0.7f;
-             p.editor.correlationDisplay = -0.3f;
+         [](Console& c) {
+             c.host.animate();
+             c.host.state.meterLevelLeft = 0.7f;
+             c.host.state.correlationDisplay = -0.3f;
          }},
         {"a header dot and a knob hovered",
-         [](WidenerPlugin& p) {
-             p.editor.headerButtonHover = 1;
-             p.editor.knobHover = 25;
+         [](Console& c) {
+             c.host.state.headerButtonHover = 1;
+             c.host.state.knobHover = 25;
          }},
         {"width changed and bypassed",
-         [](WidenerPlugin& p) {
-             p.setParameterFromHost(highWidth, 0.9f);
-             p.setParameterFromHost(bypass, 1.0f);
+         [](Console& c) {
+             c.plugin->setParameterFromHost(highWidth, 0.9f);
+             c.plugin->setParameterFromHost(bypass, 1.0f);
          }},
         {"typing into the high width",
-         [](WidenerPlugin& p) {
-             p.editor.valueEntry.target = highWidth;
-             p.editor.valueEntry.text = u"42";
+         [](Console& c) {
+             c.host.state.valueEntry.target = highWidth;
+             c.host.state.valueEntry.text = u"42";
          }},
         {"typing into the gain over the meters",
-         [](WidenerPlugin& p) {
-             p.editor.valueEntry.target = master;
-             p.editor.valueEntry.text = u"-3";
-             p.editor.meterLevelRight = 0.9f;
+         [](Console& c) {
+             c.host.state.valueEntry.target = master;
+             c.host.state.valueEntry.text = u"-3";
+             c.host.state.meterLevelRight = 0.9f;
          }},
-        {"typing ends", [](WidenerPlugin& p) { p.editor.valueEntry = ValueEntry{}; }},
+        {"typing ends", [](Console& c) { c.host.state.valueEntry = ValueEntry{}; }},
         {"a crossover dragged, sub mono on",
-         [](WidenerPlugin& p) {
-             p.editor.dragTarget = 12;
-             p.setParameterFromHost(subMono, 1.0f);
+         [](Console& c) {
+             c.host.state.dragTarget = 12;
+             c.plugin->setParameterFromHost(subMono, 1.0f);
          }},
-        {"shield tripped", [](WidenerPlugin& p) { p.shieldTripped = 1; }},
-        {"particles move under the banner", [](WidenerPlugin& p) { p.engine.meter.animate(); }},
-        {"shield reset", [](WidenerPlugin& p) { p.shieldTripped = 0; }},
+        {"shield tripped", [](Console& c) { c.plugin->shieldTripped = 1; }},
+        {"particles move under the banner", [](Console& c) { c.host.animate(); }},
+        {"shield reset", [](Console& c) { c.plugin->shieldTripped = 0; }},
     };
     return all;
 }
@@ -87,28 +96,29 @@ TEST(LiveRedraw, PartsRedrawnEqualTheWholeLiveLayer) {
     for (const bool compact : {false, true}) {
         SCOPED_TRACE(compact ? "compact" : "full size");
         const int width = compact ? 864 : 1080, height = compact ? 544 : 680;
-        auto plugin = std::make_unique<WidenerPlugin>();
-        plugin->loadProgram(1);
+        Console console;
+        EditorSession& session = console.session;
+        console.plugin->loadProgram(1);
         for (int i = 0; i < 20; ++i) {
-            plugin->engine.meter.animate();
+            console.host.animate();
         }
         HDC screen = CreateCompatibleDC(nullptr);
-        ASSERT_TRUE(composeFrame(*plugin, screen, width, height));
+        ASSERT_TRUE(composeFrame(session, screen, width, height));
         for (const Step& step : steps()) {
             SCOPED_TRACE(step.name);
-            step.change(*plugin);
-            ASSERT_TRUE(composeFrame(*plugin, screen, width, height));
-            const std::vector<std::uint32_t> inParts = pixelsOf(plugin->editor.compositionLayer);
-            plugin->editor.liveMemo.valid = false;
-            ASSERT_TRUE(composeFrame(*plugin, screen, width, height));
-            const std::vector<std::uint32_t> whole = pixelsOf(plugin->editor.compositionLayer);
+            step.change(console);
+            ASSERT_TRUE(composeFrame(session, screen, width, height));
+            const std::vector<std::uint32_t> inParts = pixelsOf(session.compositionLayer);
+            session.liveMemo.valid = false;
+            ASSERT_TRUE(composeFrame(session, screen, width, height));
+            const std::vector<std::uint32_t> whole = pixelsOf(session.compositionLayer);
             int differ = 0;
             for (std::size_t i = 0; i < whole.size(); ++i) {
                 differ += inParts[i] != whole[i] ? 1 : 0;
             }
             EXPECT_EQ(differ, 0) << "pixels that differ from the frame drawn whole";
         }
-        releaseEditorResources(*plugin);
+        releaseEditorResources(session);
         DeleteDC(screen);
     }
 }

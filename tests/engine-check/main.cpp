@@ -38,8 +38,8 @@ void automate(SpatialEngine& e, int block, std::vector<float>& readings) {
     if (block % 4 == 0) {
         e.meter.animate();
     }
-    const FieldParticle& p = e.meter.particles[static_cast<size_t>(block % 240)];
-    readings.insert(readings.end(), {e.meter.correlation, e.meter.peakLeft, e.meter.peakRight, p.x, p.y,
+    readings.insert(readings.end(), {e.meter.correlation, e.meter.peakLeft, e.meter.peakRight,
+                                     static_cast<float>(e.meter.freshStarts.load()),
                                      e.meter.inputLevel[static_cast<size_t>(block % 32)],
                                      e.meter.outputLevel[static_cast<size_t>(block % 32)]});
 }

@@ -13,7 +13,7 @@
 #endif
 
 #include "platform/file_io.h"
-#include "plugin/host_shield.h"
+#include "shield/host_shield.h"
 #include "profile_folder.h"
 
 namespace {

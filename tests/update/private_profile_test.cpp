@@ -6,8 +6,8 @@
 #include <string>
 
 #include "profile_folder.h"
-#include "update/private_profile.h"
-#include "update/update_system.h"
+#include "platform/private_profile.h"
+#include "platform/system_paths.h"
 #include "update_test_files.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "profile_folder.h"
 #include "update/suite_settings.h"
-#include "update/update_system.h"
+#include "platform/system_paths.h"
 #include "update_test_files.h"
 
 namespace {

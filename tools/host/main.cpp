@@ -32,7 +32,7 @@
 #include "platform/environment.h"
 #include "platform/plugin_module.h"
 #include "vst2/vst2_abi.h"
-#include "render/audio_file.h"
+#include "common/audio_file.h"
 #include "window_capture.h"
 
 namespace {

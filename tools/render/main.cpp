@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/built_in_material.h"
-#include "render/audio_file.h"
+#include "common/audio_file.h"
 #include "render/hosted_plugin.h"
 #include "render/parameter_value.h"
 #include "platform/plugin_module.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "render/audio_file.h"
+#include "common/audio_file.h"
 #include "render/stop_cleanup.h"
 #include "render/tool_files.h"
 

@@ -12,7 +12,7 @@
 
 // SpatialEngine's signal path written block by block with each block's plain scalar
 // process: the readable form, which the tests and the engine check compare the shipped
-// engine with. Fed the same controls, its samples, meter readings and particles are bit for
+// engine with. Fed the same controls, its samples and meter readings are bit for
 // bit those of SpatialEngine. Large: keep it on the heap, and prepare it before it processes.
 struct ReferenceEngine : ControlledEngine {
     ReferenceCrossover crossover;

@@ -16,4 +16,4 @@ struct ReferenceMeterAnalysis : MeterReadings {
     void clearReadings();
 };
 
-using ReferenceMeter = MeterWithField<ReferenceMeterAnalysis>;
+using ReferenceMeter = MeterHandover<ReferenceMeterAnalysis>;

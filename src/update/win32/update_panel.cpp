@@ -1,16 +1,12 @@
 #include "update/update_panel.h"
 
 #include <windows.h>
-// GDI+'s C++ wrappers expect min and max from the Windows headers' older days.
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
+#include "canvas/canvas_gdiplus.h"
 #include "platform/wide_text.h"
 #include "update/update_choice.h"
 #include "update/update_panel_layout.h"
@@ -43,76 +39,57 @@ HINSTANCE ownModuleInstance() {
     return GetModuleHandleW(nullptr);
 }
 
-// GDI+ objects for one paint; every one is gone when the paint ends.
+// The panel's drawing, on the canvas of one paint.
 struct PanelPainter {
-    Gdiplus::Graphics& g;
+    Canvas& g;
 
-    void fill(std::uint32_t argb, float x, float y, float w, float h) {
-        Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
-        g.FillRectangle(&brush, x, y, w, h);
-    }
+    void fill(std::uint32_t argb, float x, float y, float w, float h) { g.fillRect({x, y, w, h}, solidBrush(argb)); }
     void outline(std::uint32_t argb, float width, float x, float y, float w, float h) {
-        Gdiplus::Pen pen(Gdiplus::Color(argb), width);
-        g.DrawRectangle(&pen, x, y, w, h);
+        g.strokeRect({x, y, w, h}, solidPen(argb, width));
     }
-    void text(const std::wstring& s, const wchar_t* family, float pixels, int style,
-              std::uint32_t argb, float x, float y, float w, float h, bool centred, bool top = false) {
-        Gdiplus::FontFamily wanted(family);
-        const bool available = wanted.IsAvailable();
-        Gdiplus::FontFamily* fallback = available ? nullptr : Gdiplus::FontFamily::GenericSansSerif()->Clone();
-        Gdiplus::Font font(available ? &wanted : fallback, pixels, style, Gdiplus::UnitPixel);
-        Gdiplus::StringFormat format;
-        format.SetAlignment(centred ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentNear);
-        format.SetLineAlignment(top ? Gdiplus::StringAlignmentNear : Gdiplus::StringAlignmentCenter);
-        if (!top) {
-            format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
-        }
-        Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
-        g.DrawString(s.c_str(), -1, &font, Gdiplus::RectF(x, y, w, h), &format, &brush);
-        delete fallback;
+    void text(const std::wstring& s, const char16_t* family, float pixels, bool bold, std::uint32_t argb, float x,
+              float y, float w, float h, bool centred, bool top = false) {
+        const std::u16string_view shown(reinterpret_cast<const char16_t*>(s.c_str()), s.size());
+        const TextFormat format{centred ? TextAlign::centre : TextAlign::start,
+                                top ? TextAlign::start : TextAlign::centre, !top, false};
+        g.drawText(shown, Font{family, pixels, bold}, {x, y, w, h}, format, solidBrush(argb));
     }
     void button(const std::wstring& label, bool primary, bool hovered, float x, float y, float w, float h) {
         fill(primary ? (hovered ? 0xFF163E34u : 0xFF102C24u) : (hovered ? 0xFF1C2430u : 0xFF12171Fu), x, y, w, h);
         outline(primary ? (hovered ? 0xFF44DCA0u : 0xFF2DB987u) : (hovered ? 0xFF44C6F8u : 0xFF2A3444u), 1.2f,
                 x, y, w, h);
-        text(label, L"Segoe UI", 11.0f, Gdiplus::FontStyleBold, 0xFFECF0F5u, x, y, w, h, true);
+        text(label, u"Segoe UI", 11.0f, true, 0xFFECF0F5u, x, y, w, h, true);
     }
 };
 
 constexpr std::uint32_t white = 0xFFECF0F5u;
 
-void paintPanel(Gdiplus::Graphics& g, const UpdatePanelData& data) {
-    g.ScaleTransform(data.scale, data.scale);
-    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+void paintPanel(Canvas& g, const UpdatePanelData& data) {
+    g.scaleTransform(data.scale, data.scale);
+    g.setQuality(Quality::clearText);
     const PanelTexts texts = panelTexts(data.info, data.state);
     PanelPainter p{g};
-    const int bold = Gdiplus::FontStyleBold;
+    const bool bold = true;
     p.fill(0xFF080A0Fu, 0, 0, 500, 326);
     p.outline(0xFF2A3444u, 1.5f, 0.75f, 0.75f, 498.5f, 324.5f);
     p.fill(0xFF10141Bu, 1, 1, 498, 44);
-    {
-        Gdiplus::Pen line(Gdiplus::Color(0xFF202834u), 1.0f);
-        g.DrawLine(&line, 1.0f, 45.0f, 499.0f, 45.0f);
-        Gdiplus::SolidBrush dot{Gdiplus::Color(texts.statusColour)};
-        g.FillEllipse(&dot, 18.0f, 17.0f, 10.0f, 10.0f);
-    }
-    p.text(L"VELORA AUDIO SUITE // UPDATE CONTROL", L"Segoe UI", 12.5f, bold, white, 36, 10, 410, 26, false);
+    g.strokeLine({1.0f, 45.0f}, {499.0f, 45.0f}, solidPen(0xFF202834u, 1.0f));
+    g.fillEllipse({18.0f, 17.0f, 10.0f, 10.0f}, solidBrush(texts.statusColour));
+    p.text(L"VELORA AUDIO SUITE // UPDATE CONTROL", u"Segoe UI", 12.5f, bold, white, 36, 10, 410, 26, false);
     p.fill(data.hover == panelHoverCloseBox ? 0xFF3C191Eu : 0xFF161B24u, 464, 11, 24, 22);
-    p.text(L"\u2715", L"Segoe UI", 11.0f, bold, 0xFFB0BCCAu, 464, 11, 24, 22, true);
-    p.text(widen(texts.statusLine), L"Segoe UI", 15.0f, bold, texts.statusColour, 20, 56, 460, 24, false);
+    p.text(L"\u2715", u"Segoe UI", 11.0f, bold, 0xFFB0BCCAu, 464, 11, 24, 22, true);
+    p.text(widen(texts.statusLine), u"Segoe UI", 15.0f, bold, texts.statusColour, 20, 56, 460, 24, false);
     p.fill(0xFF0D1118u, 20, 88, 224, 48);
     p.outline(0xFF222B3Au, 1.0f, 20, 88, 224, 48);
-    p.text(L"INSTALLED BUILD", L"Segoe UI", 9.5f, bold, 0xFF7E8A98u, 30, 94, 200, 14, false);
-    p.text(widen(texts.installedValue), L"Consolas", 12.5f, bold, white, 30, 110, 204, 20, false);
+    p.text(L"INSTALLED BUILD", u"Segoe UI", 9.5f, bold, 0xFF7E8A98u, 30, 94, 200, 14, false);
+    p.text(widen(texts.installedValue), u"Consolas", 12.5f, bold, white, 30, 110, 204, 20, false);
     p.fill(0xFF0D1118u, 256, 88, 224, 48);
     p.outline(0xFF222B3Au, 1.0f, 256, 88, 224, 48);
-    p.text(L"LIVE MANIFEST", L"Segoe UI", 9.5f, bold, 0xFF7E8A98u, 266, 94, 200, 14, false);
-    p.text(widen(texts.manifestValue), L"Consolas", 12.5f, bold, texts.statusColour, 266, 110, 204, 20, false);
+    p.text(L"LIVE MANIFEST", u"Segoe UI", 9.5f, bold, 0xFF7E8A98u, 266, 94, 200, 14, false);
+    p.text(widen(texts.manifestValue), u"Consolas", 12.5f, bold, texts.statusColour, 266, 110, 204, 20, false);
     p.fill(0xFF06080Cu, 20, 148, 460, 108);
     p.outline(0xFF222B3Au, 1.0f, 20, 148, 460, 108);
-    p.text(widen(texts.notes), L"Segoe UI", 11.5f, Gdiplus::FontStyleRegular, 0xFFB0BCCAu, 30, 156, 440, 92,
-           false, true);
+    p.text(widen(texts.notes), u"Segoe UI", 11.5f, false, 0xFFB0BCCAu, 30, 156, 440, 92, false, true);
     p.button(widen(texts.primaryLabel), true, data.hover == panelHoverPrimary, 20, 270, 212, 36);
     p.button(L"RELEASE PORTAL", false, data.hover == panelHoverPortal, 244, 270, 136, 36);
     p.button(L"CLOSE", false, data.hover == panelHoverClose, 392, 270, 88, 36);
@@ -129,9 +106,8 @@ void onPaint(HWND window, const UpdatePanelData* data) {
         HDC memory = CreateCompatibleDC(target);
         HBITMAP bitmap = CreateCompatibleBitmap(target, w, h);
         HGDIOBJ previous = SelectObject(memory, bitmap);
-        {
-            Gdiplus::Graphics g(memory);
-            paintPanel(g, *data);
+        if (std::unique_ptr<Canvas> g = canvasOnDc(memory)) {
+            paintPanel(*g, *data);
         }
         BitBlt(target, 0, 0, w, h, memory, 0, 0, SRCCOPY);
         SelectObject(memory, previous);
@@ -263,9 +239,7 @@ int showUpdatePanel(void* ownerWindow, const UpdateInfo& info, UpdateState state
     data->scale = computePanelScale(owner, 0.0f);
 
     // The plug-in starts GDI+ for its editor; a start of our own nests and costs nothing.
-    Gdiplus::GdiplusStartupInput startup;
-    ULONG_PTR gdiplusToken = 0;
-    const bool gdiplusStarted = Gdiplus::GdiplusStartup(&gdiplusToken, &startup, nullptr) == Gdiplus::Ok;
+    const std::uintptr_t drawingToken = startDrawing();
 
     HINSTANCE instance = ownModuleInstance();
     WNDCLASSEXW windowClass{};
@@ -291,9 +265,7 @@ int showUpdatePanel(void* ownerWindow, const UpdateInfo& info, UpdateState state
                                   instance, data);
     if (window == nullptr) {
         delete data;
-        if (gdiplusStarted) {
-            Gdiplus::GdiplusShutdown(gdiplusToken);
-        }
+        stopDrawing(drawingToken);
         return updateChoiceNoPanel;
     }
     const int corner = panelCornerEllipse(data->scale);
@@ -325,9 +297,7 @@ int showUpdatePanel(void* ownerWindow, const UpdateInfo& info, UpdateState state
     }
     const int result = data->result;
     delete data;
-    if (gdiplusStarted) {
-        Gdiplus::GdiplusShutdown(gdiplusToken);
-    }
+    stopDrawing(drawingToken);
     if (quit) {
         // The quit was meant for the host's own loop: hand it on.
         PostQuitMessage(static_cast<int>(message.wParam));

@@ -7,7 +7,7 @@
 #include "update/release_endpoints.h"
 #include "update/suite_settings.h"
 #include "update/update_choice.h"
-#include "update/update_system.h"
+#include "platform/system_paths.h"
 #include "update/update_texts.h"
 #include "update/updater_plan.h"
 

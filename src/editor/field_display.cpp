@@ -1,0 +1,121 @@
+#include "editor/field_display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "editor/console_layout.h"
+#include "editor/palette.h"
+#include "editor/primitives.h"
+#include "editor/ui_text.h"
+
+namespace {
+
+constexpr float wellTop = static_cast<float>(layout::spatialWell.y);
+constexpr float wellHeight = static_cast<float>(layout::spatialWell.h);
+constexpr float wellBottom = wellTop + wellHeight;
+constexpr float centreX = 540.0f;
+constexpr float halfWidthFull = 119.68f;
+const float logLow = std::log10(20.0f);
+const float logHigh = std::log10(20000.0f);
+
+constexpr TextFormat centred{TextAlign::centre, TextAlign::centre, false, false};
+
+void drawBandColumn(Canvas& g, float top, float bottom, const BandView& band, Argb accent) {
+    const float hw = halfWidthFull * std::clamp(band.width * 0.5f, 0.04f, 1.0f);
+    const float cx = centreX + halfWidthFull * 0.35f * std::clamp(band.gravity, -1.0f, 1.0f);
+    const float h = bottom - top;
+    g.fillRect({cx - hw, top, hw, h}, linearBrush({cx - hw, top}, withAlpha(accent, 0x08), {cx + hw, top},
+                                                  withAlpha(accent, 0x24)));
+    g.fillRect({cx, top, hw, h}, linearBrush({cx, top}, withAlpha(accent, 0x24), {cx + hw, top},
+                                             withAlpha(accent, 0x08)));
+    const Pen edge = solidPen(withAlpha(accent, 0x5F), 1.1f);
+    g.strokeLine({cx - hw, top + 2.0f}, {cx - hw, bottom - 2.0f}, edge);
+    g.strokeLine({cx + hw, top + 2.0f}, {cx + hw, bottom - 2.0f}, edge);
+}
+
+void drawCrossoverLine(Canvas& g, float hz, float y, bool dragged) {
+    g.strokeLine({404.0f, y}, {676.0f, y},
+                 dragged ? solidPen(palette::lightAmber, 1.8f, DashStyle::dash)
+                         : solidPen(0xA56EC4E8, 1.2f, DashStyle::dash));
+    char text[32];
+    if (hz >= 1000.0f) {
+        std::snprintf(text, sizeof text, "%.2f kHz", static_cast<double>(hz / 1000.0f));
+    } else {
+        std::snprintf(text, sizeof text, "%.0f Hz", static_cast<double>(hz));
+    }
+    drawToggleButton(g, 412.0f, y - 10.0f, 68.0f, 20.0f, UiText(text).view(), dragged, dragged, false, 8.5f, 4.0f);
+}
+
+}  // namespace
+
+float frequencyToY(float hz) {
+    const float f = std::clamp(hz, 20.0f, 20000.0f);
+    return wellTop + wellHeight * (1.0f - (std::log10(f) - logLow) / (logHigh - logLow));
+}
+
+float yToFrequency(float y) {
+    const float t = std::clamp((y - wellTop) / wellHeight, 0.0f, 1.0f);
+    return std::pow(10.0f, logLow + (1.0f - t) * (logHigh - logLow));
+}
+
+void drawSpatialFieldStatic(Canvas& g) {
+    const Font label = uiFont(8.5f, true);
+    const Brush grey = solidBrush(palette::labelGrey);
+    g.drawText(u"LEFT", label, {414.0f, 94.0f, 50.0f, 14.0f}, centred, grey);
+    g.drawText(u"CENTER", label, {515.0f, 94.0f, 50.0f, 14.0f}, centred, grey);
+    g.drawText(u"RIGHT", label, {616.0f, 94.0f, 50.0f, 14.0f}, centred, grey);
+    const Brush face = solidBrush(0xFF06090F);
+    const Pen border = solidPen(0xA51C2738, 1.0f);
+    drawRoundedRect(g, 404.0f, wellTop, 272.0f, wellHeight, 7.0f, &face, &border);
+    g.strokeLine({centreX, 120.0f}, {centreX, 528.0f}, solidPen(0x2A6EC4E8, 1.0f, DashStyle::dash));
+    g.strokeLine({472.0f, 120.0f}, {472.0f, 528.0f}, solidPen(0x186EC4E8, 1.0f));
+    g.strokeLine({608.0f, 120.0f}, {608.0f, 528.0f}, solidPen(0x186EC4E8, 1.0f));
+}
+
+void drawSpatialFieldLive(Canvas& g, const ConsoleView& view) {
+    const unsigned saved = g.save();
+    g.setClip({405.0f, 115.0f, 270.0f, 418.0f});
+
+    const float yHigh = frequencyToY(view.highCrossoverHz);
+    const float yLow = frequencyToY(view.lowCrossoverHz);
+    const BandView& low = view.bands[0];
+    const BandView& mid = view.bands[1];
+    const BandView& high = view.bands[2];
+    drawBandColumn(g, wellTop, yHigh, high, palette::accentCyan);
+    drawBandColumn(g, yHigh, yLow, mid, palette::accentCyan);
+    drawBandColumn(g, yLow, wellBottom, low, palette::accentAmber);
+
+    if (view.particles != nullptr) {
+        Disc discs[fieldParticleCount];
+        int count = 0;
+        for (const FieldParticle& p : *view.particles) {
+            const float py = wellTop + wellHeight * (1.0f - p.y.load());
+            const BandView& band = py < yHigh ? high : (py < yLow ? mid : low);
+            const float s = std::clamp(0.55f * band.width + 0.15f, 0.12f, 0.96f);
+            const float px = centreX + 272.0f * (p.x.load() - 0.5f) * s;
+            const bool output = p.followsOutput.load() != 0;
+            const int alpha =
+                static_cast<int>(std::clamp(p.brightness.load() * (output ? 145.0f : 60.0f), 18.0f, 185.0f));
+            const Argb colour = withAlpha(output ? palette::accentCyan : palette::accentAmber,
+                                          static_cast<unsigned>(alpha));
+            discs[count++] = {px, py, p.size.load(), colour};
+        }
+        g.fillDiscs(discs, count);
+    }
+
+    if (view.subMonoEnabled) {
+        const float ys = frequencyToY(view.subMonoHz);
+        g.fillRect({404.0f, ys, 272.0f, wellBottom - ys}, solidBrush(0x22E2BC7A));
+        g.strokeLine({404.0f, ys}, {676.0f, ys}, solidPen(0xC3E2BC7A, 1.3f, DashStyle::dot));
+        char text[32];
+        std::snprintf(text, sizeof text, "MONO < %.0f Hz", static_cast<double>(view.subMonoHz));
+        g.drawText(UiText(text).view(), uiFont(8.0f), {580.0f, ys - 14.0f, 90.0f, 13.0f},
+                   {TextAlign::end, TextAlign::centre, false, false}, solidBrush(palette::lightAmber));
+    }
+
+    const std::int32_t drag = view.editor != nullptr ? view.editor->dragTarget : -1;
+    drawCrossoverLine(g, view.highCrossoverHz, yHigh, drag == 12);
+    drawCrossoverLine(g, view.lowCrossoverHz, yLow, drag == 13);
+    g.restore(saved);
+}

@@ -1,0 +1,164 @@
+#include "plugin/editor_host.h"
+
+#include <algorithm>
+
+#include "canvas/canvas_gdiplus.h"
+#include "editor/editor_input.h"
+#include "editor/editor_window.h"
+#include "plugin/widener_plugin.h"
+#include "state/factory_presets.h"
+
+std::unique_ptr<EditorLink> makeEditorHost(WidenerPlugin& plugin) {
+    return std::make_unique<EditorHost>(plugin);
+}
+
+EditorHost::EditorHost(WidenerPlugin& instance) : plugin(instance) {
+    drawingToken = startDrawing();
+    updateClient.identify();
+    // The meter has been set up with the instance: the particles start scattered.
+    fieldStartsSeen = plugin.engine.meter.freshStarts;
+    field.scatter();
+}
+
+EditorHost::~EditorHost() {
+    // The window and what it drew first; the drawing library last, after everything drawn
+    // with it.
+    close();
+    stopDrawing(drawingToken);
+    drawingToken = 0;
+}
+
+std::intptr_t EditorHost::open(void* parentWindow) {
+    if (parentWindow == nullptr) {
+        return 0;
+    }
+    close();   // a second open without a close: one window per instance
+    session = std::make_unique<EditorSession>(state, *this);
+    if (!openEditorWindow(*session, parentWindow)) {
+        session.reset();
+        return 0;
+    }
+    return 1;
+}
+
+void EditorHost::close() {
+    if (session) {
+        closeEditorWindow(*session);
+        releaseEditorResources(*session);
+        session.reset();
+    }
+    window.store(nullptr);
+}
+
+bool EditorHost::takeHostKey(std::int32_t character, std::intptr_t vstKey) {
+    return session && ::takeHostKey(*session, character, vstKey);
+}
+
+void EditorHost::invalidate() { repaintEditorWindow(window.load()); }
+
+ConsoleView EditorHost::view() {
+    catchUpField();
+    ConsoleView view;
+    for (int i = 0; i < parameterCount; ++i) {
+        view.paramValues[i] = plugin.paramValues[i];
+    }
+    const SpatialControls& controls = plugin.engine.controls;
+    for (int b = 0; b < 3; ++b) {
+        const BandControls& band = controls.bands[b];
+        view.bands[b] = {band.width,   band.depth,     band.spread,   band.phaseRecovery,
+                         band.gravity, band.solo != 0, band.mute != 0};
+    }
+    view.lowCrossoverHz = controls.crossover.lowCrossoverHz;
+    view.highCrossoverHz = controls.crossover.highCrossoverHz;
+    view.subMonoHz = controls.subMono.monoHz;
+    view.subMonoEnabled = controls.subMono.enabled != 0;
+    view.dryWet = controls.output.dryWet;
+    view.masterDb = controls.output.masterDb;
+    view.bypass = controls.output.bypass != 0;
+    view.currentProgram = plugin.currentProgram;
+    view.presetName =
+        factoryPresets[std::clamp<int>(view.currentProgram, 0, factoryPresetCount - 1)].name;
+    view.currentSlot = plugin.slots.currentSlot;
+    view.shieldTripped = plugin.shieldTripped != 0;
+    view.vaultAvailable = plugin.vaultAvailable != 0;
+    view.update = updateStatus();
+    view.particles = &field.particles;
+    return view;
+}
+
+ConsolePort::Readings EditorHost::readings() const {
+    const SpatialMeter& meter = plugin.engine.meter;
+    return {meter.peakLeft, meter.peakRight, meter.correlation, plugin.sleeping != 0};
+}
+
+void EditorHost::animate() {
+    catchUpField();
+    SpatialMeter& meter = plugin.engine.meter;
+    meter.animate();
+    field.animate(meter.inputLevel, meter.outputLevel);
+}
+
+void EditorHost::catchUpField() {
+    const std::uint32_t starts = plugin.engine.meter.freshStarts;
+    if (starts != fieldStartsSeen) {
+        fieldStartsSeen = starts;
+        field.scatter();
+    }
+}
+
+float EditorHost::parameter(std::int32_t index) const { return plugin.paramValues[index].load(); }
+void EditorHost::setParameterAutomated(std::int32_t index, float v) {
+    plugin.setParameterAutomated(index, v);
+}
+bool EditorHost::setParameterFromDisplayValue(std::int32_t index, float x) {
+    return plugin.setParameterFromDisplayValue(index, x);
+}
+void EditorHost::saveSessionVault() { plugin.saveSessionVault(); }
+bool EditorHost::restoreSessionVault() { return plugin.restoreSessionVault(); }
+std::int32_t EditorHost::currentProgram() const { return plugin.currentProgram; }
+void EditorHost::changeProgram(std::int32_t program) { plugin.changeProgramFromEditor(program); }
+void EditorHost::copySlot() { plugin.copySlot(); }
+bool EditorHost::shieldTripped() const { return plugin.shieldTripped != 0; }
+void EditorHost::resetShield() { plugin.resetShield(); }
+bool EditorHost::updateAvailable() const {
+    return updateStatus().state == BadgeState::UpdateAvailable;
+}
+float EditorHost::lowCrossoverHz() const { return plugin.engine.controls.crossover.lowCrossoverHz; }
+float EditorHost::highCrossoverHz() const {
+    return plugin.engine.controls.crossover.highCrossoverHz;
+}
+
+void EditorHost::editorSizeChanged(int width, int height) {
+    rect.right = static_cast<std::int16_t>(width);
+    rect.bottom = static_cast<std::int16_t>(height);
+}
+
+void EditorHost::askHostToResize(int width, int height) {
+    if (plugin.hostCallback != nullptr && plugin.effect != nullptr) {
+        plugin.hostCallback(plugin.effect, vst2::audioMasterSizeWindow, width, height, nullptr,
+                            0.0f);
+    }
+}
+
+void EditorHost::windowChanged(void* editorWindow) { window.store(editorWindow); }
+
+// The client's last finished check, read as the painters read it: the state without a lock,
+// the versions from a copy taken under the client's own.
+UpdateStatus EditorHost::updateStatus() const {
+    UpdateStatus status;
+    switch (updateClient.currentState()) {
+        case VeloraUpdateShield::UpdateState::UpToDate: status.state = BadgeState::UpToDate; break;
+        case VeloraUpdateShield::UpdateState::UpdateAvailable:
+            status.state = BadgeState::UpdateAvailable;
+            break;
+        case VeloraUpdateShield::UpdateState::CheckFailed:
+            status.state = BadgeState::CheckFailed;
+            break;
+        default: status.state = BadgeState::Idle; break;
+    }
+    const VeloraUpdateShield::UpdateInfo info = updateClient.copyInfo();
+    status.installedVersion =
+        info.installedVersion.empty() ? plugin.pluginVersion : info.installedVersion;
+    status.latestVersion = info.latestVersion;
+    return status;
+}
