@@ -12,7 +12,7 @@ set(vz_layer_rules
     "testing : - : dsp/,state/,shield/,canvas/,editor/,update/,diagnostics/,plugin/"
     "shield : - : dsp/,canvas/,editor/,update/,diagnostics/,plugin/"
     "canvas : - : dsp/,state/,shield/,editor/,update/,diagnostics/,plugin/"
-    "editor : - : update/,diagnostics/,plugin/"
+    "editor : - : dsp/,update/,diagnostics/,plugin/"
     "update : - : shield/,editor/,diagnostics/,plugin/"
     "diagnostics : - : shield/,canvas/,editor/,update/,plugin/"
     # The instance core: everything of plugin/ but the editor host, its Windows clicks and
