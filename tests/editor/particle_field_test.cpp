@@ -169,7 +169,7 @@ TEST(ParticleField, SilentFieldSettlesTowardsItsRows) {
     }
     EXPECT_LT(meanOffset(), 0.5 * offsetAfterReseed);
     for (int i = 0; i < fieldParticleCount; ++i) {
-        const float startX = std::min(std::max(start[i].x, 0.05f), 0.95f);
+        const float startX = std::min(std::max(start[i].x.load(), 0.05f), 0.95f);
         EXPECT_NEAR(meter.field.particles[i].x, startX, 0.05f) << "particle " << i;   // only a drift
     }
 }
@@ -208,7 +208,7 @@ TEST(ParticleField, LoudBandDrivesItsFollowersHarder) {
                 }
                 const FieldParticle& p = meter.field.particles[i];
                 const bool followsTone = (p.followsOutput != 0) == toneOnOutput;
-                sum[followsTone][near] += static_cast<double>(std::fabs(p.vx));
+                sum[followsTone][near] += static_cast<double>(std::fabs(p.vx.load()));
                 count[followsTone][near] += 1;
             }
         }
