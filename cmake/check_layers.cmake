@@ -3,7 +3,8 @@
 # (include) and as the test LayersPointOneWay (cmake -DVZ_SOURCE_DIR=... -P), so an include
 # that points the wrong way fails the build's tests even when nothing reconfigures.
 #
-#   folder : files left out (regex on the path inside src/, or "-") : forbidden include prefixes, by commas
+#   folder : files left out (regex on the path inside src/, or "-") : forbidden include prefixes,
+#   by commas [: headers of those layers it may include all the same, by commas]
 set(vz_layer_rules
     "vst2 : - : platform/,dsp/,state/,shield/,canvas/,editor/,update/,diagnostics/,plugin/"
     "platform : - : dsp/,state/,shield/,canvas/,editor/,update/,diagnostics/,plugin/"
@@ -12,7 +13,8 @@ set(vz_layer_rules
     "testing : - : dsp/,state/,shield/,canvas/,editor/,update/,diagnostics/,plugin/"
     "shield : - : dsp/,canvas/,editor/,update/,diagnostics/,plugin/"
     "canvas : - : dsp/,state/,shield/,editor/,update/,diagnostics/,plugin/"
-    "editor : - : update/,diagnostics/,plugin/"
+    # The editor's particles are relaxed values, as they were in the meter.
+    "editor : - : dsp/,update/,diagnostics/,plugin/ : dsp/blocks/relaxed.h"
     "update : - : shield/,editor/,diagnostics/,plugin/"
     "diagnostics : - : shield/,canvas/,editor/,update/,plugin/"
     # The instance core: everything of plugin/ but the editor host, its Windows clicks and
@@ -30,6 +32,12 @@ foreach(vz_rule IN LISTS vz_layer_rules)
     list(GET vz_parts 0 vz_folder)
     list(GET vz_parts 1 vz_skip)
     list(GET vz_parts 2 vz_forbidden)
+    set(vz_allowed)
+    list(LENGTH vz_parts vz_part_count)
+    if(vz_part_count GREATER 3)
+        list(GET vz_parts 3 vz_allowed)
+        string(REPLACE "," ";" vz_allowed "${vz_allowed}")
+    endif()
     string(REPLACE "," "|" vz_forbidden_regex "${vz_forbidden}")
     file(GLOB_RECURSE vz_files RELATIVE ${VZ_SOURCE_DIR}/src
         ${VZ_SOURCE_DIR}/src/${vz_folder}/*.h ${VZ_SOURCE_DIR}/src/${vz_folder}/*.cpp ${VZ_SOURCE_DIR}/src/${vz_folder}/*.in)
@@ -40,7 +48,11 @@ foreach(vz_rule IN LISTS vz_layer_rules)
         file(STRINGS ${VZ_SOURCE_DIR}/src/${vz_file} vz_includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${vz_forbidden_regex})")
         foreach(vz_line IN LISTS vz_includes)
             string(STRIP "${vz_line}" vz_line)
-            list(APPEND vz_layer_faults "src/${vz_file}: ${vz_line}")
+            string(REGEX REPLACE "^#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" vz_header "${vz_line}")
+            list(FIND vz_allowed "${vz_header}" vz_allowed_at)
+            if(vz_allowed_at EQUAL -1)
+                list(APPEND vz_layer_faults "src/${vz_file}: ${vz_line}")
+            endif()
         endforeach()
     endforeach()
 endforeach()

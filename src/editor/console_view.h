@@ -10,7 +10,7 @@
 
 // What one painted frame shows, gathered from the instance just before painting: engine
 // targets in engine units, normalised parameter values, program and slot, shield and vault
-// flags, and the editor's own state. The particles are read in place (relaxed values).
+// flags, and the editor's own state. The particles are read in place.
 struct BandView {
     float width = 1.0f;   // 0..2
     float depth = 0.0f;

@@ -90,16 +90,16 @@ void drawSpatialFieldLive(Canvas& g, const ConsoleView& view) {
         Disc discs[fieldParticleCount];
         int count = 0;
         for (const FieldParticle& p : *view.particles) {
-            const float py = wellTop + wellHeight * (1.0f - p.y.load());
+            const float py = wellTop + wellHeight * (1.0f - p.y);
             const BandView& band = py < yHigh ? high : (py < yLow ? mid : low);
             const float s = std::clamp(0.55f * band.width + 0.15f, 0.12f, 0.96f);
-            const float px = centreX + 272.0f * (p.x.load() - 0.5f) * s;
-            const bool output = p.followsOutput.load() != 0;
+            const float px = centreX + 272.0f * (p.x - 0.5f) * s;
+            const bool output = p.followsOutput != 0;
             const int alpha =
-                static_cast<int>(std::clamp(p.brightness.load() * (output ? 145.0f : 60.0f), 18.0f, 185.0f));
+                static_cast<int>(std::clamp(p.brightness * (output ? 145.0f : 60.0f), 18.0f, 185.0f));
             const Argb colour = withAlpha(output ? palette::accentCyan : palette::accentAmber,
                                           static_cast<unsigned>(alpha));
-            discs[count++] = {px, py, p.size.load(), colour};
+            discs[count++] = {px, py, p.size, colour};
         }
         g.fillDiscs(discs, count);
     }

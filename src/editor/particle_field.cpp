@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int lastBand = meterBandCount - 1;
+constexpr int lastBand = fieldBandCount - 1;
 
 // The particle generator: a 32-bit linear congruential step (unsigned, so it wraps modulo
 // 2^32), then the top 23 bits scaled to [0, 2) and shifted to [-1, 1). Every step is exact
@@ -45,14 +45,13 @@ void ParticleField::scatter() {
     seed = state;
 }
 
-void ParticleField::animate(const std::array<SharedFloat, meterBandCount>& inputLevel,
-                           const std::array<SharedFloat, meterBandCount>& outputLevel) {
+void ParticleField::animate(const FieldLevels& inputLevel, const FieldLevels& outputLevel) {
     std::uint32_t state = seed;
     for (int i = 0; i < fieldParticleCount; ++i) {
         FieldParticle& p = particles[i];
-        const float x = p.x.load();
-        const float y = p.y.load();
-        const auto& levels = p.followsOutput.load() != 0 ? outputLevel : inputLevel;
+        const float x = p.x;
+        const float y = p.y;
+        const FieldLevels& levels = p.followsOutput != 0 ? outputLevel : inputLevel;
 
         // The level under the particle, interpolated between the two nearest bands. y only
         // ever holds 0.03..0.97 (or 0 before setup); the index is bounded all the same.
@@ -60,13 +59,13 @@ void ParticleField::animate(const std::array<SharedFloat, meterBandCount>& input
         const int k = static_cast<int>(limit(pos, 0.0f, 31.0f));
         const int k1 = std::min(k + 1, lastBand);
         const float f = pos - static_cast<float>(k);
-        const float level = levels[k].load() * (1.0f - f) + levels[k1].load() * f;
+        const float level = levels[k] * (1.0f - f) + levels[k1] * f;
         const float drive = level * 6.0f;
         const float energy = (drive < 1.0f ? drive : 1.0f) * 1.85f + 0.15f;   // NaN: full
 
-        const float vx = (p.vx.load() + nextDraw(state) * 0.0018f * energy) * 0.84f;
+        const float vx = (p.vx + nextDraw(state) * 0.0018f * energy) * 0.84f;
         const float newX = x + vx;
-        const float vy = (p.vy.load() + nextDraw(state) * 0.0018f * energy) * 0.84f;
+        const float vy = (p.vy + nextDraw(state) * 0.0018f * energy) * 0.84f;
         float newY = y + vy;
         newY += (homeRow(i) - newY) * 0.04f;
 

@@ -7,7 +7,7 @@
 
 #include "platform/denormal_mode.h"
 #include "plugin/effect_identity.h"
-#include "plugin/fault_injection.h"
+#include "plugin/fault_host.h"
 #include "shield/host_shield.h"
 #include "plugin/widener_plugin.h"
 

@@ -95,7 +95,14 @@ void EditorHost::animate() {
     catchUpField();
     SpatialMeter& meter = plugin.engine.meter;
     meter.animate();
-    field.animate(meter.inputLevel, meter.outputLevel);
+    // What the audio thread measured, handed over as plain levels.
+    static_assert(meterBandCount == fieldBandCount);
+    FieldLevels in, out;
+    for (int b = 0; b < fieldBandCount; ++b) {
+        in[b] = meter.inputLevel[b];
+        out[b] = meter.outputLevel[b];
+    }
+    field.animate(in, out);
 }
 
 void EditorHost::catchUpField() {

@@ -9,7 +9,7 @@
 #include "plugin/dispatcher.h"
 #include "plugin/editor_link.h"
 #include "plugin/effect_identity.h"
-#include "plugin/fault_injection.h"
+#include "plugin/fault_host.h"
 #include "shield/host_shield.h"
 #include "plugin/widener_plugin.h"
 #include "state/parameter_table.h"

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "plugin/widener_plugin.h"
 #include "testing/fault_points.h"
 
-// The instance's side of the test module (VZ_FAULT_INJECTION): the host a fault point may
-// call, what the test module tells a test about an instance's editor, and the update request
-// it adjusts. In the shipped module every hook is empty and leaves no symbol.
-
-inline FaultHost faultHostOf(const WidenerPlugin* plugin) {
-    return plugin != nullptr ? FaultHost{plugin->hostCallback, plugin->effect} : FaultHost{};
-}
+// The instance's side of the test module (VZ_FAULT_INJECTION): what it tells a test about an
+// instance's editor, and the update request it adjusts. In the shipped module every hook is
+// empty and leaves no symbol.
 
 // What the test module tells a test about an instance's editor (vzFaultInjectionEditorProbe),
 // and the editor values a test may set (vzFaultInjectionSetEditorValue).

@@ -38,7 +38,12 @@ struct MeteredField {
     }
     void animate() {
         meter.animate();
-        field.animate(meter.inputLevel, meter.outputLevel);
+        FieldLevels in, out;
+        for (int b = 0; b < fieldBandCount; ++b) {
+            in[b] = meter.inputLevel[b];
+            out[b] = meter.outputLevel[b];
+        }
+        field.animate(in, out);
     }
 };
 
