@@ -1,5 +1,7 @@
 #include "dsp/band/recovery_stage.h"
 
+#include <bit>
+
 #include "dsp/band/band_constants.h"
 #include "dsp/wide/biquad_pair_wide.h"
 
@@ -237,8 +239,6 @@ void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Floa
                                BandSample* steps, int frames) {
     // stepLanes<false> with every band active and none recovering: the sides mix in every
     // lane (lane 3 idles along) and the envelopes only decay.
-    const Mask4 active = maskOfBits(allBandBits);
-    Float4 decaying = envelope;
     const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
     for (int n = 0; n < frames; ++n) {
         Float4 left{};
@@ -246,6 +246,14 @@ void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Floa
         Float4 rotated{};
         mixSidesWith(settled ? settledGains : gravityGains(steps[n].gravity), inL[n], inR[n],
                      steps[n], left, right, rotated);
+    }
+    // Silent envelopes stay silent (0 times the decay is 0); lane 3 keeps its own.
+    if ((laneBits(std::bit_cast<Mask4>(envelope) != 0) & allBandBits) == 0) {
+        return;
+    }
+    const Mask4 active = maskOfBits(allBandBits);
+    Float4 decaying = envelope;
+    for (int n = 0; n < frames; ++n) {
         decaying = select(active, decaying * v.envelopeDecay, decaying);
     }
     envelope = decaying;
