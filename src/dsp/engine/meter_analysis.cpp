@@ -185,6 +185,18 @@ bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
     return laneBits(differing != 0) == 0;
 }
 
+// BiquadPair::process for the analysers' band-pass sections, whose b1 is +0: b1·x adds only
+// a zero to -a1·y, so z1 comes out the same but, where it is zero, for the zero's sign. A
+// zero of either sign then gives the same values but zeros' signs from here on, and the
+// levels take magnitudes, so every reading keeps its bits. (A non-finite output sample,
+// which could tell the difference, makes the block a runaway, which clears the analysis.)
+VZ_WIDE_INLINE inline Float8 bandPass(BiquadPair& s, Float8 x) {
+    const Float8 y = s.b0 * x + s.z1;
+    s.z1 = s.z2 - s.a1 * y;
+    s.z2 = s.b2 * x - s.a2 * y;
+    return y;
+}
+
 VZ_WIDE_INLINE inline Float8 abs8(Float8 x) {
     return (Float8)((__m256i)x & _mm256_set1_epi32(0x7fffffff));
 }
@@ -239,16 +251,16 @@ void MeterAnalysis::processChunkWide(const float* inL, const float* inR, const f
     }
     const auto analyse = [&](int j, int k, bool mirror) VZ_WIDE_INLINE {
         BiquadPair* s = sections[j];
-        const Float8 vL = s[0].process((Float8)_mm256_set1_ps(inL[k]));
-        const Float8 vR = s[1].process((Float8)_mm256_set1_ps(inR[k]));
+        const Float8 vL = bandPass(s[0], (Float8)_mm256_set1_ps(inL[k]));
+        const Float8 vR = bandPass(s[1], (Float8)_mm256_set1_ps(inR[k]));
         const Float8 inNow = (abs8(vL) + abs8(vR)) * 0.5f;
         in[j] = maxOf8(in[j] * levelHold, inNow);
         if (mirror) {
             out[j] = maxOf8(out[j] * levelHold, inNow);
             return;
         }
-        const Float8 wL = s[2].process((Float8)_mm256_set1_ps(outL[k]));
-        const Float8 wR = s[3].process((Float8)_mm256_set1_ps(outR[k]));
+        const Float8 wL = bandPass(s[2], (Float8)_mm256_set1_ps(outL[k]));
+        const Float8 wR = bandPass(s[3], (Float8)_mm256_set1_ps(outR[k]));
         out[j] = maxOf8(out[j] * levelHold, (abs8(wL) + abs8(wR)) * 0.5f);
     };
     // Sample 4r + j analyses slot j: the four slots of a round are independent, so their
