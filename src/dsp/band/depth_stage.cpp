@@ -83,11 +83,12 @@ void DepthStage::run(const BandPlan& plan, const BandSample* steps, Float4* outL
         deepenPiece(steps, outL, outR, frames, useWide);
     } else if (plan.noneDeep && plan.activeBits == allBandBits && plan.historyInStep) {
         // No lane runs deep and nothing reads the history in the piece: back to left/right
-        // for the whole piece, then the history takes the piece's samples.
+        // for the whole piece, then the history takes the piece's samples. A settled piece
+        // holds its width in the first sample only.
         const Mask4 active = maskOfBits(allBandBits);
         for (int n = 0; n < frames; ++n) {
             Reflection r{};
-            sides(steps[n], r);
+            sides(steps[n], steps[plan.settled ? 0 : n].width, r);
             outL[n] = select(active, r.left, Float4{});
             outR[n] = select(active, r.right, Float4{});
         }

@@ -54,8 +54,7 @@ void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4
         } else {
             runRecovering<false>(t, inL, inR, steps, frames, useWide);
         }
-    } else if (t.activeBits == allBandBits &&
-               (laneBits(t.phaseRecovery > v.recoveryOnAbove) & allBandBits) == 0) {
+    } else if (everyBandRests(t)) {
         if (plan.settled) {
             runResting<true>(t, inL, inR, steps, frames);
         } else {
