@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 #include "dsp/wide/biquad_pair_wide.h"
 #include "dsp/blocks/setup_math.h"
@@ -217,9 +219,20 @@ void MeterAnalysis::processChunkWide(const float* inL, const float* inR, const f
     // analyses the group in slot j. The section of a group and bank is its quads 2g and
     // 2g+1 side by side: the eight bands a sample analyses.
     int groupOf[groupCount];
-    BiquadPair sections[groupCount][4];
-    Float8 in[groupCount];
-    Float8 out[groupCount];
+    struct Working {
+        BiquadPair sections[groupCount][4];
+        Float8 in[groupCount];
+        Float8 out[groupCount];
+    };
+    // On the stack at a 32-byte boundary of its own: GCC keeps the Win64 stack only 16-byte
+    // aligned, and the 256-bit values there that straddle a cache line cost the Windows
+    // build about a tenth of the meter's time.
+    alignas(16) unsigned char storage[sizeof(Working) + 16];
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage);
+    Working& working = *new (storage + ((32 - at % 32) % 32)) Working;
+    auto& sections = working.sections;
+    auto& in = working.in;
+    auto& out = working.out;
     for (int j = 0; j < groupCount; ++j) {
         const int g = static_cast<int>((counterBefore + 1u + static_cast<std::uint32_t>(j)) &
                                        (groupCount - 1));
