@@ -47,8 +47,8 @@ inline __attribute__((always_inline)) V mixed(const V& dry, const V& depth, cons
 
 }   // namespace depthMix
 
-inline __attribute__((always_inline)) void DepthStage::sides(const BandSample& step,
-                                                             Float4 width, Reflection& r) {
+inline __attribute__((always_inline)) void DepthStage::sides(const BandSample& step, Float4 width,
+                                                             Reflection& r) {
     // 8, 9. Width, left/right.
     const Float4 side = step.side * width;
     r.left = (step.mid + side) * invSqrt2;

@@ -94,8 +94,8 @@ void DepthStage::run(const BandPlan& plan, const BandSample* steps, Float4* outL
         }
         historyLeft.pushAllRun(frames, [&](int n) { return outL[n]; });
         historyRight.pushAllRun(frames, [&](int n) { return outR[n]; });
-        historyIndex = select(active, (historyIndex + frames) & (bandHistoryCapacity - 1),
-                              historyIndex);
+        historyIndex =
+            select(active, (historyIndex + frames) & (bandHistoryCapacity - 1), historyIndex);
     } else if (plan.noneDeep && plan.activeBits == allBandBits) {
         // back for each sample where no lane runs deep: the history takes the sample, which
         // passes as it is.
