@@ -119,6 +119,20 @@ void everyStageMutedLate(Engine& e, int i) {
     e.controls.bands[0].gravity = (i / 900) % 2 != 0 ? -0.4f : 0.3f;
 }
 
+// Every band neutral, as the first program leaves them, for stretches longer than the delay
+// lines, with every stage gliding in between: all bands run, so the lines write in step, and
+// what the stages read when they come back on was written while nothing read it.
+template <typename Engine>
+void neutralBetweenEveryStage(Engine& e, int i) {
+    const bool on = (i / 10000) % 2 != 0;
+    for (BandControls& band : e.controls.bands) {
+        band.width = on ? 1.7f : 1.0f;
+        band.depth = on ? 0.5f : 0.0f;
+        band.spread = on ? 0.6f : 0.0f;
+        band.phaseRecovery = on ? 1.0f : 0.0f;
+    }
+}
+
 // Crossover and mono frequencies that jump far and often, so the designs glide most of the
 // time and a jump lands while the last one still glides.
 template <typename Engine>
@@ -362,6 +376,10 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
          EngineSettings{},
          both<randomAutomation<SpatialEngine>, randomAutomation<ReferenceEngine>>,
          {8000, 22050, 48000, 384000}},
+        {"neutral bands between every stage",
+         testsig::everyStageActive(),
+         both<neutralBetweenEveryStage<SpatialEngine>, neutralBetweenEveryStage<ReferenceEngine>>,
+         {44100, 96000}},
         {"every stage, bursts of non-finite and huge input",
          testsig::everyStageActive(),
          both<everyStageWithMutesAndSolos<SpatialEngine>,

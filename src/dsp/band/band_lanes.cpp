@@ -122,7 +122,12 @@ void BandLanes::processPiece(Bands& bands, const Float4* inL, const Float4* inR,
         glide(t, g, steps[0]);
         planSample(plan, steps[0], 0);
         plan.settled = true;
-        for (int n = 1; n < frames; ++n) {
+        // Where no band spreads, widens, runs deep or recovers and every band runs with its
+        // lines in step, each stage reads the smoothed values of the first sample only.
+        const bool firstServes = plan.activeBits == allBandBits && plan.spreadBits == 0 &&
+                                 !plan.anyWidens && plan.noneDeep && plan.historyInStep &&
+                                 RecoveryStage::everyBandRests(t);
+        for (int n = 1; n < frames && !firstServes; ++n) {
             steps[n].width = steps[0].width;
             steps[n].depth = steps[0].depth;
             steps[n].spread = steps[0].spread;

@@ -11,5 +11,6 @@ struct BandPlan {
     bool everyDeep = false;       // every band runs deep at every sample, histories in step
     bool anyWidens = false;       // some band is above 100 % width at some sample
     bool noneDeep = true;         // no active band runs deep at any sample
-    bool settled = false;         // every sample has the smoothed values of the first
+    bool settled = false;         // every sample has the smoothed values of the first,
+                                  // which alone holds them where only it is read
 };

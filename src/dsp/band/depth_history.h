@@ -47,12 +47,17 @@ inline __attribute__((always_inline)) V mixed(const V& dry, const V& depth, cons
 
 }   // namespace depthMix
 
-inline __attribute__((always_inline)) void DepthStage::sides(const BandSample& step,
+inline __attribute__((always_inline)) void DepthStage::sides(const BandSample& step, Float4 width,
                                                              Reflection& r) {
     // 8, 9. Width, left/right.
-    const Float4 side = step.side * step.width;
+    const Float4 side = step.side * width;
     r.left = (step.mid + side) * invSqrt2;
     r.right = (step.mid - side) * invSqrt2;
+}
+
+inline __attribute__((always_inline)) void DepthStage::sides(const BandSample& step,
+                                                             Reflection& r) {
+    sides(step, step.width, r);
 }
 
 inline __attribute__((always_inline)) void DepthStage::intoHistory(const BandSample& step,

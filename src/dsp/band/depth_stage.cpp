@@ -81,6 +81,21 @@ void DepthStage::run(const BandPlan& plan, const BandSample* steps, Float4* outL
                      int frames, bool useWide) {
     if (plan.everyDeep) {
         deepenPiece(steps, outL, outR, frames, useWide);
+    } else if (plan.noneDeep && plan.activeBits == allBandBits && plan.historyInStep) {
+        // No lane runs deep and nothing reads the history in the piece: back to left/right
+        // for the whole piece, then the history takes the piece's samples. A settled piece
+        // holds its width in the first sample only.
+        const Mask4 active = maskOfBits(allBandBits);
+        for (int n = 0; n < frames; ++n) {
+            Reflection r{};
+            sides(steps[n], steps[plan.settled ? 0 : n].width, r);
+            outL[n] = select(active, r.left, Float4{});
+            outR[n] = select(active, r.right, Float4{});
+        }
+        historyLeft.pushAllRun(frames, [&](int n) { return outL[n]; });
+        historyRight.pushAllRun(frames, [&](int n) { return outR[n]; });
+        historyIndex =
+            select(active, (historyIndex + frames) & (bandHistoryCapacity - 1), historyIndex);
     } else if (plan.noneDeep && plan.activeBits == allBandBits) {
         // back for each sample where no lane runs deep: the history takes the sample, which
         // passes as it is.

@@ -67,6 +67,8 @@ private:
     // (the oscillator moves on for the deep lanes).
     void toHistory(int activeBits, const BandSample& step, bool inStep, Reflection& r);
     static void sides(const BandSample& step, Reflection& r);
+    // sides at a width given for the sample.
+    static void sides(const BandSample& step, Float4 width, Reflection& r);
     template <bool everyLane>
     void depthDelays(Mask4 deep, PackedThree& left, PackedThree& right);
     template <bool everyLane>

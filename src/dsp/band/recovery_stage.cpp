@@ -1,5 +1,7 @@
 #include "dsp/band/recovery_stage.h"
 
+#include <bit>
+
 #include "dsp/band/band_constants.h"
 #include "dsp/wide/biquad_pair_wide.h"
 
@@ -52,8 +54,7 @@ void RecoveryStage::run(const BandPlan& plan, const BandTargets& t, const Float4
         } else {
             runRecovering<false>(t, inL, inR, steps, frames, useWide);
         }
-    } else if (t.activeBits == allBandBits &&
-               (laneBits(t.phaseRecovery > v.recoveryOnAbove) & allBandBits) == 0) {
+    } else if (everyBandRests(t)) {
         if (plan.settled) {
             runResting<true>(t, inL, inR, steps, frames);
         } else {
@@ -237,15 +238,30 @@ void RecoveryStage::runResting(const BandTargets&, const Float4* inL, const Floa
                                BandSample* steps, int frames) {
     // stepLanes<false> with every band active and none recovering: the sides mix in every
     // lane (lane 3 idles along) and the envelopes only decay.
+    const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
+    // The turns run as copies the compiler keeps in registers for the piece (the samples'
+    // stores could otherwise reach their states), and hand their states back at its end.
+    BiquadLanes low = rotateLow;
+    BiquadLanes high = rotateHigh;
+    for (int n = 0; n < frames; ++n) {
+        const Gains gains = settled ? settledGains : gravityGains(steps[n].gravity);
+        // 3. Gravity; 4. mid/side and the rotated side, whose value is not used here.
+        const Float4 left = gains.left * inL[n];
+        const Float4 right = gains.right * inR[n];
+        const Float4 side = (left - right) * invSqrt2;
+        steps[n].side = side;
+        steps[n].mid = (left + right) * invSqrt2;
+        high.process(low.process(side));
+    }
+    rotateLow.takeStates(low);
+    rotateHigh.takeStates(high);
+    // Silent envelopes stay silent (0 times the decay is 0); lane 3 keeps its own.
+    if ((laneBits(std::bit_cast<Mask4>(envelope) != 0) & allBandBits) == 0) {
+        return;
+    }
     const Mask4 active = maskOfBits(allBandBits);
     Float4 decaying = envelope;
-    const Gains settledGains = settled ? gravityGains(steps[0].gravity) : Gains{};
     for (int n = 0; n < frames; ++n) {
-        Float4 left{};
-        Float4 right{};
-        Float4 rotated{};
-        mixSidesWith(settled ? settledGains : gravityGains(steps[n].gravity), inL[n], inR[n],
-                     steps[n], left, right, rotated);
         decaying = select(active, decaying * v.envelopeDecay, decaying);
     }
     envelope = decaying;

@@ -31,6 +31,12 @@ struct RecoveryStage {
                (laneBits(t.phaseRecovery > bandVoicing.recoveryOnAbove) & allBandBits) ==
                    allBandBits;
     }
+    // Whether every band runs and none recovers under these targets: run then takes the
+    // sides alone, reading the first sample's gravity for a settled piece.
+    static bool everyBandRests(const BandTargets& t) {
+        return t.activeBits == allBandBits &&
+               (laneBits(t.phaseRecovery > bandVoicing.recoveryOnAbove) & allBandBits) == 0;
+    }
     // One sample whose step holds its smoothed values.
     void step(const BandTargets& t, Float4 inL, Float4 inR, BandSample& s);
     // Each sample of a piece, each part over the whole piece where every band recovers.

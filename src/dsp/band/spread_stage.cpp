@@ -76,8 +76,10 @@ void SpreadStage::run(const BandPlan& plan, BandSample* steps, int frames, bool 
                                        piece.at(n));
             }
         }
-    } else if (plan.spreadBits == 0) {
+    } else if (plan.spreadBits == 0 && plan.activeBits == allBandBits) {
         // No band spreads in the piece: the voices' line only takes the mid signal.
+        voices.writeRun(frames, [&](int n) { return steps[n].mid; });
+    } else if (plan.spreadBits == 0) {
         const Mask4 active = maskOfBits(plan.activeBits);
         for (int n = 0; n < frames; ++n) {
             Float4 up{};

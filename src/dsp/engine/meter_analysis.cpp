@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 #include "dsp/wide/biquad_pair_wide.h"
 #include "dsp/blocks/setup_math.h"
@@ -185,6 +187,18 @@ bool sameBits(const BiquadLanes& a, const BiquadLanes& b) {
     return laneBits(differing != 0) == 0;
 }
 
+// BiquadPair::process for the analysers' band-pass sections, whose b1 is +0: b1·x adds only
+// a zero to -a1·y, so z1 comes out the same but, where it is zero, for the zero's sign. A
+// zero of either sign then gives the same values but zeros' signs from here on, and the
+// levels take magnitudes, so every reading keeps its bits. (A non-finite output sample,
+// which could tell the difference, makes the block a runaway, which clears the analysis.)
+VZ_WIDE_INLINE inline Float8 bandPass(BiquadPair& s, Float8 x) {
+    const Float8 y = s.b0 * x + s.z1;
+    s.z1 = s.z2 - s.a1 * y;
+    s.z2 = s.b2 * x - s.a2 * y;
+    return y;
+}
+
 VZ_WIDE_INLINE inline Float8 abs8(Float8 x) {
     return (Float8)((__m256i)x & _mm256_set1_epi32(0x7fffffff));
 }
@@ -205,9 +219,20 @@ void MeterAnalysis::processChunkWide(const float* inL, const float* inR, const f
     // analyses the group in slot j. The section of a group and bank is its quads 2g and
     // 2g+1 side by side: the eight bands a sample analyses.
     int groupOf[groupCount];
-    BiquadPair sections[groupCount][4];
-    Float8 in[groupCount];
-    Float8 out[groupCount];
+    struct Working {
+        BiquadPair sections[groupCount][4];
+        Float8 in[groupCount];
+        Float8 out[groupCount];
+    };
+    // On the stack at a 32-byte boundary of its own: GCC keeps the Win64 stack only 16-byte
+    // aligned, and the 256-bit values there that straddle a cache line cost the Windows
+    // build about a tenth of the meter's time.
+    alignas(16) unsigned char storage[sizeof(Working) + 16];
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage);
+    Working& working = *new (storage + ((32 - at % 32) % 32)) Working;
+    auto& sections = working.sections;
+    auto& in = working.in;
+    auto& out = working.out;
     for (int j = 0; j < groupCount; ++j) {
         const int g = static_cast<int>((counterBefore + 1u + static_cast<std::uint32_t>(j)) &
                                        (groupCount - 1));
@@ -239,16 +264,16 @@ void MeterAnalysis::processChunkWide(const float* inL, const float* inR, const f
     }
     const auto analyse = [&](int j, int k, bool mirror) VZ_WIDE_INLINE {
         BiquadPair* s = sections[j];
-        const Float8 vL = s[0].process((Float8)_mm256_set1_ps(inL[k]));
-        const Float8 vR = s[1].process((Float8)_mm256_set1_ps(inR[k]));
+        const Float8 vL = bandPass(s[0], (Float8)_mm256_set1_ps(inL[k]));
+        const Float8 vR = bandPass(s[1], (Float8)_mm256_set1_ps(inR[k]));
         const Float8 inNow = (abs8(vL) + abs8(vR)) * 0.5f;
         in[j] = maxOf8(in[j] * levelHold, inNow);
         if (mirror) {
             out[j] = maxOf8(out[j] * levelHold, inNow);
             return;
         }
-        const Float8 wL = s[2].process((Float8)_mm256_set1_ps(outL[k]));
-        const Float8 wR = s[3].process((Float8)_mm256_set1_ps(outR[k]));
+        const Float8 wL = bandPass(s[2], (Float8)_mm256_set1_ps(outL[k]));
+        const Float8 wR = bandPass(s[3], (Float8)_mm256_set1_ps(outR[k]));
         out[j] = maxOf8(out[j] * levelHold, (abs8(wL) + abs8(wR)) * 0.5f);
     };
     // Sample 4r + j analyses slot j: the four slots of a round are independent, so their

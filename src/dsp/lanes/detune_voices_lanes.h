@@ -28,6 +28,21 @@ struct DetuneVoicesLanes {
     // lanes of up and down are unspecified); then every written lane moves its index on.
     void process(Mask4 written, int writtenBits, Mask4 voiced, int voicedBits, Float4 x, Float4& up,
                  Float4& down);
+    // process for each sample n < frames with every band lane written and none voiced, x(n)
+    // giving sample n: only the lines take the run.
+    template <typename At>
+    void writeRun(int frames, At x) {
+        if (!lines.inStep()) {
+            Float4 up{};
+            Float4 down{};
+            for (int n = 0; n < frames; ++n) {
+                process(maskOfBits(allBandBits), allBandBits, Mask4{}, 0, x(n), up, down);
+            }
+            return;
+        }
+        lines.pushAllRun(frames, x);
+        writeIndex = (writeIndex + frames) & (DetuneVoices::capacity - 1);
+    }
     // process for each of `frames` samples with every band lane written and the lanes of
     // voicedBits (not 0) voiced, the state held in registers for the run. useWide: two
     // samples at a time in 256-bit registers (see cpu_features.h).

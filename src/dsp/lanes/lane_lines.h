@@ -86,6 +86,42 @@ struct LaneLines {
         const int next = (index + 1) & mask;
         slot[0] = slot[1] = slot[2] = next;
     }
+    // pushAll for each sample n < frames of a run with no read between the writes, x(n)
+    // giving sample n: the slots' stores in turn, then the copies after the end once for
+    // the run (they hold what the first three slots hold, written in the run or not).
+    template <typename At>
+    void pushAllRun(int frames, At x) {
+        int index = slot[0];
+        int n = 0;
+        while (n < frames) {
+            if (n + 4 <= frames && index + 4 <= Capacity) {
+                // Four samples turned into four slots of each lane.
+                __m128 s0 = std::bit_cast<__m128>(x(n));
+                __m128 s1 = std::bit_cast<__m128>(x(n + 1));
+                __m128 s2 = std::bit_cast<__m128>(x(n + 2));
+                __m128 s3 = std::bit_cast<__m128>(x(n + 3));
+                _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+                _mm_storeu_ps(&line[0][index], s0);
+                _mm_storeu_ps(&line[1][index], s1);
+                _mm_storeu_ps(&line[2][index], s2);
+                n += 4;
+                index = (index + 4) & mask;
+                continue;
+            }
+            const Float4 v = x(n);
+            line[0][index] = v[0];
+            line[1][index] = v[1];
+            line[2][index] = v[2];
+            index = (index + 1) & mask;
+            ++n;
+        }
+        for (auto& lane : line) {
+            lane[Capacity] = lane[0];
+            lane[Capacity + 1] = lane[1];
+            lane[Capacity + 2] = lane[2];
+        }
+        slot[0] = slot[1] = slot[2] = index;
+    }
     // The lanes set in laneMask (bit k for lane k) write their x at their slot, and their
     // slot moves on; the owner moves its index on for the same lanes.
     void push(int laneMask, Float4 x) {
