@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -403,18 +404,24 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
     };
     const int blockLengths[] = {512, 1, 37, 64, 65, 0, 200, 1000, 3, 128};
     constexpr int frames = 48000;
-    // The 256-bit forms where the processor has them, and the 128-bit ones.
-    std::vector<bool> widths{false};
+    // The 128-bit forms, and the 256- and 512-bit ones where the processor has them.
+    std::vector<int> widths{128};
     if (cpuHasAvx2()) {
-        widths.push_back(true);
+        widths.push_back(256);
     }
-    for (const bool wide : widths)
+    if (cpuHasAvx512()) {
+        widths.push_back(512);
+    } else {
+        std::cout << "[ NOTE     ] no 512-bit lanes here: their forms are not run\n";
+    }
+    for (const int width : widths)
         for (const Case& c : cases) {
             for (float rate : c.rates) {
-                SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz"
-                                                << (wide ? ", 256-bit lanes" : ""));
+                SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz, " << width
+                                                << "-bit lanes");
                 auto block = testsig::makeEngine(rate, c.start);
-                block->bandLanes.useWide = wide;
+                block->bandLanes.useWide = width >= 256;
+                block->bandLanes.useWider = width >= 512;
                 auto reference = testsig::makeReferenceEngine(rate, c.start);
                 testsig::Noise noise;
                 std::vector<float> left, right, refL, refR;

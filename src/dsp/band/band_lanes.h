@@ -29,6 +29,9 @@ struct BandLanes {
     // exciter's curve two blocks of lanes at once in 256-bit registers (the same bits either
     // way): where the processor has them, and off in tests of the other path.
     bool useWide = cpuHasAvx2();
+    // Whether those forms that have a 512-bit form run it instead (the same bits again):
+    // where the processor and the operating system have them, and off in tests of the others.
+    bool useWider = cpuHasAvx512();
 
     Float4 smoothing = splat(1.0f);
 

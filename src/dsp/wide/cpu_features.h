@@ -10,3 +10,9 @@
 // VZ_WIDE (wide_target.h), their helpers sit in namespace wide, and the flag that chooses
 // them is always called useWide.
 bool cpuHasAvx2();
+
+// Whether the processor and the operating system run the 512-bit (AVX-512 F, VL, DQ, BW)
+// forms: each quarter of a register does what the 128-bit form does, in the same order.
+// Their names end in Wider and carry VZ_WIDER; the flag that chooses them, useWider, counts
+// only where useWide holds too (a 512-bit form stands in for a 256-bit one).
+bool cpuHasAvx512();

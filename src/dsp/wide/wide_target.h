@@ -8,3 +8,11 @@
 // parameters of a lambda.
 #define VZ_WIDE __attribute__((target("avx2")))
 #define VZ_WIDE_INLINE __attribute__((target("avx2"), always_inline))
+
+// The 512-bit (AVX-512) forms likewise, function by function. Their target includes AVX2, so
+// VZ_WIDE_INLINE helpers inline into them; a VZ_WIDE form cannot call a VZ_WIDER_INLINE one.
+// They are written with GCC's vector types and builtins rather than the AVX-512 intrinsics,
+// several of which raise false "maybe uninitialized" warnings inside GCC 12's own headers.
+#define VZ_WIDER __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw")))
+#define VZ_WIDER_INLINE \
+    __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw"), always_inline))
