@@ -41,7 +41,9 @@ int framesLasting(double seconds) {
     }
     const double perFrame = fastest / probeFrames;
     const double wanted = seconds / perFrame;
-    return static_cast<int>(std::min(wanted, 20.0e6));
+    // The cap bounds the three buffers (480 MB); at the light default program's 11 ns a
+    // frame it still gives 0.45 s, well past the 250 ms the dispatcher waits.
+    return static_cast<int>(std::min(wanted, 40.0e6));
 }
 
 // One long block on its own thread with the output pre-filled, so progress is visible.
