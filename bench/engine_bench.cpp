@@ -66,7 +66,8 @@ void MeterAloneBlock(benchmark::State& state) {
     const ScopedFlushDenormals flush;
     for (auto _ : state) {
         engine->meter.processChunk(left.data(), right.data(), right.data(), left.data(),
-                                   blockFrames, cpuHasAvx2());
+                                   blockFrames, engine->bandLanes.useWide,
+                                   engine->bandLanes.useWider);
         benchmark::ClobberMemory();
     }
     bench::reportPerSample(state);

@@ -12,7 +12,9 @@ StereoBuffer renderThroughEngine(const StereoBuffer& in, const EngineSettings& s
     auto engine = std::make_unique<SpatialEngine>();
     engine->prepare(in.sampleRate);
     engine->applySettings(settings);
-    engine->bandLanes.useWide = path == EnginePath::block256 && cpuHasAvx2();
+    const bool wider = path == EnginePath::block512;
+    engine->bandLanes.useWide = (path == EnginePath::block256 || wider) && cpuHasAvx2();
+    engine->bandLanes.useWider = wider && cpuHasAvx512();
 
     StereoBuffer out;
     out.sampleRate = in.sampleRate;

@@ -110,8 +110,12 @@ void MeterAnalysis::processSample(float inL, float inR, float outL, float outR) 
 }
 
 void MeterAnalysis::processChunk(const float* inL, const float* inR, const float* outL,
-                                 const float* outR, int frames, bool useWide) {
+                                 const float* outR, int frames, bool useWide, bool useWider) {
     if (frames <= 0) {
+        return;
+    }
+    if (useWide && useWider) {
+        processChunkWider(inL, inR, outL, outR, frames);
         return;
     }
     if (useWide) {
@@ -305,6 +309,175 @@ void MeterAnalysis::processChunkWide(const float* inL, const float* inR, const f
     sumLL = window.sumLL;
     sumRR = window.sumRR;
     windowCount = window.count;
+    for (int j = 0; j < groupCount; ++j) {
+        const int g = groupOf[j];
+        if (mirrored) {
+            sections[j][2] = sections[j][0];
+            sections[j][3] = sections[j][1];
+        }
+        for (int bank = 0; bank < 4; ++bank) {
+            sections[j][bank].giveStates(analyzerLanes[bank][2 * g],
+                                         analyzerLanes[bank][2 * g + 1]);
+        }
+        for (int k = 0; k < meterBandsPerSample; ++k) {
+            inputLevel[meterBandsPerSample * g + k] = in[j][k];
+            outputLevel[meterBandsPerSample * g + k] = out[j][k];
+        }
+    }
+}
+
+namespace {
+
+using Float16 = float __attribute__((vector_size(64)));
+
+VZ_WIDER_INLINE inline Float8 lowEight(Float16 v) {
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+VZ_WIDER_INLINE inline Float8 highEight(Float16 v) {
+    return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+VZ_WIDER_INLINE inline Float16 joinedEights(Float8 low, Float8 high) {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                   15);
+}
+
+// Two BiquadPairs in one 512-bit register, the first in the low half; bandPass on both.
+struct BandPassPairs {
+    Float16 b0, b2, a1, a2, z1, z2;
+
+    VZ_WIDER_INLINE static BandPassPairs of(const BiquadPair& a, const BiquadPair& b) {
+        return {joinedEights(a.b0, b.b0), joinedEights(a.b2, b.b2), joinedEights(a.a1, b.a1),
+                joinedEights(a.a2, b.a2), joinedEights(a.z1, b.z1), joinedEights(a.z2, b.z2)};
+    }
+    VZ_WIDER_INLINE void giveStates(BiquadPair& a, BiquadPair& b) const {
+        a.z1 = lowEight(z1);
+        b.z1 = highEight(z1);
+        a.z2 = lowEight(z2);
+        b.z2 = highEight(z2);
+    }
+    VZ_WIDER_INLINE Float16 process(Float16 x) {
+        const Float16 y = b0 * x + z1;
+        z1 = z2 - a1 * y;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+VZ_WIDER_INLINE inline Float16 abs16(Float16 x) {
+    using Int16 = std::int32_t __attribute__((vector_size(64)));
+    return (Float16)((Int16)x & 0x7fffffff);
+}
+
+// The two channels' samples k, each in a half.
+VZ_WIDER_INLINE inline Float16 channelsAt(const float* left, const float* right, int k) {
+    return Float16{left[k],  left[k],  left[k],  left[k],  left[k],  left[k],
+                   left[k],  left[k],  right[k], right[k], right[k], right[k],
+                   right[k], right[k], right[k], right[k]};
+}
+
+}   // namespace
+
+void MeterAnalysis::processChunkWider(const float* inL, const float* inR, const float* outL,
+                                     const float* outR, int frames) {
+    constexpr int quadsPerGroup = meterBandsPerSample / 4;
+    static_assert(quadsPerGroup == 2 && groupCount == 4, "a group of bands fills one register");
+    const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);
+    analyzerCounter = static_cast<std::int32_t>(counterBefore + static_cast<std::uint32_t>(frames));
+    // Sample k analyses group (counterBefore + k + 1) & 3, so sample 4r + j of the chunk
+    // analyses the group in slot j. The section of a group and bank is its quads 2g and
+    // 2g+1 side by side: the eight bands a sample analyses.
+    int groupOf[groupCount];
+    struct Working {
+        BiquadPair sections[groupCount][4];
+        BandPassPairs both[groupCount][2];
+        Float8 in[groupCount];
+        Float8 out[groupCount];
+    };
+    // At a 64-byte boundary of its own, as processChunkWide places its values at 32.
+    alignas(16) unsigned char storage[sizeof(Working) + 48];
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage);
+    Working& working = *new (storage + ((64 - at % 64) % 64)) Working;
+    auto& sections = working.sections;
+    auto& in = working.in;
+    auto& out = working.out;
+    auto& both = working.both;
+    for (int j = 0; j < groupCount; ++j) {
+        const int g = static_cast<int>((counterBefore + 1u + static_cast<std::uint32_t>(j)) &
+                                       (groupCount - 1));
+        groupOf[j] = g;
+        for (int bank = 0; bank < 4; ++bank) {
+            sections[j][bank] =
+                BiquadPair::of(analyzerLanes[bank][2 * g], analyzerLanes[bank][2 * g + 1]);
+        }
+        for (int k = 0; k < meterBandsPerSample; ++k) {
+            in[j][k] = inputLevel[meterBandsPerSample * g + k].load();
+            out[j][k] = outputLevel[meterBandsPerSample * g + k].load();
+        }
+    }
+    float left = peakLeft.load();
+    float right = peakRight.load();
+    Window window{sumLR, sumLL, sumRR, windowCount};
+
+    const auto follow = [&](int k) VZ_WIDER_INLINE {
+        window.follow(correlation, outL[k], outR[k]);
+        left = std::max(left * peakHold, std::fabs(outL[k]));
+        right = std::max(right * peakHold, std::fabs(outR[k]));
+    };
+    // Where the output is the input (bypass) and the output banks stand exactly where the
+    // input banks stand, both compute the same bits: the input banks' results serve both.
+    bool mirrored = inL == outL && inR == outR;
+    for (int q = 0; q < bandQuads && mirrored; ++q) {
+        mirrored = sameBits(analyzerLanes[0][q], analyzerLanes[2][q]) &&
+                   sameBits(analyzerLanes[1][q], analyzerLanes[3][q]);
+    }
+    for (int j = 0; j < groupCount; ++j) {
+        both[j][0] = BandPassPairs::of(sections[j][0], sections[j][1]);
+        both[j][1] = BandPassPairs::of(sections[j][2], sections[j][3]);
+    }
+    const auto analyse = [&](int j, int k, bool mirror) VZ_WIDER_INLINE {
+        const Float16 v = abs16(both[j][0].process(channelsAt(inL, inR, k)));
+        const Float8 inNow = (lowEight(v) + highEight(v)) * 0.5f;
+        in[j] = maxOf8(in[j] * levelHold, inNow);
+        if (mirror) {
+            out[j] = maxOf8(out[j] * levelHold, inNow);
+            return;
+        }
+        const Float16 w = abs16(both[j][1].process(channelsAt(outL, outR, k)));
+        out[j] = maxOf8(out[j] * levelHold, (lowEight(w) + highEight(w)) * 0.5f);
+    };
+    // Sample 4r + j analyses slot j: the four slots of a round are independent, so their
+    // chains overlap, and the peaks and the window run beside them.
+    const int whole = frames - frames % groupCount;
+    // The rounds with `mirrored` known, once for the chunk.
+    const auto rounds = [&](bool mirror) VZ_WIDER_INLINE {
+        for (int base = 0; base < whole; base += groupCount) {
+#pragma GCC unroll 4
+            for (int j = 0; j < groupCount; ++j) {
+                follow(base + j);
+                analyse(j, base + j, mirror);
+            }
+        }
+    };
+    if (mirrored) {
+        rounds(true);
+    } else {
+        rounds(false);
+    }
+    for (int k = whole; k < frames; ++k) {
+        follow(k);
+        analyse(k - whole, k, mirrored);
+    }
+
+    peakLeft = left;
+    peakRight = right;
+    sumLR = window.sumLR;
+    sumLL = window.sumLL;
+    sumRR = window.sumRR;
+    windowCount = window.count;
+    for (int j = 0; j < groupCount; ++j) {
+        both[j][0].giveStates(sections[j][0], sections[j][1]);
+        both[j][1].giveStates(sections[j][2], sections[j][3]);
+    }
     for (int j = 0; j < groupCount; ++j) {
         const int g = groupOf[j];
         if (mirrored) {

@@ -23,9 +23,10 @@ struct MeterAnalysis : MeterReadings {
     // and the levels held by the audio thread for its length; a decayReadings() that lands
     // meanwhile may lose one decay step, which the display does not show. useWide: the two
     // quads of a group of bands in one 256-bit register, the four groups interleaved (the
-    // same bits).
+    // same bits); with useWider as well, the groups' quads of both channels of a side in one
+    // 512-bit register.
     void processChunk(const float* inL, const float* inR, const float* outL, const float* outR,
-                      int frames, bool useWide);
+                      int frames, bool useWide, bool useWider);
     // Readings, sums, counter and filter states back to silence.
     void clearReadings();
 
@@ -35,4 +36,7 @@ private:
     // processChunk's wide form, with the peaks and the window in the same pass.
     VZ_WIDE void processChunkWide(const float* inL, const float* inR, const float* outL,
                                   const float* outR, int frames);
+    // processChunkWide with the left and right sections of a bank side by side.
+    VZ_WIDER void processChunkWider(const float* inL, const float* inR, const float* outL,
+                                    const float* outR, int frames);
 };

@@ -75,7 +75,7 @@ void SpatialEngine::processChunk(const float* inL, const float* inR, float* outL
     if (controls.output.bypass.load() != 0) {
         std::copy(dryL, dryL + frames, outL);
         std::copy(dryR, dryR + frames, outR);
-        meter.processChunk(dryL, dryR, dryL, dryR, frames, bandLanes.useWide);
+        meter.processChunk(dryL, dryR, dryL, dryR, frames, bandLanes.useWide, bandLanes.useWider);
         return;
     }
 
@@ -87,7 +87,7 @@ void SpatialEngine::processChunk(const float* inL, const float* inR, float* outL
     // Mixed into the wet buffers, so the meter sees the samples whatever buffers the host
     // passed (even one output buffer for both channels).
     output.mixChunk(controls.output, wetL, wetR, dryL, dryR, wetL, wetR, frames);
-    meter.processChunk(dryL, dryR, wetL, wetR, frames, bandLanes.useWide);
+    meter.processChunk(dryL, dryR, wetL, wetR, frames, bandLanes.useWide, bandLanes.useWider);
     std::copy(wetL, wetL + frames, outL);
     std::copy(wetR, wetR + frames, outR);
 }
