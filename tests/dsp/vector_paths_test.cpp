@@ -592,9 +592,16 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
           {0.0f, 24.0f, 3.0f},
           {0.6f, 24.0f, 5.0f}}},
     };
+    // The places two pairs at a time (256-bit), and all four pairs at once (512-bit).
+    std::vector<bool> widths{false};
+    if (cpuHasAvx512()) {
+        widths.push_back(true);
+    }
+    for (const bool wider : widths)
     for (const Delays& c : cases) {
         for (const int runBits : {7, 5, 2}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits);
+            SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits
+                                            << (wider ? ", places of four pairs at once" : ""));
             ModulatedAllpassLanes stepped[placedSections], paired[placedSections];
             for (int i = 0; i < placedSections; ++i) {
                 for (int b = 0; b < 3; ++b) {
@@ -634,7 +641,8 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
                     }
                 }
                 PairReadPoints places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
-                const int farBits = findReadPointsWide(sections, places, frames, runBits);
+                const int farBits = wider ? findReadPointsWider(sections, places, frames, runBits)
+                                          : findReadPointsWide(sections, places, frames, runBits);
                 readChainsWide(sections, places, reinterpret_cast<float*>(x), frames, runBits,
                                farBits);
                 for (int n = 0; n < 2 * frames; ++n) {

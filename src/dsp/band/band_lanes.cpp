@@ -71,6 +71,7 @@ inline __attribute__((always_inline)) void BandLanes::glide(const Targets& t, Gl
 BandPlan BandLanes::startPlan(const Targets& t) const {
     BandPlan plan;
     plan.activeBits = t.activeBits;
+    plan.wider = useWide && useWider;
     // Phase recovery is on or off for the whole piece, as the targets are.
     plan.everyRecovers = RecoveryStage::everyBandRecovers(t);
     plan.historyInStep = depth.historyInStep();

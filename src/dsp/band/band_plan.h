@@ -13,4 +13,5 @@ struct BandPlan {
     bool noneDeep = true;         // no active band runs deep at any sample
     bool settled = false;         // every sample has the smoothed values of the first,
                                   // which alone holds them where only it is read
+    bool wider = false;           // the 512-bit forms run where a stage has one (useWider)
 };

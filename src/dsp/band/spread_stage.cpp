@@ -52,7 +52,7 @@ void SpreadStage::clear() {
 void SpreadStage::run(const BandPlan& plan, BandSample* steps, int frames, bool useWide) {
     if (plan.spreadBits > 0) {
         DiffusedPiece piece;
-        diffusePiece(plan.activeBits, plan.spreadBits, steps, frames, useWide, piece);
+        diffusePiece(plan.activeBits, plan.spreadBits, steps, frames, useWide, plan.wider, piece);
         const Mask4 spreading = maskOfBits(plan.spreadBits);
         if (plan.settled) {
             // Every sample has the same spread, so the same factors.
@@ -107,7 +107,7 @@ void SpreadStage::step(int activeBits, BandSample& step) {
 }
 
 void SpreadStage::diffusePiece(int activeBits, int spreadBits, const BandSample* steps, int frames,
-                               bool useWide, DiffusedPiece& piece) {
+                               bool useWide, bool wider, DiffusedPiece& piece) {
     Float4 mid[bandPieceFrames];
     for (int n = 0; n < frames; ++n) {
         mid[n] = steps[n].mid;
@@ -115,7 +115,7 @@ void SpreadStage::diffusePiece(int activeBits, int spreadBits, const BandSample*
         piece.chains[2 * n + 1] = mid[n];
     }
     if (useWide) {
-        diffuseWide(frames, spreadBits, piece);
+        diffuseWide(frames, spreadBits, wider, piece);
     } else {
         diffuseNarrow(mid, frames, spreadBits, piece);
     }
@@ -159,14 +159,15 @@ void SpreadStage::diffuseNarrow(const Float4* mid, int frames, int spreadBits,
     }
 }
 
-void SpreadStage::diffuseWide(int frames, int spreadBits, DiffusedPiece& piece) {
+void SpreadStage::diffuseWide(int frames, int spreadBits, bool wider, DiffusedPiece& piece) {
     // All eight sections' places at once, their oscillators side by side, then each pair's
     // reads and writes in chain order.
     PairReadPoints places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
     ModulatedAllpassLanes* const sections[placedSections] = {&chainA[0], &chainB[0], &chainA[1],
                                                              &chainB[1], &chainA[2], &chainB[2],
                                                              &chainA[3], &chainB[3]};
-    const int farBits = findReadPointsWide(sections, places, frames, spreadBits);
+    const int farBits = wider ? findReadPointsWider(sections, places, frames, spreadBits)
+                              : findReadPointsWide(sections, places, frames, spreadBits);
     readChainsWide(sections, places, reinterpret_cast<float*>(piece.chains), frames, spreadBits,
                    farBits);
 }

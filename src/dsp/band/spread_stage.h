@@ -59,9 +59,9 @@ private:
     // The diffuser chains and the voices for a piece in which the lanes of spreadBits (not
     // 0) spread at every sample, section by section, into piece.
     void diffusePiece(int activeBits, int spreadBits, const BandSample* steps, int frames,
-                      bool useWide, DiffusedPiece& piece);
+                      bool useWide, bool wider, DiffusedPiece& piece);
     // The chains' part of diffusePiece: in 128-bit registers, or in 256-bit ones, both chains
-    // in one register.
+    // in one register (wider: the places of all four pairs in one round).
     void diffuseNarrow(const Float4* mid, int frames, int spreadBits, DiffusedPiece& piece);
-    void diffuseWide(int frames, int spreadBits, DiffusedPiece& piece);
+    void diffuseWide(int frames, int spreadBits, bool wider, DiffusedPiece& piece);
 };

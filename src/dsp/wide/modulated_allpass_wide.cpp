@@ -345,6 +345,14 @@ VZ_WIDE int findReadPointsWide(ModulatedAllpassLanes* const (&sections)[placedSe
     return farBits;
 }
 
+VZ_WIDER int findReadPointsWider(ModulatedAllpassLanes* const (&sections)[placedSections],
+                                 PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
+                                 int frames, int runBits) {
+    return runBits == allBandBits
+               ? readPointsOfBoth<true, placedPairs>(sections, places, frames, runBits)
+               : readPointsOfBoth<false, placedPairs>(sections, places, frames, runBits);
+}
+
 namespace {
 
 // Four samples of one lane of a pair read at their places, the samples in order in each

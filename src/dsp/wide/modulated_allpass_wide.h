@@ -21,6 +21,11 @@ inline constexpr int placedSections = 2 * placedPairs;
 VZ_WIDE int findReadPointsWide(ModulatedAllpassLanes* const (&sections)[placedSections],
                                PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
                                int frames, int runBits);
+// findReadPointsWide with the four pairs' oscillators in one round, where the 32 registers
+// of AVX-512 hold them all (the same bits).
+VZ_WIDER int findReadPointsWider(ModulatedAllpassLanes* const (&sections)[placedSections],
+                                 PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
+                                 int frames, int runBits);
 
 // ModulatedAllpassLanes::readRun for a pair of sections at once, one in each half of a
 // 256-bit register, where cpuHasAvx2(): the same IEEE operations in the same order,
