@@ -675,6 +675,12 @@ std::vector<float> everyFewFloats() {
 // The 256-bit forms, called from code built for them.
 [[gnu::target("avx2")]] Float4 wideCos(Float4 x) { return portable::wide::cos(x); }
 [[gnu::target("avx2")]] Float4 wideCosOneChain(Float4 x) { return portable::wide::cosOneChain(x); }
+// The 512-bit form on x in the low half and x's lanes reversed in the high half.
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]] void widerCosOneChain(Float4 x,
+                                                                               Float4 (&y)[2]) {
+    const Float4 in[2] = {x, Float4{x[3], x[2], x[1], x[0]}};
+    portable::wide::cosOneChainWider<1>(in, y);
+}
 [[gnu::target("avx2")]] Float4 wideExp(Float4 x) { return portable::wide::exp(x); }
 [[gnu::target("avx2")]] Float4 wideLog1p(Float4 x) { return portable::wide::log1p(x); }
 
@@ -722,15 +728,22 @@ TEST(VectorPaths, SingleChainCosMatchesTheScalarOneOnFiniteFloats) {
     while (inputs.size() % 4 != 0) {
         inputs.push_back(0.0f);
     }
+    const bool wider = cpuHasAvx512();
     for (size_t i = 0; i < inputs.size(); i += 4) {
         const Float4 x{inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3]};
         const Float4 y = wideCosOneChain(x);
+        Float4 z[2] = {y, Float4{y[3], y[2], y[1], y[0]}};
+        if (wider) {
+            widerCosOneChain(x, z);
+        }
         for (int k = 0; k < 4; ++k) {
             if (std::isfinite(x[k])) {
                 ASSERT_TRUE(sameBits(y[k], portable::cos(x[k]))) << x[k];
             } else {
                 ASSERT_TRUE(std::isnan(y[k])) << x[k];
             }
+            // The 512-bit form gives the 256-bit one's bits, NaNs included, in both halves.
+            ASSERT_TRUE(sameBits(z[0][k], y[k]) && sameBits(z[1][3 - k], y[k])) << x[k] << " (512-bit)";
         }
     }
 }

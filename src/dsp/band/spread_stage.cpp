@@ -121,7 +121,7 @@ void SpreadStage::diffusePiece(int activeBits, int spreadBits, const BandSample*
     }
     // The voices' line takes the mid signal too, from every running lane.
     if (activeBits == allBandBits) {
-        voices.processRun(mid, piece.up, piece.down, frames, spreadBits, useWide);
+        voices.processRun(mid, piece.up, piece.down, frames, spreadBits, useWide, wider);
     } else {
         const Mask4 active = maskOfBits(activeBits);
         const Mask4 spreading = maskOfBits(spreadBits);

@@ -45,13 +45,14 @@ struct DetuneVoicesLanes {
     }
     // process for each of `frames` samples with every band lane written and the lanes of
     // voicedBits (not 0) voiced, the state held in registers for the run. useWide: two
-    // samples at a time in 256-bit registers (see cpu_features.h).
+    // samples at a time in 256-bit registers (see cpu_features.h); wider as well: the
+    // crossfade cosines of four pairs of samples in 512-bit registers.
     void processRun(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits,
-                    bool useWide) {
+                    bool useWide, bool wider) {
         if (!lines.inStep()) {
             run<false>(x, up, down, frames, voicedBits);
         } else if (useWide) {
-            runWide(x, up, down, frames, voicedBits);
+            runWide(x, up, down, frames, voicedBits, wider);
         } else {
             run<true>(x, up, down, frames, voicedBits);
         }
@@ -86,11 +87,19 @@ private:
     };
     // findVoices for frames / 2 pairs, and for an odd sample left over in `last`: a pass for
     // the phases, the places and the angles of the weights, then one for the weights.
-    VZ_WIDE void findVoicesWide(VoicedPair* pairs, Voiced& last, int frames, int voicedBits);
+    VZ_WIDE void findVoicesWide(VoicedPair* pairs, Voiced& last, int frames, int voicedBits,
+                                bool wider);
     // The second pass on `count` pairs at once: their twelve cosines each in three
-    // registers of four doubles.
+    // registers of four doubles; its parts, the angles out of the pairs and the weights
+    // from the cosines into them.
     template <int count>
     static void weighPairsWide(VoicedPair* pairs);
+    template <int count>
+    static void anglesOf(const VoicedPair* pairs, Float4* angles);
+    template <int count>
+    static void weighByCosines(VoicedPair* pairs, const Float4* cosines);
+    // The second pass on every pair, four at a time, in 512-bit registers.
+    VZ_WIDER static void weighAllWider(VoicedPair* pairs, int pairCount);
     // The phases the next sample reads at (every lane, as process) in pu and pd; those the
     // voiced lanes keep in keptUp and keptDown.
     void advancePhases(Float4& keptUp, Float4& keptDown, int voicedBits, Float4& pu,
@@ -98,7 +107,8 @@ private:
     template <bool inStep>
     void run(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits);
     // run<true> with the reads of samples n and n + 1 in the halves of 256-bit registers.
-    VZ_WIDE void runWide(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits);
+    VZ_WIDE void runWide(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits,
+                         bool wider);
 };
 
 // Inline, as the band path calls it once a sample.

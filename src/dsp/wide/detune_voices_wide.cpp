@@ -6,10 +6,10 @@
 // The detune voices' 256-bit forms: two samples of the voices in one register.
 
 VZ_WIDE void DetuneVoicesLanes::runWide(const Float4* x, Float4* up, Float4* down, int frames,
-                                        int voicedBits) {
+                                        int voicedBits, bool wider) {
     VoicedPair pairs[maxRunFrames / 2];
     Voiced last;
-    findVoicesWide(pairs, last, frames, voicedBits);
+    findVoicesWide(pairs, last, frames, voicedBits, wider);
     const __m256 one = _mm256_set1_ps(1.0f);
     int n = 0;
     // Both samples' writes come first. Sample n's reads still find what run<true> finds:
@@ -60,15 +60,26 @@ VZ_WIDE_INLINE inline __m256 blended(__m256 a, __m256 b, __m256 m) {
 // the first sample with down's lane 0, the same for the second; in h, down's lanes 1 and 2
 // of both), as detuneCrossfadeWeights computes them lane by lane.
 template <int count>
-VZ_WIDE_INLINE inline void DetuneVoicesLanes::weighPairsWide(VoicedPair* pairs) {
-    Float4 angles[3 * count];
+VZ_WIDE_INLINE inline void DetuneVoicesLanes::anglesOf(const VoicedPair* pairs, Float4* angles) {
     for (int i = 0; i < count; ++i) {
         angles[3 * i] = std::bit_cast<Float4>(_mm_load_ps(pairs[i].g));
         angles[3 * i + 1] = std::bit_cast<Float4>(_mm_load_ps(pairs[i].g + 4));
         angles[3 * i + 2] = std::bit_cast<Float4>(_mm_load_ps(pairs[i].h));
     }
+}
+
+template <int count>
+VZ_WIDE_INLINE inline void DetuneVoicesLanes::weighPairsWide(VoicedPair* pairs) {
+    Float4 angles[3 * count];
+    anglesOf<count>(pairs, angles);
     Float4 cosines[3 * count];
     portable::wide::cosOneChain<3 * count>(angles, cosines);
+    weighByCosines<count>(pairs, cosines);
+}
+
+template <int count>
+VZ_WIDE_INLINE inline void DetuneVoicesLanes::weighByCosines(VoicedPair* pairs,
+                                                             const Float4* cosines) {
     const __m256 one = _mm256_set1_ps(1.0f);
     for (int i = 0; i < count; ++i) {
         // g of both samples, with h's lane 0 in lane 3
@@ -84,8 +95,27 @@ VZ_WIDE_INLINE inline void DetuneVoicesLanes::weighPairsWide(VoicedPair* pairs) 
     }
 }
 
+VZ_WIDER void DetuneVoicesLanes::weighAllWider(VoicedPair* pairs, int pairCount) {
+    // Four pairs' twelve cosines in six registers of eight doubles: six chains in flight.
+    constexpr int count = 4;
+    int i = 0;
+    for (; i + count <= pairCount; i += count) {
+        Float4 angles[3 * count];
+        anglesOf<count>(pairs + i, angles);
+        Float4 cosines[3 * count];
+        portable::wide::cosOneChainWider<3 * count / 2>(angles, cosines);
+        weighByCosines<count>(pairs + i, cosines);
+    }
+    for (; i + 2 <= pairCount; i += 2) {
+        weighPairsWide<2>(pairs + i);
+    }
+    if (i < pairCount) {
+        weighPairsWide<1>(pairs + i);
+    }
+}
+
 VZ_WIDE void DetuneVoicesLanes::findVoicesWide(VoicedPair* pairs, Voiced& last, int frames,
-                                               int voicedBits) {
+                                               int voicedBits, bool wider) {
     constexpr int mask = DetuneVoices::capacity - 1;
     const Mask4 voicedLanes = maskOfBits(voicedBits);
     const bool everyVoiced = voicedBits == allBandBits;
@@ -143,12 +173,16 @@ VZ_WIDE void DetuneVoicesLanes::findVoicesWide(VoicedPair* pairs, Voiced& last, 
     }
     // The weights (1 - cos) / 2 in a pass of their own: its pairs do not wait for each
     // other, so the long chains of the cosines overlap.
-    int i = 0;
-    for (; i + 2 <= pairCount; i += 2) {
-        weighPairsWide<2>(pairs + i);
-    }
-    if (i < pairCount) {
-        weighPairsWide<1>(pairs + i);
+    if (wider) {
+        weighAllWider(pairs, pairCount);
+    } else {
+        int i = 0;
+        for (; i + 2 <= pairCount; i += 2) {
+            weighPairsWide<2>(pairs + i);
+        }
+        if (i < pairCount) {
+            weighPairsWide<1>(pairs + i);
+        }
     }
     phaseUp = wide::lowHalf(kept);
     phaseDown = wide::highHalf(kept);

@@ -106,6 +106,65 @@ VZ_WIDE_INLINE inline void cosOneChainOf(lanes::Double4 (&xd)[n]) {
         xd[j] = lead + r2[j] * x[j] * sum[j];
     }
 }
+// cosOneChainOf on n registers of eight doubles (512-bit), each quarter of a register taking
+// the steps a 256-bit register takes, in the same order: the picks from a table of the four
+// quadrants twice over, indexed by k's low bits (vpermpd), the odd quadrants by a mask.
+using Double8 = double __attribute__((vector_size(64)));
+template <int n>
+VZ_WIDER_INLINE inline void cosOneChainOfWider(Double8 (&xd)[n]) {
+    using namespace lanes;
+    using Bits8 = std::int64_t __attribute__((vector_size(64)));
+    const auto pick = [](const detail::Quadrants& values, Bits8 index) VZ_WIDER_INLINE {
+        const Double8 table = {values.q[0], values.q[1], values.q[2], values.q[3],
+                               values.q[0], values.q[1], values.q[2], values.q[3]};
+        return __builtin_shuffle(table, index);
+    };
+    Double8 r2[n], x[n], sum[n];
+    Bits8 index[n];
+#pragma GCC unroll 8
+    for (int j = 0; j < n; ++j) {
+        const Double8 shifted = xd[j] * twoOverPi + roundingShift;
+        const Double8 k = shifted - roundingShift;
+        const Double8 r = (xd[j] - k * pio2Hi) - k * pio2Lo;
+        r2[j] = r * r;
+        index[j] = (Bits8)shifted;
+        x[j] = ((Bits8)shifted << 63) != 0 ? r : r2[j];
+        sum[j] = pick(detail::quadrantTails.back(), index[j]);
+    }
+    constexpr std::size_t terms = detail::quadrantTails.size();
+#pragma GCC unroll 16
+    for (std::size_t i = terms - 1; i > 0; --i) {
+#pragma GCC unroll 8
+        for (int j = 0; j < n; ++j) {
+            asm("" : "+v"(index[j]), "+v"(sum[j]));   // as in cosOneChainOf
+            sum[j] = pick(detail::quadrantTails[i - 1], index[j]) + r2[j] * sum[j];
+        }
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < n; ++j) {
+        const Double8 lead =
+            pick(detail::leadConstant, index[j]) + pick(detail::leadFactor, index[j]) * x[j];
+        xd[j] = lead + r2[j] * x[j] * sum[j];
+    }
+}
+// cosOneChain on 2n sets of four lanes, two sets to a 512-bit register.
+template <int n>
+VZ_WIDER_INLINE inline void cosOneChainWider(const Float4 (&x)[2 * n], Float4 (&y)[2 * n]) noexcept {
+    using Float8 = float __attribute__((vector_size(32)));
+    Double8 d[n];
+#pragma GCC unroll 8
+    for (int j = 0; j < n; ++j) {
+        const Float8 both = __builtin_shufflevector(x[2 * j], x[2 * j + 1], 0, 1, 2, 3, 4, 5, 6, 7);
+        d[j] = __builtin_convertvector(both, Double8);
+    }
+    cosOneChainOfWider<n>(d);
+#pragma GCC unroll 8
+    for (int j = 0; j < n; ++j) {
+        const Float8 both = __builtin_convertvector(d[j], Float8);
+        y[2 * j] = __builtin_shufflevector(both, both, 0, 1, 2, 3);
+        y[2 * j + 1] = __builtin_shufflevector(both, both, 4, 5, 6, 7);
+    }
+}
 template <int n>
 VZ_WIDE_INLINE inline void cosOneChain(const Float4 (&x)[n], Float4 (&y)[n]) noexcept {
     lanes::Double4 d[n];
