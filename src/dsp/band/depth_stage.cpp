@@ -80,7 +80,7 @@ void DepthStage::step(int activeBits, const BandSample& s, Float4& outL, Float4&
 void DepthStage::run(const BandPlan& plan, const BandSample* steps, Float4* outL, Float4* outR,
                      int frames, bool useWide) {
     if (plan.everyDeep) {
-        deepenPiece(steps, outL, outR, frames, useWide);
+        deepenPiece(steps, outL, outR, frames, useWide, plan.wider);
     } else if (plan.noneDeep && plan.activeBits == allBandBits && plan.historyInStep) {
         // No lane runs deep and nothing reads the history in the piece: back to left/right
         // for the whole piece, then the history takes the piece's samples. A settled piece
@@ -142,9 +142,9 @@ inline __attribute__((always_inline)) void DepthStage::deepenSampleLanes(int act
 }
 
 void DepthStage::deepenPiece(const BandSample* steps, Float4* outL, Float4* outR, int frames,
-                             bool useWide) {
+                             bool useWide, bool wider) {
     if (useWide) {
-        deepenPieceWide(steps, outL, outR, frames);
+        deepenPieceWide(steps, outL, outR, frames, wider);
         return;
     }
     const Mask4 every = maskOfBits(allBandBits);

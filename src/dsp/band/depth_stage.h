@@ -76,18 +76,27 @@ private:
                         Float4& outR);
     // deepenSample for a piece in which every band lane runs deep at every sample and both history
     // lines are inStep: each half for the whole piece in turn.
-    void deepenPiece(const BandSample* steps, Float4* outL, Float4* outR, int frames, bool useWide);
+    void deepenPiece(const BandSample* steps, Float4* outL, Float4* outR, int frames, bool useWide,
+                     bool wider);
     // deepenPiece with each sample's left and right halves in one 256-bit register
     // (useWide): the reflections before their filters for the whole piece, then the
-    // filters and the mix of the left side beside those of the right.
-    VZ_WIDE void deepenPieceWide(const BandSample* steps, Float4* outL, Float4* outR, int frames);
+    // filters and the mix of the left side beside those of the right. wider: the reads two
+    // taps to a 512-bit register.
+    VZ_WIDE void deepenPieceWide(const BandSample* steps, Float4* outL, Float4* outR, int frames,
+                                 bool wider);
     struct WideReflection;
     // The sample into both history lines at the slots given, which move on; for lines in
     // step, whose slots the caller keeps.
     void intoHistory(const BandSample& step, int& slotLeft, int& slotRight, Reflection& r);
     // The history takes the piece, and each read runs along eight samples at a time
     // (readsFitAcrossTime).
-    VZ_WIDE void reflectAcrossTimeWide(const BandSample* steps, int frames, WideReflection* wet);
+    VZ_WIDE void reflectAcrossTimeWide(const BandSample* steps, int frames, WideReflection* wet,
+                                       bool wider);
+    // The reads of reflectAcrossTimeWide, two taps of a band in one 512-bit register: the
+    // modulation and the tap delays of each band, where each read starts (startsAlong).
+    struct ReadsAcrossTime;
+    VZ_WIDER void readAcrossTimeWider(const ReadsAcrossTime& reads, int padded,
+                                      WideReflection* wet) const;
     // Sample by sample: where each sample's reads read, then the history takes the sample
     // and the packed reads of the left history run beside those of the right one.
     VZ_WIDE void reflectBySampleWide(const BandSample* steps, int frames, WideReflection* wet);

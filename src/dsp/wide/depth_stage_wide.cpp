@@ -24,11 +24,17 @@ struct DepthStage::WideReflection {
     __m256 early, cross, sample;
 };
 
+struct DepthStage::ReadsAcrossTime {
+    alignas(32) float modulation[3][bandPieceFrames];
+    alignas(32) float taps[3][8];
+    alignas(32) std::int32_t starts[bandPieceFrames / 8][3][8];
+};
+
 VZ_WIDE void DepthStage::deepenPieceWide(const BandSample* steps, Float4* outL, Float4* outR,
-                                         int frames) {
+                                         int frames, bool wider) {
     alignas(32) WideReflection wet[bandPieceFrames];
     if (readsFitAcrossTime) {
-        reflectAcrossTimeWide(steps, frames, wet);
+        reflectAcrossTimeWide(steps, frames, wet, wider);
     } else {
         reflectBySampleWide(steps, frames, wet);
     }
@@ -115,15 +121,42 @@ VZ_WIDE_INLINE inline void transposeEight(__m256 (&r)[8]) {
     }
 }
 
+
+// The sum of a band's eight taps (tap0, tap2, tap5, tap7, tap4, tap6, tap1, tap3) as the
+// early and cross reflections, left and right, in rows b and 4 + b.
+VZ_WIDE_INLINE inline void reflectionsOfTaps(const __m256 (&tap)[8], int b, __m256 (&early)[8],
+                                             __m256 (&cross)[8]) {
+    early[b] = _mm256_set1_ps(earlyFirst) * tap[0] + _mm256_set1_ps(-earlySecond) * tap[1];
+    early[4 + b] = _mm256_set1_ps(earlyFirst) * tap[4] + _mm256_set1_ps(earlySecond) * tap[5];
+    cross[b] = _mm256_set1_ps(-crossFirst) * tap[2] + _mm256_set1_ps(-crossSecond) * tap[3];
+    cross[4 + b] = _mm256_set1_ps(crossFirst) * tap[6] + _mm256_set1_ps(crossSecond) * tap[7];
+}
+
+// The rows of reflectionsOfTaps (band 2 again in rows 3 and 7) to samples n to n + 7.
+template <typename Reflection>
+VZ_WIDE_INLINE inline void intoSamples(__m256 (&early)[8], __m256 (&cross)[8], Reflection* wet) {
+    early[3] = early[2];
+    early[7] = early[6];
+    cross[3] = cross[2];
+    cross[7] = cross[6];
+    transposeEight(early);
+    transposeEight(cross);
+    for (int k = 0; k < 8; ++k) {
+        wet[k].early = early[k];
+        wet[k].cross = cross[k];
+    }
+}
+
 }   // namespace
 
 VZ_WIDE void DepthStage::reflectAcrossTimeWide(const BandSample* steps, int frames,
-                                               WideReflection* wet) {
+                                               WideReflection* wet, bool wider) {
     constexpr int mask = bandHistoryCapacity - 1;
     // The whole piece into the history lines first: no read reaches back to where a later
     // sample of the piece writes (readsFitAcrossTime). The oscillator's modulation of each
     // band, sample by sample, for the reads.
-    alignas(32) float modulation[3][bandPieceFrames];
+    ReadsAcrossTime reads;
+    auto& modulation = reads.modulation;
     Float4 s = depthS;
     Float4 c = depthC;
     int slotLeft = historyLeft.slot[0];
@@ -158,7 +191,7 @@ VZ_WIDE void DepthStage::reflectAcrossTimeWide(const BandSample* steps, int fram
     constexpr bool subtracts[8] = {false, true, false, true, true, false, true, false};
     const __m256 minus = _mm256_set1_ps(-0.0f);
     alignas(32) float signOf[8];
-    alignas(32) float taps[3][8];
+    auto& taps = reads.taps;
     for (int k = 0; k < 8; ++k) {
         signOf[k] = subtracts[k] ? -0.0f : 0.0f;
         for (int b = 0; b < 3; ++b) {
@@ -169,7 +202,7 @@ VZ_WIDE void DepthStage::reflectAcrossTimeWide(const BandSample* steps, int fram
     const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Where the reads start, ahead of them: a read's slot then comes from memory that its
     // loads need not wait for.
-    alignas(32) std::int32_t starts[bandPieceFrames / 8][3][8];
+    auto& starts = reads.starts;
     for (int n = 0; n < padded; n += 8) {
         for (int b = 0; b < 3; ++b) {
             _mm256_store_si256(
@@ -177,6 +210,11 @@ VZ_WIDE void DepthStage::reflectAcrossTimeWide(const BandSample* steps, int fram
                 startsAlong(_mm256_load_ps(taps[b]), signs, _mm256_load_ps(&modulation[b][n]),
                             historyIndex[b] - 2 + n));
         }
+    }
+    if (wider) {
+        readAcrossTimeWider(reads, padded, wet);
+        historyIndex = (historyIndex + frames) & mask;
+        return;
     }
     for (int n = 0; n < padded; n += 8) {
         __m256 early[8];   // earlyL of bands 0, 1, 2, (again), earlyR of bands 0, 1, 2, (again)
@@ -196,25 +234,79 @@ VZ_WIDE void DepthStage::reflectAcrossTimeWide(const BandSample* steps, int fram
                                         _mm256_set1_ps(taps[b][k]) + (subtracts[k] ? less : plus),
                                         start[k]);
             }
-            early[b] = _mm256_set1_ps(earlyFirst) * tap[0] + _mm256_set1_ps(-earlySecond) * tap[1];
-            early[4 + b] =
-                _mm256_set1_ps(earlyFirst) * tap[4] + _mm256_set1_ps(earlySecond) * tap[5];
-            cross[b] = _mm256_set1_ps(-crossFirst) * tap[2] + _mm256_set1_ps(-crossSecond) * tap[3];
-            cross[4 + b] =
-                _mm256_set1_ps(crossFirst) * tap[6] + _mm256_set1_ps(crossSecond) * tap[7];
+            reflectionsOfTaps(tap, b, early, cross);
         }
-        early[3] = early[2];
-        early[7] = early[6];
-        cross[3] = cross[2];
-        cross[7] = cross[6];
-        transposeEight(early);
-        transposeEight(cross);
-        for (int k = 0; k < 8; ++k) {
-            wet[n + k].early = early[k];
-            wet[n + k].cross = cross[k];
-        }
+        intoSamples(early, cross, wet + n);
     }
     historyIndex = (historyIndex + frames) & mask;
+}
+
+namespace {
+
+using Float16 = float __attribute__((vector_size(64)));
+using Float8 = float __attribute__((vector_size(32)));
+
+VZ_WIDER_INLINE inline Float16 joinedEights(__m256 low, __m256 high) {
+    return __builtin_shufflevector((Float8)low, (Float8)high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                   12, 13, 14, 15);
+}
+
+// readAcrossTime for two reads of one line, a in the low half and b in the high one, where
+// both run along the line; else each on its own.
+VZ_WIDER_INLINE inline void readTwoAcrossTime(const float* line, __m256i indexLess2, __m256 delayA,
+                                              __m256 delayB, int startA, int startB, __m256& a,
+                                              __m256& b) {
+    if (startA >= 0 && startB >= 0) [[likely]] {
+        using Int16 = std::int32_t __attribute__((vector_size(64)));
+        const Float16 d = joinedEights(wide::clampedDelay<bandHistoryCapacity>(delayA),
+                                       wide::clampedDelay<bandHistoryCapacity>(delayB));
+        const Float16 t = d - __builtin_convertvector(__builtin_convertvector(d, Int16), Float16);
+        const float* p = line + startA;
+        const float* q = line + startB;
+        const Float16 y3 = joinedEights(_mm256_loadu_ps(p), _mm256_loadu_ps(q));
+        const Float16 y2 = joinedEights(_mm256_loadu_ps(p + 1), _mm256_loadu_ps(q + 1));
+        const Float16 y1 = joinedEights(_mm256_loadu_ps(p + 2), _mm256_loadu_ps(q + 2));
+        const Float16 y0 = joinedEights(_mm256_loadu_ps(p + 3), _mm256_loadu_ps(q + 3));
+        Float16 y{};
+        LaneLines<bandHistoryCapacity>::cubicSteps(y3, y2, y1, y0, t, y);
+        a = (__m256)__builtin_shufflevector(y, y, 0, 1, 2, 3, 4, 5, 6, 7);
+        b = (__m256)__builtin_shufflevector(y, y, 8, 9, 10, 11, 12, 13, 14, 15);
+        return;
+    }
+    a = readAcrossTime(line, indexLess2, delayA, startA);
+    b = readAcrossTime(line, indexLess2, delayB, startB);
+}
+
+}   // namespace
+
+VZ_WIDER void DepthStage::readAcrossTimeWider(const ReadsAcrossTime& reads, int padded,
+                                              WideReflection* wet) const {
+    constexpr bool subtracts[8] = {false, true, false, true, true, false, true, false};
+    const __m256 minus = _mm256_set1_ps(-0.0f);
+    const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int n = 0; n < padded; n += 8) {
+        __m256 early[8];
+        __m256 cross[8];
+        for (int b = 0; b < 3; ++b) {
+            const __m256 plus = _mm256_load_ps(&reads.modulation[b][n]);
+            const __m256 less = _mm256_xor_ps(plus, minus);
+            const int firstLess2 = historyIndex[b] - 2 + n;
+            const __m256i indexLess2 = _mm256_add_epi32(_mm256_set1_epi32(firstLess2), steps8);
+            const std::int32_t* start = reads.starts[n / 8][b];
+            const float* taps = reads.taps[b];
+            __m256 tap[8];
+#pragma GCC unroll 4
+            for (int k = 0; k < 8; k += 2) {
+                const float* line = k < 4 ? historyLeft.line[b] : historyRight.line[b];
+                readTwoAcrossTime(line, indexLess2,
+                                  _mm256_set1_ps(taps[k]) + (subtracts[k] ? less : plus),
+                                  _mm256_set1_ps(taps[k + 1]) + (subtracts[k + 1] ? less : plus),
+                                  start[k], start[k + 1], tap[k], tap[k + 1]);
+            }
+            reflectionsOfTaps(tap, b, early, cross);
+        }
+        intoSamples(early, cross, wet + n);
+    }
 }
 
 VZ_WIDE void DepthStage::reflectBySampleWide(const BandSample* steps, int frames,
