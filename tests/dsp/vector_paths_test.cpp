@@ -417,8 +417,8 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
     for (const int width : widths)
         for (const Case& c : cases) {
             for (float rate : c.rates) {
-                SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz, " << width
-                                                << "-bit lanes");
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " at " << rate << " Hz, " << width << "-bit lanes");
                 auto block = testsig::makeEngine(rate, c.start);
                 block->bandLanes.useWide = width >= 256;
                 block->bandLanes.useWider = width >= 512;
@@ -598,65 +598,67 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
         widths.push_back(true);
     }
     for (const bool wider : widths)
-    for (const Delays& c : cases) {
-        for (const int runBits : {7, 5, 2}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits
-                                            << (wider ? ", places of four pairs at once" : ""));
-            ModulatedAllpassLanes stepped[placedSections], paired[placedSections];
-            for (int i = 0; i < placedSections; ++i) {
-                for (int b = 0; b < 3; ++b) {
-                    ModulatedAllpassDesign d;
-                    d.baseDelay = c.base[i][b];
-                    d.modDepth = c.depth[i][b];
-                    d.gain = 0.6f - 0.17f * static_cast<float>(i) + 0.1f * static_cast<float>(b);
-                    d.lfo.setup(300.0f + 90.0f * static_cast<float>(i + b), 8000.0f,
-                                0.7f * static_cast<float>(b) + 0.3f * static_cast<float>(i));
-                    d.lfo.restart();
-                    stepped[i].setupLane(b, d);
-                    paired[i].setupLane(b, d);
+        for (const Delays& c : cases) {
+            for (const int runBits : {7, 5, 2}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits
+                                                << (wider ? ", places of four pairs at once" : ""));
+                ModulatedAllpassLanes stepped[placedSections], paired[placedSections];
+                for (int i = 0; i < placedSections; ++i) {
+                    for (int b = 0; b < 3; ++b) {
+                        ModulatedAllpassDesign d;
+                        d.baseDelay = c.base[i][b];
+                        d.modDepth = c.depth[i][b];
+                        d.gain =
+                            0.6f - 0.17f * static_cast<float>(i) + 0.1f * static_cast<float>(b);
+                        d.lfo.setup(300.0f + 90.0f * static_cast<float>(i + b), 8000.0f,
+                                    0.7f * static_cast<float>(b) + 0.3f * static_cast<float>(i));
+                        d.lfo.restart();
+                        stepped[i].setupLane(b, d);
+                        paired[i].setupLane(b, d);
+                    }
+                    stepped[i].clear();
+                    paired[i].clear();
                 }
-                stepped[i].clear();
-                paired[i].clear();
-            }
-            ModulatedAllpassLanes* const sections[placedSections] = {
-                &paired[0], &paired[1], &paired[2], &paired[3],
-                &paired[4], &paired[5], &paired[6], &paired[7]};
-            testsig::Noise noise;
-            const Mask4 running = maskOfBits(runBits);
-            for (int piece = 0; piece < 60; ++piece) {
-                const int frames = piece % 3 == 0 ? 37 : ModulatedAllpassLanes::maxRunFrames;
-                // Chain A's signal (the even sections) beside chain B's (the odd ones).
-                alignas(32) Float4 x[2 * ModulatedAllpassLanes::maxRunFrames];
-                Float4 expected[2 * ModulatedAllpassLanes::maxRunFrames];
-                for (int n = 0; n < 2 * frames; ++n) {
-                    x[n] = Float4{noise.next(), noise.next(), noise.next(), 0.0f};
-                    expected[n] = x[n];
-                }
-                for (int n = 0; n < frames; ++n) {
-                    for (int p = 0; p < placedPairs; ++p) {
-                        for (int h = 0; h < 2; ++h) {
-                            expected[2 * n + h] =
-                                stepped[2 * p + h].process(running, runBits, expected[2 * n + h]);
+                ModulatedAllpassLanes* const sections[placedSections] = {
+                    &paired[0], &paired[1], &paired[2], &paired[3],
+                    &paired[4], &paired[5], &paired[6], &paired[7]};
+                testsig::Noise noise;
+                const Mask4 running = maskOfBits(runBits);
+                for (int piece = 0; piece < 60; ++piece) {
+                    const int frames = piece % 3 == 0 ? 37 : ModulatedAllpassLanes::maxRunFrames;
+                    // Chain A's signal (the even sections) beside chain B's (the odd ones).
+                    alignas(32) Float4 x[2 * ModulatedAllpassLanes::maxRunFrames];
+                    Float4 expected[2 * ModulatedAllpassLanes::maxRunFrames];
+                    for (int n = 0; n < 2 * frames; ++n) {
+                        x[n] = Float4{noise.next(), noise.next(), noise.next(), 0.0f};
+                        expected[n] = x[n];
+                    }
+                    for (int n = 0; n < frames; ++n) {
+                        for (int p = 0; p < placedPairs; ++p) {
+                            for (int h = 0; h < 2; ++h) {
+                                expected[2 * n + h] = stepped[2 * p + h].process(
+                                    running, runBits, expected[2 * n + h]);
+                            }
                         }
                     }
-                }
-                PairReadPoints places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
-                const int farBits = wider ? findReadPointsWider(sections, places, frames, runBits)
-                                          : findReadPointsWide(sections, places, frames, runBits);
-                readChainsWide(sections, places, reinterpret_cast<float*>(x), frames, runBits,
-                               farBits);
-                for (int n = 0; n < 2 * frames; ++n) {
-                    for (int b = 0; b < 3; ++b) {
-                        if ((runBits >> b & 1) != 0) {
-                            ASSERT_TRUE(sameBits(x[n][b], expected[n][b]))
-                                << "piece " << piece << ", sample " << n / 2 << ", chain " << n % 2
-                                << ", lane " << b;
+                    PairReadPoints places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
+                    const int farBits = wider
+                                            ? findReadPointsWider(sections, places, frames, runBits)
+                                            : findReadPointsWide(sections, places, frames, runBits);
+                    readChainsWide(sections, places, reinterpret_cast<float*>(x), frames, runBits,
+                                   farBits);
+                    for (int n = 0; n < 2 * frames; ++n) {
+                        for (int b = 0; b < 3; ++b) {
+                            if ((runBits >> b & 1) != 0) {
+                                ASSERT_TRUE(sameBits(x[n][b], expected[n][b]))
+                                    << "piece " << piece << ", sample " << n / 2 << ", chain "
+                                    << n % 2 << ", lane " << b;
+                            }
                         }
                     }
                 }
             }
         }
-    }
 }
 
 // Every 4099th float pattern of both signs (about a million, NaNs and infinities among
@@ -677,7 +679,7 @@ std::vector<float> everyFewFloats() {
 [[gnu::target("avx2")]] Float4 wideCosOneChain(Float4 x) { return portable::wide::cosOneChain(x); }
 // The 512-bit form on x in the low half and x's lanes reversed in the high half.
 [[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]] void widerCosOneChain(Float4 x,
-                                                                               Float4 (&y)[2]) {
+                                                                                 Float4 (&y)[2]) {
     const Float4 in[2] = {x, Float4{x[3], x[2], x[1], x[0]}};
     portable::wide::cosOneChainWider<1>(in, y);
 }
@@ -743,7 +745,8 @@ TEST(VectorPaths, SingleChainCosMatchesTheScalarOneOnFiniteFloats) {
                 ASSERT_TRUE(std::isnan(y[k])) << x[k];
             }
             // The 512-bit form gives the 256-bit one's bits, NaNs included, in both halves.
-            ASSERT_TRUE(sameBits(z[0][k], y[k]) && sameBits(z[1][3 - k], y[k])) << x[k] << " (512-bit)";
+            ASSERT_TRUE(sameBits(z[0][k], y[k]) && sameBits(z[1][3 - k], y[k]))
+                << x[k] << " (512-bit)";
         }
     }
 }

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     const StereoBuffer material = builtInMaterial(3.0f, 48000.0f);
     std::vector<float> out;
     // Every form the engine has: the plug-in runs the block path, 128-, 256- or 512-bit.
-    for (const EnginePath path :
-         {EnginePath::perSample, EnginePath::block128, EnginePath::block256, EnginePath::block512}) {
+    for (const EnginePath path : {EnginePath::perSample, EnginePath::block128, EnginePath::block256,
+                                  EnginePath::block512}) {
         append(out, renderThroughEngine(material, presetEngineSettings(factoryPresets[0]), 512, {}, path));
         append(out, renderThroughEngine(material, presetEngineSettings(factoryPresets[1]), 512, {}, path));
         append(out, renderThroughEngine(material, everyStageActive(), 512, {}, path));

@@ -337,8 +337,7 @@ VZ_WIDER_INLINE inline Float8 highEight(Float16 v) {
     return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 VZ_WIDER_INLINE inline Float16 joinedEights(Float8 low, Float8 high) {
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                   15);
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
 // Two BiquadPairs in one 512-bit register, the first in the low half; bandPass on both.
@@ -370,15 +369,14 @@ VZ_WIDER_INLINE inline Float16 abs16(Float16 x) {
 
 // The two channels' samples k, each in a half.
 VZ_WIDER_INLINE inline Float16 channelsAt(const float* left, const float* right, int k) {
-    return Float16{left[k],  left[k],  left[k],  left[k],  left[k],  left[k],
-                   left[k],  left[k],  right[k], right[k], right[k], right[k],
-                   right[k], right[k], right[k], right[k]};
+    return Float16{left[k],  left[k],  left[k],  left[k],  left[k],  left[k],  left[k],  left[k],
+                   right[k], right[k], right[k], right[k], right[k], right[k], right[k], right[k]};
 }
 
 }   // namespace
 
 void MeterAnalysis::processChunkWider(const float* inL, const float* inR, const float* outL,
-                                     const float* outR, int frames) {
+                                      const float* outR, int frames) {
     constexpr int quadsPerGroup = meterBandsPerSample / 4;
     static_assert(quadsPerGroup == 2 && groupCount == 4, "a group of bands fills one register");
     const std::uint32_t counterBefore = static_cast<std::uint32_t>(analyzerCounter);

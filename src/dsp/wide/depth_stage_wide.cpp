@@ -121,7 +121,6 @@ VZ_WIDE_INLINE inline void transposeEight(__m256 (&r)[8]) {
     }
 }
 
-
 // The sum of a band's eight taps (tap0, tap2, tap5, tap7, tap4, tap6, tap1, tap3) as the
 // early and cross reflections, left and right, in rows b and 4 + b.
 VZ_WIDE_INLINE inline void reflectionsOfTaps(const __m256 (&tap)[8], int b, __m256 (&early)[8],

@@ -149,7 +149,8 @@ VZ_WIDER_INLINE inline void cosOneChainOfWider(Double8 (&xd)[n]) {
 }
 // cosOneChain on 2n sets of four lanes, two sets to a 512-bit register.
 template <int n>
-VZ_WIDER_INLINE inline void cosOneChainWider(const Float4 (&x)[2 * n], Float4 (&y)[2 * n]) noexcept {
+VZ_WIDER_INLINE inline void cosOneChainWider(const Float4 (&x)[2 * n],
+                                             Float4 (&y)[2 * n]) noexcept {
     using Float8 = float __attribute__((vector_size(32)));
     Double8 d[n];
 #pragma GCC unroll 8
