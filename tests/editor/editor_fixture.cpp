@@ -95,22 +95,4 @@ void OpenEditor::sound() const {
     fx.processStereo(l, r, ol, orr);
 }
 
-Rgb rgb(std::uint32_t colour) {
-    return {static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-            static_cast<int>(colour & 0xFF)};
-}
-
-Rgb over(Rgb under, std::uint32_t argb) {
-    const float a = static_cast<float>((argb >> 24) & 0xFF) / 255.0f;
-    const Rgb c = rgb(argb);
-    return mix(under, c, a);
-}
-
-Rgb mix(Rgb a, Rgb b, float t) {
-    auto m = [t](int x, int y) { return static_cast<int>(static_cast<float>(x) + (static_cast<float>(y - x)) * t + 0.5f); };
-    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
-}
-
-int distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
-
 }  // namespace editortest

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console_pixel_states.h"
 #include "module_loader.h"
 #include "plugin/fault_injection.h"
 #include "test_host.h"
@@ -67,15 +68,11 @@ struct OpenEditor {
     void sound() const;
 };
 
-struct Rgb {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-};
-Rgb rgb(std::uint32_t colour);
-// colour (ARGB) laid over `under`, as the painter composes it.
-Rgb over(Rgb under, std::uint32_t argb);
-Rgb mix(Rgb a, Rgb b, float t);
-int distance(Rgb a, Rgb b);   // the largest channel difference
+// The colour arithmetic every backend's pixel tests share.
+using pixelstates::distance;
+using pixelstates::mix;
+using pixelstates::over;
+using pixelstates::rgb;
+using pixelstates::Rgb;
 
 }  // namespace editortest
