@@ -85,3 +85,12 @@ endfunction()
 if(CMAKE_CROSSCOMPILING AND VZ_NATIVE_BUILD_DIR)
     cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vz_add_cross_build_check)
 endif()
+
+# vz_test_uses_fonts(TEST): for tests that lay text out through pango. Fontconfig keeps what it
+# read of its configuration for the whole process, which LeakSanitizer reports at exit.
+function(vz_test_uses_fonts test)
+    if(VZ_SANITIZER STREQUAL "address")
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+            "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/fontconfig.lsan")
+    endif()
+endfunction()
