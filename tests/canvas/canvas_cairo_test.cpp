@@ -249,25 +249,26 @@ TEST(CanvasCairo, DashesAndDotsFollowThePensWidth) {
     }
 }
 
-TEST(CanvasCairo, PathGradientsBlendStraightColourFromTheCentreOut) {
-    // Green at the centre to transparent black at the outline, over nothing: GDI+ blends the
-    // colour and the alpha straight, so half way out the green is a quarter, not a half.
+TEST(CanvasCairo, PathGradientsFadeFromTheCentreToTheOutline) {
+    // Green at the centre to transparent black at the outline, over nothing: the colour keeps
+    // its hue while it fades (as the console's pictures on Windows show the glow), so half
+    // way out the premultiplied green is a half.
     Image ellipse(101, 61), box(101, 61);
     Path round;
     round.addEllipse({0.0f, 0.0f, 100.0f, 60.0f});
     ellipse.g->setQuality(Quality::highQuality);
     ellipse.g->fillPath(round, pathGradientBrush(0xFF00FF00, 0x00000000));
     EXPECT_NEAR(ellipse.green(50, 30), 255, 10) << "the centre";
-    EXPECT_NEAR(ellipse.green(75, 30), 64, 10) << "half way along x";
-    EXPECT_NEAR(ellipse.green(50, 15), 64, 10) << "half way along y";
+    EXPECT_NEAR(ellipse.green(75, 30), 128, 10) << "half way along x";
+    EXPECT_NEAR(ellipse.green(50, 15), 128, 10) << "half way along y";
     EXPECT_LE(ellipse.green(98, 30), 12) << "at the outline";
     EXPECT_EQ(ellipse.alpha(2, 2), 0) << "outside the ellipse";
 
     box.g->setQuality(Quality::highQuality);
     box.g->fillRect({0.0f, 0.0f, 100.0f, 60.0f}, pathGradientBrush(0xFF00FF00, 0x00000000));
     EXPECT_NEAR(box.green(50, 30), 255, 12) << "the centre";
-    EXPECT_NEAR(box.green(75, 30), 64, 12) << "half way to a side";
-    EXPECT_NEAR(box.green(75, 45), 64, 12) << "half way to a corner";
+    EXPECT_NEAR(box.green(75, 30), 128, 12) << "half way to a side";
+    EXPECT_NEAR(box.green(75, 45), 128, 12) << "half way to a corner";
     EXPECT_LE(box.green(1, 1), 12) << "a corner";
 }
 

@@ -57,21 +57,26 @@ void setSourceColour(cairo_t* cr, Argb colour) {
                           channel(colour, 24));
 }
 
-// GDI+ blends a gradient's end colours as straight (not premultiplied) ARGB, cairo as
-// premultiplied: where the alpha changes along with the colour (a glow fading to transparent
-// black), stops of the straight blend between the ends give cairo GDI+'s curve.
-void addStraightStops(cairo_pattern_t* pattern, Argb from, Argb to) {
+// A gradient's stops. GDI+ (as the console's pictures on Windows show it) blends the two
+// colours weighted by their alpha, so a glow fading to transparent black keeps its hue;
+// cairo blends the stops' straight colours. Where alpha and colour both change, stops of
+// GDI+'s blend along the way give cairo the same curve.
+void addGradientStops(cairo_pattern_t* pattern, Argb from, Argb to) {
     const bool alphaAndColourChange =
         (from >> 24) != (to >> 24) && (from & 0xFFFFFFu) != (to & 0xFFFFFFu);
     const int steps = alphaAndColourChange ? 8 : 1;
+    const double a0 = channel(from, 24), a1 = channel(to, 24);
     for (int k = 0; k <= steps; ++k) {
         const double t = static_cast<double>(k) / steps;
-        double c[4];
-        for (int i = 0; i < 4; ++i) {
-            const int shift = 24 - 8 * i;   // A, R, G, B
-            c[i] = channel(from, shift) + (channel(to, shift) - channel(from, shift)) * t;
+        const double a = a0 + (a1 - a0) * t;
+        double c[3];
+        for (int i = 0; i < 3; ++i) {
+            const int shift = 16 - 8 * i;   // R, G, B
+            const double weighted =
+                channel(from, shift) * a0 * (1.0 - t) + channel(to, shift) * a1 * t;
+            c[i] = a > 0.0 ? weighted / a : channel(a0 > 0.0 ? from : to, shift);
         }
-        cairo_pattern_add_color_stop_rgba(pattern, t, c[1], c[2], c[3], c[0]);
+        cairo_pattern_add_color_stop_rgba(pattern, t, c[0], c[1], c[2], a);
     }
 }
 
@@ -672,7 +677,7 @@ private:
             case FillKind::linearGradient: {
                 cairo_pattern_t* p =
                     cairo_pattern_create_linear(brush.from.x, brush.from.y, brush.to.x, brush.to.y);
-                addStraightStops(p, brush.fromColour, brush.toColour);
+                addGradientStops(p, brush.fromColour, brush.toColour);
                 // GDI+'s flipped tiling: a shape ending on the gradient's end shows no seam.
                 cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT);
                 cairo_set_source(cr, p);
@@ -693,6 +698,13 @@ private:
                 cairo_pattern_t* p = nullptr;
                 if (path->count == 1 && path->elements[0].part == Path::Part::rect) {
                     p = cairo_pattern_create_mesh();
+                    // A mesh blends straight colour too: a transparent end takes the other's
+                    // colour, so the fade keeps its hue as GDI+'s does.
+                    const Argb centre = (brush.fromColour >> 24) == 0 ? withAlpha(brush.toColour, 0)
+                                                                      : brush.fromColour;
+                    const Argb surround = (brush.toColour >> 24) == 0
+                                              ? withAlpha(brush.fromColour, 0)
+                                              : brush.toColour;
                     const double corners[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
                     for (int side = 0; side < 4; ++side) {
                         cairo_mesh_pattern_begin_patch(p);
@@ -700,8 +712,7 @@ private:
                         cairo_mesh_pattern_line_to(p, corners[side][0], corners[side][1]);
                         cairo_mesh_pattern_line_to(p, corners[side + 1][0], corners[side + 1][1]);
                         cairo_mesh_pattern_line_to(p, cx, cy);
-                        const Argb c[4] = {brush.fromColour, brush.toColour, brush.toColour,
-                                           brush.fromColour};
+                        const Argb c[4] = {centre, surround, surround, centre};
                         for (int k = 0; k < 4; ++k) {
                             cairo_mesh_pattern_set_corner_color_rgba(
                                 p, static_cast<unsigned>(k), channel(c[k], 16), channel(c[k], 8),
@@ -711,7 +722,7 @@ private:
                     }
                 } else {
                     p = cairo_pattern_create_radial(0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
-                    addStraightStops(p, brush.fromColour, brush.toColour);
+                    addGradientStops(p, brush.fromColour, brush.toColour);
                     cairo_matrix_t m;
                     cairo_matrix_init_translate(&m, cx, cy);
                     cairo_matrix_scale(&m, w / 2.0, h / 2.0);
