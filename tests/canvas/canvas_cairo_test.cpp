@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "canvas/canvas_cairo.h"
@@ -411,6 +413,43 @@ TEST(CanvasCairo, TextIsMeasuredTrimmedAndNeverMissing) {
     // A family the machine does not have still shows its text in a fallback family.
     const Ink fallback = textInk({u"No Such Family 9", 12.0f, false}, u"0 dB", {10, 10, 0, 0}, {});
     EXPECT_GT(fallback.amount, 1000.0);
+}
+
+}   // namespace
+
+namespace {
+
+// The family fontconfig gives for the console's family list, regular and bold.
+std::string resolvedFamily(bool bold) {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoFontDescription* wanted = pango_font_description_new();
+    pango_font_description_set_family(wanted, fontFamilyList(uiFont(10.0f).family).c_str());
+    pango_font_description_set_absolute_size(wanted, 10.0 * PANGO_SCALE);
+    pango_font_description_set_weight(wanted, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    std::string family;
+    if (PangoFont* font = pango_font_map_load_font(map, context, wanted)) {
+        PangoFontDescription* got = pango_font_describe(font);
+        family = pango_font_description_get_family(got);
+        EXPECT_EQ(pango_font_description_get_weight(got),
+                  bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_free(got);
+        g_object_unref(font);
+    }
+    pango_font_description_free(wanted);
+    g_object_unref(context);
+    g_object_unref(map);
+    return family;
+}
+
+// Where the design face is missing, the console's text is set in Open Sans (the install script
+// brings it), never in whatever fontconfig gives for an unknown family.
+TEST(CanvasCairo, TheConsolesFamilyResolvesToTheDesignFaceOrOpenSans) {
+    for (const bool bold : {false, true}) {
+        SCOPED_TRACE(bold ? "bold" : "regular");
+        const std::string family = resolvedFamily(bold);
+        EXPECT_TRUE(family == "Segoe UI" || family == "Open Sans") << family;
+    }
 }
 
 }   // namespace
