@@ -124,6 +124,9 @@ public:
             cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
             pango_cairo_context_set_font_options(context, options);
             cairo_font_options_destroy(options);
+            // Glyphs where the unhinted advances put them: rounded to whole units they would
+            // bunch and gap at the compact scale.
+            pango_context_set_round_glyph_positions(context, FALSE);
             scaleX = scaleY = 0.0;
         }
         if (sx != scaleX || sy != scaleY) {
