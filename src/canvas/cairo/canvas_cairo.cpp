@@ -296,8 +296,6 @@ public:
         }
     }
 
-    cairo_surface_t* target() const { return surface; }
-
 private:
     cairo_t* cr;
     cairo_surface_t* surface;
@@ -385,10 +383,12 @@ private:
             a1 = a0 + (sweepDeg > 0 ? 2.0 * pi : -2.0 * pi);
         } else if (rx != ry) {
             // The same turn as the sweep: less than a whole one, in its direction.
-            while (sweepDeg > 0 && a1 < a0)
+            while (sweepDeg > 0 && a1 < a0) {
                 a1 += 2.0 * pi;
-            while (sweepDeg < 0 && a1 > a0)
+            }
+            while (sweepDeg < 0 && a1 > a0) {
                 a1 -= 2.0 * pi;
+            }
         } else {
             a1 = a0 + sweepDeg * pi / 180.0;
         }
