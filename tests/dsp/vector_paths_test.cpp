@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "dsp/wide/modulated_allpass_wide.h"
 #include "dsp/blocks/portable_math.h"
-#include "dsp/lanes/portable_math_lanes.h"
-#include "dsp/wide/portable_math_wide.h"
-#include "dsp/reference/reference_engine.h"
 #include "dsp/engine/spatial_engine.h"
+#include "dsp/lanes/portable_math_lanes.h"
+#include "dsp/reference/reference_engine.h"
 #include "dsp/wide/cpu_features.h"
+#include "dsp/wide/modulated_allpass_wide.h"
+#include "dsp/wide/portable_math_wide.h"
 #include "support/signal.h"
 
 namespace {
@@ -441,7 +441,8 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                         c.input(noise, start + i, left[i], right[i]);
                         reference->processSample(left[i], right[i], refL[i], refR[i]);
                     }
-                    recoveries += reference->recoverFromRunaway(refL.data(), refR.data(), length) ? 1 : 0;
+                    recoveries +=
+                        reference->recoverFromRunaway(refL.data(), refR.data(), length) ? 1 : 0;
                     if (k % 3 == 0) {
                         block->processBlock(left.data(), right.data(), left.data(), right.data(),
                                             length);
@@ -473,7 +474,8 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                     }
                 }
                 ASSERT_TRUE(std::isfinite(block->meter.correlation));
-                ASSERT_TRUE(std::isfinite(block->meter.peakLeft) && std::isfinite(block->meter.peakRight));
+                ASSERT_TRUE(std::isfinite(block->meter.peakLeft) &&
+                            std::isfinite(block->meter.peakRight));
                 // The huge bursts did overflow the filters, so the recovery was run.
                 EXPECT_EQ(recoveries > 0, c.input == materialWithBursts);
             }
@@ -555,6 +557,7 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
         const char* name;
         float base[placedSections][3];   // per section, lanes 0, 1, 2
         float depth[placedSections][3];
+        float rateHz;   // the first section's lowest lane's oscillator; the others faster
     };
     const Delays cases[] = {
         {"near",
@@ -573,7 +576,8 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
           {10.0f, 20.0f, 4.0f},
           {24.0f, 4.0f, 24.0f},
           {0.0f, 24.0f, 3.0f},
-          {1.0f, 24.0f, 5.0f}}},
+          {1.0f, 24.0f, 5.0f}},
+         300.0f},
         {"far",
          {{5.5f, 9.0f, 30.0f},
           {6.0f, 12.0f, 7.5f},
@@ -590,9 +594,32 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
           {10.0f, 20.0f, 3.0f},
           {24.0f, 4.0f, 24.0f},
           {0.0f, 24.0f, 3.0f},
-          {0.6f, 24.0f, 5.0f}}},
+          {0.6f, 24.0f, 5.0f}},
+         300.0f},
+        // Every read 9 or more back (the 512-bit form's eight samples at a time), several
+        // near that edge, the delays slow enough that their whole samples mostly hold over
+        // eight samples, as in the diffusers.
+        {"farther",
+         {{10.5f, 12.0f, 30.0f},
+          {11.5f, 12.0f, 9.75f},
+          {30.0f, 10.75f, 90.0f},
+          {200.0f, 40.0f, 10.75f},
+          {25.0f, 48.0f, 12.75f},
+          {960.0f, 19.0f, 600.0f},
+          {70.0f, 70.0f, 70.0f},
+          {11.0f, 150.0f, 14.5f}},
+         {{1.0f, 2.5f, 12.0f},
+          {2.0f, 2.5f, 0.25f},
+          {12.0f, 1.25f, 24.0f},
+          {24.0f, 10.0f, 1.25f},
+          {10.0f, 20.0f, 3.25f},
+          {24.0f, 4.0f, 24.0f},
+          {0.0f, 24.0f, 3.0f},
+          {0.6f, 24.0f, 5.0f}},
+         3.0f},
     };
-    // The places two pairs at a time (256-bit), and all four pairs at once (512-bit).
+    // The places two pairs at a time (256-bit), and all four pairs at once with the reads
+    // eight samples at a time (512-bit).
     std::vector<bool> widths{false};
     if (cpuHasAvx512()) {
         widths.push_back(true);
@@ -600,8 +627,8 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
     for (const bool wider : widths)
         for (const Delays& c : cases) {
             for (const int runBits : {7, 5, 2}) {
-                SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits
-                                                << (wider ? ", places of four pairs at once" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", lanes " << runBits << (wider ? ", 512-bit" : ""));
                 ModulatedAllpassLanes stepped[placedSections], paired[placedSections];
                 for (int i = 0; i < placedSections; ++i) {
                     for (int b = 0; b < 3; ++b) {
@@ -610,7 +637,7 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
                         d.modDepth = c.depth[i][b];
                         d.gain =
                             0.6f - 0.17f * static_cast<float>(i) + 0.1f * static_cast<float>(b);
-                        d.lfo.setup(300.0f + 90.0f * static_cast<float>(i + b), 8000.0f,
+                        d.lfo.setup(c.rateHz * (1.0f + 0.3f * static_cast<float>(i + b)), 8000.0f,
                                     0.7f * static_cast<float>(b) + 0.3f * static_cast<float>(i));
                         d.lfo.restart();
                         stepped[i].setupLane(b, d);
@@ -642,11 +669,14 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
                         }
                     }
                     PairReadPoints places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
-                    const int farBits = wider
-                                            ? findReadPointsWider(sections, places, frames, runBits)
-                                            : findReadPointsWide(sections, places, frames, runBits);
-                    readChainsWide(sections, places, reinterpret_cast<float*>(x), frames, runBits,
-                                   farBits);
+                    float* const signal = reinterpret_cast<float*>(x);
+                    if (wider) {
+                        readChainsWider(sections, places, signal, frames, runBits,
+                                        findReadPointsWider(sections, places, frames, runBits));
+                    } else {
+                        readChainsWide(sections, places, signal, frames, runBits,
+                                       findReadPointsWide(sections, places, frames, runBits));
+                    }
                     for (int n = 0; n < 2 * frames; ++n) {
                         for (int b = 0; b < 3; ++b) {
                             if ((runBits >> b & 1) != 0) {
