@@ -715,6 +715,14 @@ std::vector<float> everyFewFloats() {
 }
 [[gnu::target("avx2")]] Float4 wideExp(Float4 x) { return portable::wide::exp(x); }
 [[gnu::target("avx2")]] Float4 wideLog1p(Float4 x) { return portable::wide::log1p(x); }
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]] void widerExp(const Float4 (&x)[2],
+                                                                         Float4 (&y)[2]) {
+    portable::wide::expWider(x, y);
+}
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]] void widerLog1p(const Float4 (&x)[2],
+                                                                           Float4 (&y)[2]) {
+    portable::wide::log1pWider(x, y);
+}
 
 TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
     struct Function {
@@ -722,13 +730,15 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
         float (*scalar)(float) noexcept;
         Float4 (*lanes)(Float4, int) noexcept;
         Float4 (*wide)(Float4);
+        void (*wider)(const Float4 (&)[2], Float4 (&)[2]);   // where the engine has one
     };
     const Function functions[] = {
-        {"cos", portable::cos, portable::cos, wideCos},
-        {"exp", portable::exp, portable::exp, wideExp},
-        {"log1p", portable::log1p, portable::log1p, wideLog1p},
+        {"cos", portable::cos, portable::cos, wideCos, nullptr},
+        {"exp", portable::exp, portable::exp, wideExp, widerExp},
+        {"log1p", portable::log1p, portable::log1p, wideLog1p, widerLog1p},
     };
     const bool wide = cpuHasAvx2();
+    const bool wider = wide && cpuHasAvx512();
     const std::vector<float> inputs = everyFewFloats();
     for (const Function& f : functions) {
         SCOPED_TRACE(f.name);
@@ -738,10 +748,17 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
             const Float4 all = f.lanes(x, 0xF);
             const Float4 middle = f.lanes(x, 0x6);
             const Float4 four = wide ? f.wide(x) : all;
+            // The 512-bit form on x in the low half and x's lanes reversed in the high half.
+            Float4 eight[2] = {all, Float4{all[3], all[2], all[1], all[0]}};
+            if (wider && f.wider != nullptr) {
+                f.wider({x, Float4{x[3], x[2], x[1], x[0]}}, eight);
+            }
             for (int k = 0; k < 4; ++k) {
                 ASSERT_TRUE(sameBits(all[k], f.scalar(x[k]))) << x[k];
                 ASSERT_TRUE(k == 0 || k == 3 || sameBits(middle[k], all[k])) << x[k];
                 ASSERT_TRUE(sameBits(four[k], all[k])) << x[k] << " (256-bit)";
+                ASSERT_TRUE(sameBits(eight[0][k], all[k]) && sameBits(eight[1][3 - k], all[k]))
+                    << x[k] << " (512-bit)";
             }
         }
     }
