@@ -15,6 +15,7 @@
 
 #include "dsp/blocks/portable_math.h"
 #include "dsp/engine/spatial_engine.h"
+#include "dsp/lanes/detune_voices_lanes.h"
 #include "dsp/lanes/portable_math_lanes.h"
 #include "dsp/reference/reference_engine.h"
 #include "dsp/wide/cpu_features.h"
@@ -683,6 +684,76 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
                                 ASSERT_TRUE(sameBits(x[n][b], expected[n][b]))
                                     << "piece " << piece << ", sample " << n / 2 << ", chain "
                                     << n % 2 << ", lane " << b;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+}
+
+// The detune voices' runs, two samples at a time (256-bit) and four (512-bit), give the
+// sample steps' voices: short delays, long ones that reach the far end of the line (where
+// the four samples' reads go back to the samples in turn), in lanes voiced together or
+// alone, over runs of whole and odd lengths and more samples than the line holds.
+TEST(VectorPaths, DetuneVoicesRunsMatchTheSampleSteps) {
+    if (!cpuHasAvx2()) {
+        GTEST_SKIP() << "no 256-bit lanes here";
+    }
+    struct Voices {
+        const char* name;
+        float delayUp[3], delayDown[3], window[3];
+    };
+    const Voices cases[] = {
+        {"short", {4.0f, 30.0f, 4.0f}, {4.0f, 12.5f, 200.0f}, {64.0f, 64.0f, 300.0f}},
+        {"far end",
+         {4000.0f, 1400.0f, 3990.0f},
+         {4.0f, 4000.0f, 1400.0f},
+         {4190.0f, 4746.24f, 4200.0f}},
+    };
+    std::vector<std::pair<bool, bool>> forms{{true, false}};
+    if (cpuHasAvx512()) {
+        forms.push_back({true, true});
+    }
+    for (const auto& [useWide, wider] : forms)
+        for (const Voices& c : cases) {
+            for (const int voicedBits : {7, 6, 2}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", lanes " << voicedBits
+                                                << (wider ? ", 512-bit" : ", 256-bit"));
+                DetuneVoicesLanes stepped, run;
+                for (int b = 0; b < 3; ++b) {
+                    DetuneVoicesDesign d;
+                    d.incUp = 0.0007f * static_cast<float>(b + 1);
+                    d.incDown = -0.0011f * static_cast<float>(b + 1);
+                    d.delayUp = c.delayUp[b];
+                    d.delayDown = c.delayDown[b];
+                    d.window = c.window[b];
+                    stepped.setupLane(b, d);
+                    run.setupLane(b, d);
+                }
+                stepped.clear();
+                run.clear();
+                testsig::Noise noise;
+                for (int piece = 0; piece < 160; ++piece) {
+                    const int frames = piece % 3 == 0   ? 37
+                                       : piece % 3 == 1 ? DetuneVoicesLanes::maxRunFrames
+                                                        : DetuneVoicesLanes::maxRunFrames - 1;
+                    Float4 x[DetuneVoicesLanes::maxRunFrames];
+                    for (int n = 0; n < frames; ++n) {
+                        x[n] = Float4{noise.next(), noise.next(), noise.next(), 0.0f};
+                    }
+                    Float4 up[DetuneVoicesLanes::maxRunFrames],
+                        down[DetuneVoicesLanes::maxRunFrames];
+                    Float4 upRun[DetuneVoicesLanes::maxRunFrames],
+                        downRun[DetuneVoicesLanes::maxRunFrames];
+                    stepped.processRun(x, up, down, frames, voicedBits, false, false);
+                    run.processRun(x, upRun, downRun, frames, voicedBits, useWide, wider);
+                    for (int n = 0; n < frames; ++n) {
+                        for (int b = 0; b < 3; ++b) {
+                            if ((voicedBits >> b & 1) != 0) {
+                                ASSERT_TRUE(sameBits(upRun[n][b], up[n][b]) &&
+                                            sameBits(downRun[n][b], down[n][b]))
+                                    << "piece " << piece << ", sample " << n << ", lane " << b;
                             }
                         }
                     }
