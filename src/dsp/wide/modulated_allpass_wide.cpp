@@ -529,6 +529,21 @@ VZ_WIDE_INLINE inline void finishPair(ModulatedAllpassLanes& a, ModulatedAllpass
     keepSlots<inStepBits>(b.lines, pair.slotB);
 }
 
+// Group q of four samples of x (eight floats a sample) lane by lane, as lanesOfFour gives them,
+// and back.
+VZ_WIDE_INLINE inline void lanesOfGroup(const float* x, int q, __m256 (&lane)[Lines::lanes]) {
+    const __m256 v[4] = {_mm256_load_ps(x + 32 * q), _mm256_load_ps(x + 32 * q + 8),
+                         _mm256_load_ps(x + 32 * q + 16), _mm256_load_ps(x + 32 * q + 24)};
+    lanesOfFour(v, lane);
+}
+VZ_WIDE_INLINE inline void samplesOfGroup(const __m256 (&lane)[Lines::lanes], float* x, int q) {
+    __m256 v[4];
+    samplesOfLanes(lane, v);
+    for (int j = 0; j < 4; ++j) {
+        _mm256_store_ps(x + 32 * q + 8 * j, v[j]);
+    }
+}
+
 // The pairs of the chains in turn over a run with the lanes of inStepBits running in step in
 // every section and every read far enough back (readRunsWide's `far`), four samples at a
 // time lane by lane: each running lane of a pair fills a register with four samples of both
@@ -543,9 +558,7 @@ template <int inStepBits>
     // The signal of the groups lane by lane.
     __m256 lanes[groupsMax][Lines::lanes];
     for (int q = 0; q < groups; ++q) {
-        const __m256 v[4] = {_mm256_load_ps(x + 32 * q), _mm256_load_ps(x + 32 * q + 8),
-                             _mm256_load_ps(x + 32 * q + 16), _mm256_load_ps(x + 32 * q + 24)};
-        lanesOfFour(v, lanes[q]);
+        lanesOfGroup(x, q, lanes[q]);
     }
     for (int p = 0; p < placedPairs; ++p) {
         ModulatedAllpassLanes& a = *sections[2 * p];
@@ -558,11 +571,7 @@ template <int inStepBits>
         finishPair<inStepBits>(a, b, places[p], x, 4 * groups, frames, pair);
     }
     for (int q = 0; q < groups; ++q) {
-        __m256 v[4];
-        samplesOfLanes(lanes[q], v);
-        for (int j = 0; j < 4; ++j) {
-            _mm256_store_ps(x + 32 * q + 8 * j, v[j]);
-        }
+        samplesOfGroup(lanes[q], x, q);
     }
 }
 
@@ -688,29 +697,17 @@ template <int inStepBits>
     // The signal of the eights lane by lane, then of the four after them.
     Float16 lanes[eightsMax][Lines::lanes];
     __m256 lastFour[Lines::lanes]{};
-    const auto lanesAt = [x](int q, __m256(&lane)[Lines::lanes]) VZ_WIDE_INLINE {
-        const __m256 v[4] = {_mm256_load_ps(x + 32 * q), _mm256_load_ps(x + 32 * q + 8),
-                             _mm256_load_ps(x + 32 * q + 16), _mm256_load_ps(x + 32 * q + 24)};
-        lanesOfFour(v, lane);
-    };
-    const auto samplesAt = [x](int q, const __m256(&lane)[Lines::lanes]) VZ_WIDE_INLINE {
-        __m256 v[4];
-        samplesOfLanes(lane, v);
-        for (int j = 0; j < 4; ++j) {
-            _mm256_store_ps(x + 32 * q + 8 * j, v[j]);
-        }
-    };
     for (int e = 0; e < eights; ++e) {
         __m256 first[Lines::lanes];
         __m256 next[Lines::lanes];
-        lanesAt(2 * e, first);
-        lanesAt(2 * e + 1, next);
+        lanesOfGroup(x, 2 * e, first);
+        lanesOfGroup(x, 2 * e + 1, next);
         for (int k = 0; k < Lines::lanes; ++k) {
             lanes[e][k] = eightOfFours(first[k], next[k]);
         }
     }
     if (four) {
-        lanesAt(2 * eights, lastFour);
+        lanesOfGroup(x, 2 * eights, lastFour);
     }
     for (int p = 0; p < placedPairs; ++p) {
         ModulatedAllpassLanes& a = *sections[2 * p];
@@ -730,11 +727,11 @@ template <int inStepBits>
         for (int k = 0; k < Lines::lanes; ++k) {
             foursOfEight(lanes[e][k], first[k], next[k]);
         }
-        samplesAt(2 * e, first);
-        samplesAt(2 * e + 1, next);
+        samplesOfGroup(first, x, 2 * e);
+        samplesOfGroup(next, x, 2 * e + 1);
     }
     if (four) {
-        samplesAt(2 * eights, lastFour);
+        samplesOfGroup(lastFour, x, 2 * eights);
     }
 }
 
