@@ -46,7 +46,8 @@ struct DetuneVoicesLanes {
     // process for each of `frames` samples with every band lane written and the lanes of
     // voicedBits (not 0) voiced, the state held in registers for the run. useWide: two
     // samples at a time in 256-bit registers (see cpu_features.h); wider as well: the
-    // crossfade cosines of four pairs of samples in 512-bit registers.
+    // crossfade cosines of four pairs of samples and the reads of four samples in 512-bit
+    // registers.
     void processRun(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits,
                     bool useWide, bool wider) {
         if (!lines.inStep()) {
