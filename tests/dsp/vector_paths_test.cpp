@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "dsp/wide/modulated_allpass_wide.h"
 #include "dsp/blocks/portable_math.h"
-#include "dsp/lanes/portable_math_lanes.h"
-#include "dsp/wide/portable_math_wide.h"
-#include "dsp/reference/reference_engine.h"
 #include "dsp/engine/spatial_engine.h"
+#include "dsp/lanes/detune_voices_lanes.h"
+#include "dsp/lanes/portable_math_lanes.h"
+#include "dsp/reference/reference_engine.h"
 #include "dsp/wide/cpu_features.h"
+#include "dsp/wide/modulated_allpass_wide.h"
+#include "dsp/wide/portable_math_wide.h"
 #include "support/signal.h"
 
 namespace {
@@ -441,7 +442,8 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                         c.input(noise, start + i, left[i], right[i]);
                         reference->processSample(left[i], right[i], refL[i], refR[i]);
                     }
-                    recoveries += reference->recoverFromRunaway(refL.data(), refR.data(), length) ? 1 : 0;
+                    recoveries +=
+                        reference->recoverFromRunaway(refL.data(), refR.data(), length) ? 1 : 0;
                     if (k % 3 == 0) {
                         block->processBlock(left.data(), right.data(), left.data(), right.data(),
                                             length);
@@ -473,7 +475,8 @@ TEST(VectorPaths, BlocksMatchTheScalarReferenceBitForBit) {
                     }
                 }
                 ASSERT_TRUE(std::isfinite(block->meter.correlation));
-                ASSERT_TRUE(std::isfinite(block->meter.peakLeft) && std::isfinite(block->meter.peakRight));
+                ASSERT_TRUE(std::isfinite(block->meter.peakLeft) &&
+                            std::isfinite(block->meter.peakRight));
                 // The huge bursts did overflow the filters, so the recovery was run.
                 EXPECT_EQ(recoveries > 0, c.input == materialWithBursts);
             }
@@ -555,6 +558,7 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
         const char* name;
         float base[placedSections][3];   // per section, lanes 0, 1, 2
         float depth[placedSections][3];
+        float rateHz;   // the first section's lowest lane's oscillator; the others faster
     };
     const Delays cases[] = {
         {"near",
@@ -573,7 +577,8 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
           {10.0f, 20.0f, 4.0f},
           {24.0f, 4.0f, 24.0f},
           {0.0f, 24.0f, 3.0f},
-          {1.0f, 24.0f, 5.0f}}},
+          {1.0f, 24.0f, 5.0f}},
+         300.0f},
         {"far",
          {{5.5f, 9.0f, 30.0f},
           {6.0f, 12.0f, 7.5f},
@@ -590,9 +595,32 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
           {10.0f, 20.0f, 3.0f},
           {24.0f, 4.0f, 24.0f},
           {0.0f, 24.0f, 3.0f},
-          {0.6f, 24.0f, 5.0f}}},
+          {0.6f, 24.0f, 5.0f}},
+         300.0f},
+        // Every read 9 or more back (the 512-bit form's eight samples at a time), several
+        // near that edge, the delays slow enough that their whole samples mostly hold over
+        // eight samples, as in the diffusers.
+        {"farther",
+         {{10.5f, 12.0f, 30.0f},
+          {11.5f, 12.0f, 9.75f},
+          {30.0f, 10.75f, 90.0f},
+          {200.0f, 40.0f, 10.75f},
+          {25.0f, 48.0f, 12.75f},
+          {960.0f, 19.0f, 600.0f},
+          {70.0f, 70.0f, 70.0f},
+          {11.0f, 150.0f, 14.5f}},
+         {{1.0f, 2.5f, 12.0f},
+          {2.0f, 2.5f, 0.25f},
+          {12.0f, 1.25f, 24.0f},
+          {24.0f, 10.0f, 1.25f},
+          {10.0f, 20.0f, 3.25f},
+          {24.0f, 4.0f, 24.0f},
+          {0.0f, 24.0f, 3.0f},
+          {0.6f, 24.0f, 5.0f}},
+         3.0f},
     };
-    // The places two pairs at a time (256-bit), and all four pairs at once (512-bit).
+    // The places two pairs at a time (256-bit), and all four pairs at once with the reads
+    // eight samples at a time (512-bit).
     std::vector<bool> widths{false};
     if (cpuHasAvx512()) {
         widths.push_back(true);
@@ -600,8 +628,8 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
     for (const bool wider : widths)
         for (const Delays& c : cases) {
             for (const int runBits : {7, 5, 2}) {
-                SCOPED_TRACE(testing::Message() << c.name << ", lanes " << runBits
-                                                << (wider ? ", places of four pairs at once" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", lanes " << runBits << (wider ? ", 512-bit" : ""));
                 ModulatedAllpassLanes stepped[placedSections], paired[placedSections];
                 for (int i = 0; i < placedSections; ++i) {
                     for (int b = 0; b < 3; ++b) {
@@ -610,7 +638,7 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
                         d.modDepth = c.depth[i][b];
                         d.gain =
                             0.6f - 0.17f * static_cast<float>(i) + 0.1f * static_cast<float>(b);
-                        d.lfo.setup(300.0f + 90.0f * static_cast<float>(i + b), 8000.0f,
+                        d.lfo.setup(c.rateHz * (1.0f + 0.3f * static_cast<float>(i + b)), 8000.0f,
                                     0.7f * static_cast<float>(b) + 0.3f * static_cast<float>(i));
                         d.lfo.restart();
                         stepped[i].setupLane(b, d);
@@ -642,17 +670,90 @@ TEST(VectorPaths, PairedChainSectionsMatchTheSampleSteps) {
                         }
                     }
                     PairReadPoints places[placedPairs][ModulatedAllpassLanes::maxRunFrames];
-                    const int farBits = wider
-                                            ? findReadPointsWider(sections, places, frames, runBits)
-                                            : findReadPointsWide(sections, places, frames, runBits);
-                    readChainsWide(sections, places, reinterpret_cast<float*>(x), frames, runBits,
-                                   farBits);
+                    float* const signal = reinterpret_cast<float*>(x);
+                    if (wider) {
+                        readChainsWider(sections, places, signal, frames, runBits,
+                                        findReadPointsWider(sections, places, frames, runBits));
+                    } else {
+                        readChainsWide(sections, places, signal, frames, runBits,
+                                       findReadPointsWide(sections, places, frames, runBits));
+                    }
                     for (int n = 0; n < 2 * frames; ++n) {
                         for (int b = 0; b < 3; ++b) {
                             if ((runBits >> b & 1) != 0) {
                                 ASSERT_TRUE(sameBits(x[n][b], expected[n][b]))
                                     << "piece " << piece << ", sample " << n / 2 << ", chain "
                                     << n % 2 << ", lane " << b;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+}
+
+// The detune voices' runs, two samples at a time (256-bit) and four (512-bit), give the
+// sample steps' voices: short delays, long ones that reach the far end of the line (where
+// the four samples' reads go back to the samples in turn), in lanes voiced together or
+// alone, over runs of whole and odd lengths and more samples than the line holds.
+TEST(VectorPaths, DetuneVoicesRunsMatchTheSampleSteps) {
+    if (!cpuHasAvx2()) {
+        GTEST_SKIP() << "no 256-bit lanes here";
+    }
+    struct Voices {
+        const char* name;
+        float delayUp[3], delayDown[3], window[3];
+    };
+    const Voices cases[] = {
+        {"short", {4.0f, 30.0f, 4.0f}, {4.0f, 12.5f, 200.0f}, {64.0f, 64.0f, 300.0f}},
+        {"far end",
+         {4000.0f, 1400.0f, 3990.0f},
+         {4.0f, 4000.0f, 1400.0f},
+         {4190.0f, 4746.24f, 4200.0f}},
+    };
+    std::vector<std::pair<bool, bool>> forms{{true, false}};
+    if (cpuHasAvx512()) {
+        forms.push_back({true, true});
+    }
+    for (const auto& [useWide, wider] : forms)
+        for (const Voices& c : cases) {
+            for (const int voicedBits : {7, 6, 2}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", lanes " << voicedBits
+                                                << (wider ? ", 512-bit" : ", 256-bit"));
+                DetuneVoicesLanes stepped, run;
+                for (int b = 0; b < 3; ++b) {
+                    DetuneVoicesDesign d;
+                    d.incUp = 0.0007f * static_cast<float>(b + 1);
+                    d.incDown = -0.0011f * static_cast<float>(b + 1);
+                    d.delayUp = c.delayUp[b];
+                    d.delayDown = c.delayDown[b];
+                    d.window = c.window[b];
+                    stepped.setupLane(b, d);
+                    run.setupLane(b, d);
+                }
+                stepped.clear();
+                run.clear();
+                testsig::Noise noise;
+                for (int piece = 0; piece < 160; ++piece) {
+                    const int frames = piece % 3 == 0   ? 37
+                                       : piece % 3 == 1 ? DetuneVoicesLanes::maxRunFrames
+                                                        : DetuneVoicesLanes::maxRunFrames - 1;
+                    Float4 x[DetuneVoicesLanes::maxRunFrames];
+                    for (int n = 0; n < frames; ++n) {
+                        x[n] = Float4{noise.next(), noise.next(), noise.next(), 0.0f};
+                    }
+                    Float4 up[DetuneVoicesLanes::maxRunFrames],
+                        down[DetuneVoicesLanes::maxRunFrames];
+                    Float4 upRun[DetuneVoicesLanes::maxRunFrames],
+                        downRun[DetuneVoicesLanes::maxRunFrames];
+                    stepped.processRun(x, up, down, frames, voicedBits, false, false);
+                    run.processRun(x, upRun, downRun, frames, voicedBits, useWide, wider);
+                    for (int n = 0; n < frames; ++n) {
+                        for (int b = 0; b < 3; ++b) {
+                            if ((voicedBits >> b & 1) != 0) {
+                                ASSERT_TRUE(sameBits(upRun[n][b], up[n][b]) &&
+                                            sameBits(downRun[n][b], down[n][b]))
+                                    << "piece " << piece << ", sample " << n << ", lane " << b;
                             }
                         }
                     }
@@ -685,6 +786,14 @@ std::vector<float> everyFewFloats() {
 }
 [[gnu::target("avx2")]] Float4 wideExp(Float4 x) { return portable::wide::exp(x); }
 [[gnu::target("avx2")]] Float4 wideLog1p(Float4 x) { return portable::wide::log1p(x); }
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]] void widerExp(const Float4 (&x)[2],
+                                                                         Float4 (&y)[2]) {
+    portable::wide::expWider(x, y);
+}
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]] void widerLog1p(const Float4 (&x)[2],
+                                                                           Float4 (&y)[2]) {
+    portable::wide::log1pWider(x, y);
+}
 
 TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
     struct Function {
@@ -692,13 +801,15 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
         float (*scalar)(float) noexcept;
         Float4 (*lanes)(Float4, int) noexcept;
         Float4 (*wide)(Float4);
+        void (*wider)(const Float4 (&)[2], Float4 (&)[2]);   // where the engine has one
     };
     const Function functions[] = {
-        {"cos", portable::cos, portable::cos, wideCos},
-        {"exp", portable::exp, portable::exp, wideExp},
-        {"log1p", portable::log1p, portable::log1p, wideLog1p},
+        {"cos", portable::cos, portable::cos, wideCos, nullptr},
+        {"exp", portable::exp, portable::exp, wideExp, widerExp},
+        {"log1p", portable::log1p, portable::log1p, wideLog1p, widerLog1p},
     };
     const bool wide = cpuHasAvx2();
+    const bool wider = wide && cpuHasAvx512();
     const std::vector<float> inputs = everyFewFloats();
     for (const Function& f : functions) {
         SCOPED_TRACE(f.name);
@@ -708,10 +819,17 @@ TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
             const Float4 all = f.lanes(x, 0xF);
             const Float4 middle = f.lanes(x, 0x6);
             const Float4 four = wide ? f.wide(x) : all;
+            // The 512-bit form on x in the low half and x's lanes reversed in the high half.
+            Float4 eight[2] = {all, Float4{all[3], all[2], all[1], all[0]}};
+            if (wider && f.wider != nullptr) {
+                f.wider({x, Float4{x[3], x[2], x[1], x[0]}}, eight);
+            }
             for (int k = 0; k < 4; ++k) {
                 ASSERT_TRUE(sameBits(all[k], f.scalar(x[k]))) << x[k];
                 ASSERT_TRUE(k == 0 || k == 3 || sameBits(middle[k], all[k])) << x[k];
                 ASSERT_TRUE(sameBits(four[k], all[k])) << x[k] << " (256-bit)";
+                ASSERT_TRUE(sameBits(eight[0][k], all[k]) && sameBits(eight[1][3 - k], all[k]))
+                    << x[k] << " (512-bit)";
             }
         }
     }

@@ -77,8 +77,10 @@ void DepthStage::step(int activeBits, const BandSample& s, Float4& outL, Float4&
     deepenSample(activeBits, s, outL, outR);
 }
 
-void DepthStage::run(const BandPlan& plan, const BandSample* steps, Float4* outL, Float4* outR,
-                     int frames, bool useWide) {
+// Aligned to a cache line, so that the place of its loops in the code, and with it their speed
+// (seen: 0.3 ns a sample of the first program either way), does not follow changes elsewhere.
+[[gnu::aligned(64)]] void DepthStage::run(const BandPlan& plan, const BandSample* steps,
+                                          Float4* outL, Float4* outR, int frames, bool useWide) {
     if (plan.everyDeep) {
         deepenPiece(steps, outL, outR, frames, useWide, plan.wider);
     } else if (plan.noneDeep && plan.activeBits == allBandBits && plan.historyInStep) {

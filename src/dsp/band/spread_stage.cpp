@@ -16,12 +16,10 @@ inline __attribute__((always_inline)) SpreadStage::Factors SpreadStage::spreadFa
 
 template <bool everyLane>
 inline __attribute__((always_inline)) void SpreadStage::mix(Mask4 spreading, const Factors& f,
-                                                            Float4 up, Float4 down,
-                                                            Float4 diffuse, Float4& mid,
-                                                            Float4& side) {
-    side = where<everyLane>(spreading,
-                            side + ((up - down) * 0.5f * f.sideVoices + f.sideDiffuse * diffuse),
-                            side);
+                                                            Float4 up, Float4 down, Float4 diffuse,
+                                                            Float4& mid, Float4& side) {
+    side = where<everyLane>(
+        spreading, side + ((up - down) * 0.5f * f.sideVoices + f.sideDiffuse * diffuse), side);
     mid = where<everyLane>(spreading, (down + up) * 0.5f * f.midVoices + f.midDry * mid, mid);
 }
 
@@ -166,10 +164,14 @@ void SpreadStage::diffuseWide(int frames, int spreadBits, bool wider, DiffusedPi
     ModulatedAllpassLanes* const sections[placedSections] = {&chainA[0], &chainB[0], &chainA[1],
                                                              &chainB[1], &chainA[2], &chainB[2],
                                                              &chainA[3], &chainB[3]};
-    const int farBits = wider ? findReadPointsWider(sections, places, frames, spreadBits)
-                              : findReadPointsWide(sections, places, frames, spreadBits);
-    readChainsWide(sections, places, reinterpret_cast<float*>(piece.chains), frames, spreadBits,
-                   farBits);
+    float* const x = reinterpret_cast<float*>(piece.chains);
+    if (wider) {
+        const int farBits = findReadPointsWider(sections, places, frames, spreadBits);
+        readChainsWider(sections, places, x, frames, spreadBits, farBits);
+    } else {
+        const int farBits = findReadPointsWide(sections, places, frames, spreadBits);
+        readChainsWide(sections, places, x, frames, spreadBits, farBits);
+    }
 }
 
 template <bool everyLane, bool diffused>

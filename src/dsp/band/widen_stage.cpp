@@ -39,9 +39,9 @@ inline __attribute__((always_inline)) Mask4 WidenStage::active(int activeBits,
 }
 
 inline __attribute__((always_inline)) WidenStage::Mixed WidenStage::mixed(Mask4 widening,
-                                                                           int wideningBits,
-                                                                           Float4 line, Float4 side,
-                                                                           Float4 width) const {
+                                                                          int wideningBits,
+                                                                          Float4 line, Float4 side,
+                                                                          Float4 width) const {
     const Float4 e = minOf(width - 1.0f, splat(1.0f));
     const Float4 wider = line * (v.widthLineMix * e) + (1.0f - v.widthLineMix * e) * side;
     return {wideningBits == allBandBits ? wider : select(widening, wider, side), e * exciteAmount,
@@ -57,7 +57,8 @@ inline __attribute__((always_inline)) void WidenStage::mix(Mask4 widening, int w
     step.drive = m.drive;
 }
 
-bool WidenStage::widenInRuns(int activeBits, BandSample* steps, int frames, bool useWide) {
+bool WidenStage::widenInRuns(int activeBits, BandSample* steps, int frames, bool useWide,
+                             bool useWider) {
     static_assert(bandPieceFrames <= ModulatedAllpassLanes::maxRunFrames);
     if (frames <= 0) {
         return false;
@@ -112,9 +113,9 @@ bool WidenStage::widenInRuns(int activeBits, BandSample* steps, int frames, bool
     }
     Float4 harmonics[bandPieceFrames];
     if (wideningBits == allBandBits) {
-        exciteLookingAhead<true>(excitingBits, line, drive, harmonics, frames, useWide);
+        exciteLookingAhead<true>(excitingBits, line, drive, harmonics, frames, useWide, useWider);
     } else {
-        exciteLookingAhead<false>(excitingBits, line, drive, harmonics, frames, useWide,
+        exciteLookingAhead<false>(excitingBits, line, drive, harmonics, frames, useWide, useWider,
                                   wideningBits);
     }
     const Mask4 exciting = maskOfBits(excitingBits);
@@ -126,7 +127,8 @@ bool WidenStage::widenInRuns(int activeBits, BandSample* steps, int frames, bool
 
 template <bool everyLane>
 void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Float4* drive,
-                                    Float4* harmonics, int frames, bool useWide, int runBits) {
+                                    Float4* harmonics, int frames, bool useWide, bool useWider,
+                                    int runBits) {
     // findReadPoints' steps for one section, lane by lane, for the next piece from where this
     // one leaves the oscillator; the next piece takes them if the same lanes widen over as
     // many samples. The high-pass filter's chain leaves room for the oscillator's.
@@ -137,7 +139,7 @@ void WidenStage::exciteLookingAhead(int excitingBits, const Float4* x, const Flo
     Float4 sine = widthLine.s;
     Float4 cosine = widthLine.c;
     Int4 index = widthLine.writeIndex;
-    exciter.processRun(excitingBits, x, drive, harmonics, frames, useWide, [&](int n) {
+    exciter.processRun(excitingBits, x, drive, harmonics, frames, useWide, useWider, [&](int n) {
         ahead.places[n] = ModulatedAllpassLanes::readPointStep<everyLane>(k, depth, base, running,
                                                                           sine, cosine, index);
     });
@@ -167,8 +169,8 @@ VZ_WIDE int WidenStage::mixPairsWide(Mask4 widening, int wideningBits, Float4* l
         const __m256 e = _mm256_min_ps(one, wide::joined(a.width, b.width) - one);
         const __m256 mixE = lineMix * e;
         const __m256 wider = _mm256_loadu_ps(lines) * mixE + (one - mixE) * side;
-        _mm256_storeu_ps(lines, wideningBits == allBandBits ? wider
-                                                            : _mm256_blendv_ps(side, wider, keep));
+        _mm256_storeu_ps(lines,
+                         wideningBits == allBandBits ? wider : _mm256_blendv_ps(side, wider, keep));
         _mm256_storeu_ps(reinterpret_cast<float*>(&gain[n]), e * amount);
         _mm256_storeu_ps(reinterpret_cast<float*>(&drive[n]), slope * e + base);
     }
@@ -190,16 +192,16 @@ void WidenStage::run(const BandPlan& plan, BandSample* steps, int frames, bool u
     }
     // With the same bands widening throughout, the width line runs in two passes and the
     // exciter over the whole run.
-    if (widenInRuns(plan.activeBits, steps, frames, useWide)) {
+    if (widenInRuns(plan.activeBits, steps, frames, useWide, plan.wider)) {
         return;
     }
     for (int n = 0; n < frames; ++n) {
         widen(plan.activeBits, steps[n]);
     }
-    excitePiece(steps, frames, useWide);
+    excitePiece(steps, frames, useWide, plan.wider);
 }
 
-void WidenStage::excitePiece(BandSample* steps, int frames, bool useWide) {
+void WidenStage::excitePiece(BandSample* steps, int frames, bool useWide, bool useWider) {
     // Left unset where nothing excites: the exciter reads only where excitingBits is set.
     int excitingBits[bandPieceFrames];
     Float4 side[bandPieceFrames];
@@ -215,7 +217,7 @@ void WidenStage::excitePiece(BandSample* steps, int frames, bool useWide) {
         }
     }
     if (anyExciting != 0) {
-        exciter.processPiece(excitingBits, side, drive, harmonics, frames, useWide);
+        exciter.processPiece(excitingBits, side, drive, harmonics, frames, useWide, useWider);
         for (int n = 0; n < frames; ++n) {
             BandSample& step = steps[n];
             if (step.excitingBits != 0) {

@@ -40,8 +40,9 @@ private:
     void mix(Mask4 widening, int wideningBits, Float4 line, BandSample& step);
     // The piece's widening and harmonics where the same lanes widen throughout (false, and
     // nothing done, where they do not): the width line in ModulatedAllpassLanes' two passes,
-    // two samples at a time where useWide, then the exciter over the whole run.
-    bool widenInRuns(int activeBits, BandSample* steps, int frames, bool useWide);
+    // two samples at a time where useWide, then the exciter over the whole run (its curves in
+    // 512-bit registers where useWider too).
+    bool widenInRuns(int activeBits, BandSample* steps, int frames, bool useWide, bool useWider);
     // mixed for each pair of samples of a piece, two samples at a time in 256-bit registers:
     // the side in place of the line's output, the gains and the drives beside it. Returns how
     // many samples it took (all but an odd last one).
@@ -62,7 +63,8 @@ private:
     // for the next piece found beside its high-pass filter; everyLane: runBits is 7.
     template <bool everyLane>
     void exciteLookingAhead(int excitingBits, const Float4* x, const Float4* drive,
-                            Float4* harmonics, int frames, bool useWide, int runBits = allBandBits);
+                            Float4* harmonics, int frames, bool useWide, bool useWider,
+                            int runBits = allBandBits);
     void excite(BandSample& step);
-    void excitePiece(BandSample* steps, int frames, bool useWide);
+    void excitePiece(BandSample* steps, int frames, bool useWide, bool useWider);
 };

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/blocks/detune_voices.h"
+#include "dsp/blocks/setup_math.h"
 #include "dsp/lanes/float4.h"
 #include "dsp/lanes/lane_lines.h"
 #include "dsp/lanes/portable_math_lanes.h"
-#include "dsp/blocks/setup_math.h"
 #include "dsp/wide/wide_target.h"
 
 // One DetuneVoices per band lane, computing what DetuneVoices::write and process compute.
@@ -46,11 +46,14 @@ struct DetuneVoicesLanes {
     // process for each of `frames` samples with every band lane written and the lanes of
     // voicedBits (not 0) voiced, the state held in registers for the run. useWide: two
     // samples at a time in 256-bit registers (see cpu_features.h); wider as well: the
-    // crossfade cosines of four pairs of samples in 512-bit registers.
+    // crossfade cosines of four pairs of samples and the reads of four samples in 512-bit
+    // registers.
     void processRun(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits,
                     bool useWide, bool wider) {
         if (!lines.inStep()) {
             run<false>(x, up, down, frames, voicedBits);
+        } else if (useWide && wider) {
+            runWider(x, up, down, frames, voicedBits);
         } else if (useWide) {
             runWide(x, up, down, frames, voicedBits, wider);
         } else {
@@ -87,7 +90,9 @@ private:
     };
     // findVoices for frames / 2 pairs, and for an odd sample left over in `last`: a pass for
     // the phases, the places and the angles of the weights, then one for the weights.
-    VZ_WIDE void findVoicesWide(VoicedPair* pairs, Voiced& last, int frames, int voicedBits,
+    // Returns whether a clamped delay of the run reached 8187 samples or more, the far end of
+    // the line, where a read finds a slot that one of the next three samples writes.
+    VZ_WIDE bool findVoicesWide(VoicedPair* pairs, Voiced& last, int frames, int voicedBits,
                                 bool wider);
     // The second pass on `count` pairs at once: their twelve cosines each in three
     // registers of four doubles; its parts, the angles out of the pairs and the weights
@@ -109,6 +114,13 @@ private:
     // run<true> with the reads of samples n and n + 1 in the halves of 256-bit registers.
     VZ_WIDE void runWide(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits,
                          bool wider);
+    // runWide's writes, reads and crossfades of the pairs from sample `from` (even) on, and of
+    // the odd sample left over.
+    VZ_WIDE void readVoicesWide(const VoicedPair* pairs, const Voiced& last, const Float4* x,
+                                Float4* up, Float4* down, int from, int frames);
+    // runWide with the reads of four samples in the quarters of 512-bit registers, where no
+    // read of the run lies at the far end of the line (findVoicesWide).
+    VZ_WIDER void runWider(const Float4* x, Float4* up, Float4* down, int frames, int voicedBits);
 };
 
 // Inline, as the band path calls it once a sample.

@@ -41,13 +41,13 @@ Float4 HarmonicExciterLanes::process(Mask4 active, int activeBits, Float4 x, Flo
 }
 
 void HarmonicExciterLanes::processPiece(const int* activeBits, const Float4* x, const Float4* drive,
-                                        Float4* out, int frames, bool useWide) {
+                                        Float4* out, int frames, bool useWide, bool useWider) {
     bool sameLanes = frames > 0 && activeBits[0] != 0;
     for (int n = 1; n < frames && sameLanes; ++n) {
         sameLanes = activeBits[n] == activeBits[0];
     }
     if (sameLanes) {
-        processRun(activeBits[0], x, drive, out, frames, useWide);
+        processRun(activeBits[0], x, drive, out, frames, useWide, useWider);
         return;
     }
     Float4 a[maxPieceFrames];
@@ -79,9 +79,13 @@ void HarmonicExciterLanes::processPiece(const int* activeBits, const Float4* x, 
 }
 
 void HarmonicExciterLanes::curvesRun(int activeBits, const Float4* u, Float4* fu, int frames,
-                                     bool useWide) {
+                                     bool useWide, bool useWider) {
     if (useWide && activeBits == 6) {
-        curvesOfMiddleLanesWide(u, fu, frames);
+        if (useWider) {
+            curvesOfMiddleLanesWider(u, fu, frames);
+        } else {
+            curvesOfMiddleLanesWide(u, fu, frames);
+        }
         return;
     }
     for (int n = 0; n < frames; ++n) {
@@ -93,8 +97,7 @@ void HarmonicExciterLanes::curvesRun(int activeBits, const Float4* u, Float4* fu
 }
 
 inline __attribute__((always_inline)) Float4 HarmonicExciterLanes::finishStep(
-    Carried& carried, int activeBits, Float4 dcCoeff, Float4 a, Float4 u, Float4 fu,
-    Float4 drive) {
+    Carried& carried, int activeBits, Float4 dcCoeff, Float4 a, Float4 u, Float4 fu, Float4 drive) {
     // The curve itself, for the lanes whose input stood still, stays scalar, as it runs rarely.
     Float4 y = (fu - carried.integral) / (u - carried.input);
     const int stillBits = activeBits & ~laneBits(abs(u - carried.input) > exciterStillBelow);
@@ -138,74 +141,101 @@ void HarmonicExciterLanes::finishRun(int activeBits, const Float4* a, const Floa
 
 namespace {
 
-// How many packed pairs one pass of the curves' loops takes: their chains, interleaved, keep
-// the floating-point units busy where one chain at a time would wait on each step.
-constexpr int curvePairsAtOnce = 4;
+// How many registers of doubles one pass of the curves' loops takes: their chains,
+// interleaved, keep the floating-point units busy where one chain at a time would wait on
+// each step.
+constexpr int curveRegistersAtOnce = 4;
 
-using portable::lanes::Double4;
-VZ_WIDE_INLINE inline Double4 toDoubles(Float4 x) {
-    return (Double4)_mm256_cvtps_pd(std::bit_cast<__m128>(x));
+// Packed Float4s to doubles and back, one (D of four doubles, 256-bit) or two (eight,
+// 512-bit) to a register. GCC's conversions, which become the instructions of the wide form
+// that inlines them.
+template <typename D>
+constexpr int packedPerRegister = sizeof(D) / 32;
+template <typename D>
+[[gnu::always_inline]] inline D toDoubles(const Float4* x) {
+    if constexpr (packedPerRegister<D> == 1) {
+        return __builtin_convertvector(x[0], D);
+    } else {
+        return __builtin_convertvector(__builtin_shufflevector(x[0], x[1], 0, 1, 2, 3, 4, 5, 6, 7),
+                                       D);
+    }
 }
-VZ_WIDE_INLINE inline Float4 toFloats(Double4 x) {
-    return std::bit_cast<Float4>(_mm256_cvtpd_ps((__m256d)x));
+template <typename D>
+[[gnu::always_inline]] inline void toFloats(D x, Float4* y) {
+    if constexpr (packedPerRegister<D> == 1) {
+        y[0] = __builtin_convertvector(x, Float4);
+    } else {
+        using Float8 = float __attribute__((vector_size(32)));
+        const Float8 both = __builtin_convertvector(x, Float8);
+        y[0] = __builtin_shufflevector(both, both, 0, 1, 2, 3);
+        y[1] = __builtin_shufflevector(both, both, 4, 5, 6, 7);
+    }
 }
 
-}   // namespace
-
-// (This file is built with instruction scheduling before register allocation, which
-// interleaves the chains of the pairs of a pass.)
-VZ_WIDE void HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u, Float4* fu,
-                                                           int frames) {
-    // Lanes 1 and 2 of samples n and n + 1 side by side: the same float steps lane by lane as
-    // curveExp and curveFromExp, the exponentials of the piece first, then the logarithms,
-    // curvePairsAtOnce pairs at a time. Pairs past the end are zeros, which nobody reads.
-    constexpr int slots = maxPieceFrames / 2;
-    static_assert(slots % curvePairsAtOnce == 0);
+// curvesOfMiddleLanesWide with doubles D: lanes 1 and 2 of samples n and n + 1 side by side,
+// the same float and double steps lane by lane as curveExp and curveFromExp, the
+// exponentials of the piece first, then the logarithms, curveRegistersAtOnce registers at a
+// time. Pairs past the end are zeros, which nobody reads.
+template <typename D>
+[[gnu::always_inline]] inline void curvesOfMiddleLanesIn(const Float4* u, Float4* fu, int frames) {
+    constexpr int slots = HarmonicExciterLanes::maxPieceFrames / 2;
+    constexpr int per = packedPerRegister<D>;
+    constexpr int atOnce = curveRegistersAtOnce * per;
+    static_assert(slots % atOnce == 0);
     alignas(64) Float4 packed[slots];
     alignas(64) Float4 e[slots];
     alignas(64) Float4 curve[slots];
     const int pairs = frames / 2;
-    const int groups = (pairs + curvePairsAtOnce - 1) / curvePairsAtOnce;
+    const int groups = (pairs + atOnce - 1) / atOnce;
     for (int p = 0; p < pairs; ++p) {
         const __m128 first = std::bit_cast<__m128>(u[2 * p]);
         const __m128 second = std::bit_cast<__m128>(u[2 * p + 1]);
         packed[p] = std::bit_cast<Float4>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 1, 2, 1)));
     }
-    for (int p = pairs; p < groups * curvePairsAtOnce; ++p) {
+    for (int p = pairs; p < groups * atOnce; ++p) {
         packed[p] = Float4{};
     }
     for (int g = 0; g < groups; ++g) {
-        Double4 d[curvePairsAtOnce];
-        Double4 r[curvePairsAtOnce];
+        const int at = g * atOnce;
+        Float4 exponent[atOnce];
+        for (int j = 0; j < atOnce; ++j) {
+            exponent[j] = -2.0f * curveDistance(packed[at + j]);
+        }
+        D d[curveRegistersAtOnce];
+        D r[curveRegistersAtOnce];
 #pragma GCC unroll 4
-        for (int j = 0; j < curvePairsAtOnce; ++j) {
-            d[j] = toDoubles(-2.0f * curveDistance(packed[g * curvePairsAtOnce + j]));
+        for (int j = 0; j < curveRegistersAtOnce; ++j) {
+            d[j] = toDoubles<D>(exponent + j * per);
         }
 #pragma GCC unroll 4
-        for (int j = 0; j < curvePairsAtOnce; ++j) {
+        for (int j = 0; j < curveRegistersAtOnce; ++j) {
             r[j] = portable::lanes::expOf(d[j]);
         }
 #pragma GCC unroll 4
-        for (int j = 0; j < curvePairsAtOnce; ++j) {
-            e[g * curvePairsAtOnce + j] = toFloats(r[j]);
+        for (int j = 0; j < curveRegistersAtOnce; ++j) {
+            toFloats<D>(r[j], e + at + j * per);
         }
     }
     for (int g = 0; g < groups; ++g) {
-        Double4 d[curvePairsAtOnce];
-        Double4 r[curvePairsAtOnce];
+        const int at = g * atOnce;
+        D d[curveRegistersAtOnce];
+        D r[curveRegistersAtOnce];
 #pragma GCC unroll 4
-        for (int j = 0; j < curvePairsAtOnce; ++j) {
-            d[j] = toDoubles(e[g * curvePairsAtOnce + j]);
+        for (int j = 0; j < curveRegistersAtOnce; ++j) {
+            d[j] = toDoubles<D>(e + at + j * per);
         }
 #pragma GCC unroll 4
-        for (int j = 0; j < curvePairsAtOnce; ++j) {
+        for (int j = 0; j < curveRegistersAtOnce; ++j) {
             r[j] = portable::lanes::log1pOf(d[j]);
         }
+        Float4 logarithm[atOnce];
 #pragma GCC unroll 4
-        for (int j = 0; j < curvePairsAtOnce; ++j) {
-            const Float4 x = packed[g * curvePairsAtOnce + j];
-            curve[g * curvePairsAtOnce + j] =
-                curveDistance(x) + toFloats(r[j]) - exciterLn2 - exciterTanhOfBias * x;
+        for (int j = 0; j < curveRegistersAtOnce; ++j) {
+            toFloats<D>(r[j], logarithm + j * per);
+        }
+        for (int j = 0; j < atOnce; ++j) {
+            const Float4 x = packed[at + j];
+            curve[at + j] = curveDistance(x) + logarithm[j] - exciterLn2 - exciterTanhOfBias * x;
         }
     }
     for (int p = 0; p < pairs; ++p) {
@@ -230,4 +260,18 @@ VZ_WIDE void HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u, Floa
     if (frames % 2 != 0) {
         fu[frames - 1] = curveIntegral(u[frames - 1], 6);
     }
+}
+
+}   // namespace
+
+// (This file is built with instruction scheduling before register allocation, which
+// interleaves the chains of the registers of a pass.)
+VZ_WIDE void HarmonicExciterLanes::curvesOfMiddleLanesWide(const Float4* u, Float4* fu,
+                                                           int frames) {
+    curvesOfMiddleLanesIn<portable::lanes::Double4>(u, fu, frames);
+}
+
+VZ_WIDER void HarmonicExciterLanes::curvesOfMiddleLanesWider(const Float4* u, Float4* fu,
+                                                             int frames) {
+    curvesOfMiddleLanesIn<portable::lanes::Double8>(u, fu, frames);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/blocks/harmonic_exciter.h"
 #include "dsp/lanes/biquad_lanes.h"
 #include "dsp/lanes/float4.h"
-#include "dsp/blocks/harmonic_exciter.h"
 #include "dsp/wide/wide_target.h"
 
 // One HarmonicExciter per band lane, computing what HarmonicExciter::process computes.
@@ -25,15 +25,16 @@ struct HarmonicExciterLanes {
     // log1p and divides of one sample overlaps with those of the next.
     static constexpr int maxPieceFrames = 64;
     // useWide: where every sample runs lanes 1 and 2 (the bands that excite), two samples' curves
-    // at a time in 256-bit registers (see cpu_features.h).
+    // at a time in 256-bit registers (see cpu_features.h); with useWider too, four in 512-bit
+    // ones.
     void processPiece(const int* activeBits, const Float4* x, const Float4* drive, Float4* out,
-                      int frames, bool useWide = false);
+                      int frames, bool useWide = false, bool useWider = false);
     // processPiece where every sample runs the lanes of activeBits (not 0). beside(n) is
     // called once for each sample n of the high-pass filter's loop, whose chain from sample to
     // sample leaves room for a caller's chain of its own.
     template <typename Beside>
     void processRun(int activeBits, const Float4* x, const Float4* drive, Float4* out, int frames,
-                    bool useWide, Beside&& beside) {
+                    bool useWide, bool useWider, Beside&& beside) {
         if (frames <= 0) {
             return;
         }
@@ -41,17 +42,18 @@ struct HarmonicExciterLanes {
         Float4 u[maxPieceFrames];
         Float4 fu[maxPieceFrames];
         highPassRun(activeBits, x, drive, a, u, frames, beside);
-        curvesRun(activeBits, u, fu, frames, useWide);
+        curvesRun(activeBits, u, fu, frames, useWide, useWider);
         finishRun(activeBits, a, u, fu, drive, out, frames);
     }
     void processRun(int activeBits, const Float4* x, const Float4* drive, Float4* out, int frames,
-                    bool useWide = false) {
-        processRun(activeBits, x, drive, out, frames, useWide, [](int) {});
+                    bool useWide = false, bool useWider = false) {
+        processRun(activeBits, x, drive, out, frames, useWide, useWider, [](int) {});
     }
 
 private:
     // The curve's antiderivative for lanes 1 and 2 of each sample (lanes 0 and 3 give 0).
     VZ_WIDE void curvesOfMiddleLanesWide(const Float4* u, Float4* fu, int frames);
+    VZ_WIDER void curvesOfMiddleLanesWider(const Float4* u, Float4* fu, int frames);
     // The high-pass filter and the drive for each sample of a piece in which every sample
     // runs the lanes of activeBits (the other lanes give unspecified values), beside(n) after
     // each.
@@ -71,7 +73,8 @@ private:
         highPass.z2 = select(active, run.z2, highPass.z2);
     }
     // The curve's antiderivative for each sample of such a piece.
-    void curvesRun(int activeBits, const Float4* u, Float4* fu, int frames, bool useWide);
+    void curvesRun(int activeBits, const Float4* u, Float4* fu, int frames, bool useWide,
+                   bool useWider);
     // The steps of process after the curve's antiderivative.
     Float4 finish(Mask4 active, int activeBits, Float4 a, Float4 u, Float4 fu, Float4 drive);
     // What those steps carry from one sample to the next.
@@ -80,8 +83,8 @@ private:
     };
     // finish's arithmetic for the lanes of activeBits, every lane of `carried` taking its new
     // value (finish keeps the others').
-    static Float4 finishStep(Carried& carried, int activeBits, Float4 dcCoeff, Float4 a,
-                             Float4 u, Float4 fu, Float4 drive);
+    static Float4 finishStep(Carried& carried, int activeBits, Float4 dcCoeff, Float4 a, Float4 u,
+                             Float4 fu, Float4 drive);
     // The lanes of `active` take the carried values as their state; the others keep theirs.
     void keepCarried(Mask4 active, const Carried& carried);
     // finish for each sample of a piece in which every sample runs the lanes of activeBits:

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "dsp/lanes/float4.h"
 #include "dsp/blocks/portable_math.h"
 #include "dsp/blocks/portable_math_constants.h"
+#include "dsp/lanes/float4.h"
 
 // The portable functions of portable_math.h on four lanes at once: per lane the same double
 // arithmetic in the same order as the scalar function, two lanes per SSE2 register, so every
@@ -26,7 +26,8 @@ inline Float4 log1p(Float4 x, int bits = 0xF) noexcept;
 }   // namespace portable
 
 // The steps of portable_math.cpp with its constants, written once for vectors of doubles of
-// any width: two per SSE2 register here, four per AVX2 register in portable_math_wide.h. The
+// any width: two per SSE2 register here, four per AVX2 and eight per AVX-512 register in
+// portable_math_wide.h and the wide forms that call the steps. The
 // operators are GCC's lane-by-lane vector operations, which the compiler turns into the
 // instructions of the code that inlines them. The lanes test compares every form with the
 // scalar one bit for bit.
@@ -40,6 +41,7 @@ using namespace constants;
 // unsigned, and as many 32-bit integers.
 using Double2 = double __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
+using Double8 = double __attribute__((vector_size(64)));
 template <typename D>
 struct VectorsOf;
 template <>
@@ -53,6 +55,12 @@ struct VectorsOf<Double4> {
     using Bits = std::int64_t __attribute__((vector_size(32)));
     using UnsignedBits = std::uint64_t __attribute__((vector_size(32)));
     using Int32 = std::int32_t __attribute__((vector_size(16)));
+};
+template <>
+struct VectorsOf<Double8> {
+    using Bits = std::int64_t __attribute__((vector_size(64)));
+    using UnsignedBits = std::uint64_t __attribute__((vector_size(64)));
+    using Int32 = std::int32_t __attribute__((vector_size(32)));
 };
 // Masks (the results of comparisons) are signed; the integer arithmetic on the bits is
 // unsigned, which wraps as the instructions do.

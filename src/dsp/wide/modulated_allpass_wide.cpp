@@ -29,13 +29,13 @@ bool inStepAcross(const Lines& lines, int runBits) {
 template <typename F>
 VZ_WIDE_INLINE inline void withRunBits(int runBits, const F& f) {
     switch (runBits) {
-    case 1: f.template operator()<1>(); break;
-    case 2: f.template operator()<2>(); break;
-    case 3: f.template operator()<3>(); break;
-    case 4: f.template operator()<4>(); break;
-    case 5: f.template operator()<5>(); break;
-    case 6: f.template operator()<6>(); break;
-    default: f.template operator()<7>(); break;
+        case 1: f.template operator()<1>(); break;
+        case 2: f.template operator()<2>(); break;
+        case 3: f.template operator()<3>(); break;
+        case 4: f.template operator()<4>(); break;
+        case 5: f.template operator()<5>(); break;
+        case 6: f.template operator()<6>(); break;
+        default: f.template operator()<7>(); break;
     }
 }
 
@@ -176,9 +176,11 @@ VZ_WIDE_INLINE inline __m256 readPairSample(const ModulatedAllpassLanes& a,
     return v;
 }
 
-// Whether four writes from slot on miss the copied head and the end of the line.
+// Whether `writes` writes from slot on miss the copied head and the end of the line.
+template <int writes = 4>
 constexpr bool clearOfHead(int slot) {
-    return static_cast<unsigned>(slot - 3) <= static_cast<unsigned>(ModulatedAllpass::capacity - 7);
+    return static_cast<unsigned>(slot - 3) <=
+           static_cast<unsigned>(ModulatedAllpass::capacity - 3 - writes);
 }
 
 // ModulatedAllpassLanes::run for two sections. inStepBits: the lanes that run (runBits),
@@ -253,11 +255,12 @@ namespace {
 // findReadPointsWide; everyLane when runBits is 7 (lane 3 then idles along), else the lanes that
 // do not run take back their state at the end. The pairs' oscillators are chains of their
 // own, which overlap. Returns bit p set where pair p's clamped delays all stood at 5 or
-// more in the running lanes.
+// more in the running lanes; fartherBits likewise for 9 or more.
 template <bool everyLane, int pairs>
 VZ_WIDE_INLINE inline int readPointsOfBoth(
     ModulatedAllpassLanes* const* sections,
-    PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits) {
+    PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames], int frames, int runBits,
+    int& fartherBits) {
     const __m256i runningInts = wide::joined(maskOfBits(runBits), maskOfBits(runBits));
     const __m256 running = _mm256_castsi256_ps(runningInts);
     constexpr int mask = ModulatedAllpass::capacity - 1;
@@ -303,6 +306,7 @@ VZ_WIDE_INLINE inline int readPointsOfBoth(
         }
     }
     int farBits = 0;
+    fartherBits = 0;
     const int runningBits = _mm256_movemask_ps(running);
     for (int p = 0; p < pairs; ++p) {
         ModulatedAllpassLanes& a = *sections[2 * p];
@@ -324,6 +328,10 @@ VZ_WIDE_INLINE inline int readPointsOfBoth(
         if ((_mm256_movemask_ps(far) & runningBits) == runningBits) {
             farBits |= 1 << p;
         }
+        const __m256 farther = _mm256_cmp_ps(nearest[p], _mm256_set1_ps(9.0f), _CMP_GE_OQ);
+        if ((_mm256_movemask_ps(farther) & runningBits) == runningBits) {
+            fartherBits |= 1 << p;
+        }
     }
     return farBits;
 }
@@ -336,10 +344,12 @@ VZ_WIDE int findReadPointsWide(ModulatedAllpassLanes* const (&sections)[placedSe
     // Two pairs at a time: more would not stay in registers.
     int farBits = 0;
     for (int first = 0; first < placedPairs; first += 2) {
-        const int bits =
-            runBits == allBandBits
-                ? readPointsOfBoth<true, 2>(sections + 2 * first, places + first, frames, runBits)
-                : readPointsOfBoth<false, 2>(sections + 2 * first, places + first, frames, runBits);
+        int fartherBits = 0;
+        const int bits = runBits == allBandBits
+                             ? readPointsOfBoth<true, 2>(sections + 2 * first, places + first,
+                                                         frames, runBits, fartherBits)
+                             : readPointsOfBoth<false, 2>(sections + 2 * first, places + first,
+                                                          frames, runBits, fartherBits);
         farBits |= bits << first;
     }
     return farBits;
@@ -348,9 +358,12 @@ VZ_WIDE int findReadPointsWide(ModulatedAllpassLanes* const (&sections)[placedSe
 VZ_WIDER int findReadPointsWider(ModulatedAllpassLanes* const (&sections)[placedSections],
                                  PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
                                  int frames, int runBits) {
-    return runBits == allBandBits
-               ? readPointsOfBoth<true, placedPairs>(sections, places, frames, runBits)
-               : readPointsOfBoth<false, placedPairs>(sections, places, frames, runBits);
+    int fartherBits = 0;
+    const int farBits =
+        runBits == allBandBits
+            ? readPointsOfBoth<true, placedPairs>(sections, places, frames, runBits, fartherBits)
+            : readPointsOfBoth<false, placedPairs>(sections, places, frames, runBits, fartherBits);
+    return farBits | fartherBits << placedPairs;
 }
 
 namespace {
@@ -391,13 +404,14 @@ VZ_WIDE_INLINE inline __m256 readLaneOfFour(const float* lineA, const float* lin
     return d;
 }
 
-// The lanes (bit k and bit 4 + k for lane k of a and of b) where four samples' places have
-// each y3 one slot on from the one before, with no wrap between.
+// The lanes (bit k and bit 4 + k for lane k of a and of b) where `samples` samples' places
+// have each y3 one slot on from the one before, with no wrap between.
+template <int samples = 4>
 VZ_WIDE_INLINE inline int consecutiveLanes(const PairReadPoints* place) {
     const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(place[0].first));
     __m256i same = _mm256_set1_epi32(-1);
-#pragma GCC unroll 3
-    for (int j = 1; j < 4; ++j) {
+#pragma GCC unroll 7
+    for (int j = 1; j < samples; ++j) {
         const __m256i later = _mm256_load_si256(reinterpret_cast<const __m256i*>(place[j].first));
         same = _mm256_and_si256(
             same, _mm256_cmpeq_epi32(later, _mm256_add_epi32(first, _mm256_set1_epi32(j))));
@@ -434,6 +448,102 @@ VZ_WIDE_INLINE inline void runLanesOfFour(const Lines& a, const Lines& b,
     runLaneOfFour<inStepBits, 2, allConsecutive>(a, b, place, consecutive, t, gain, x, v);
 }
 
+// The chains' sections of a pair in step: their gains lane by lane (a's four times, then
+// b's), and the slot each writes next.
+struct PairInStep {
+    __m256 gain[Lines::lanes];
+    int slotA;
+    int slotB;
+};
+
+template <int inStepBits>
+VZ_WIDE_INLINE inline PairInStep pairInStep(const ModulatedAllpassLanes& a,
+                                            const ModulatedAllpassLanes& b) {
+    constexpr int firstLane = std::countr_zero(static_cast<unsigned>(inStepBits));
+    PairInStep pair;
+    const __m256 g = wide::joined(a.gain, b.gain);
+    for (int k = 0; k < Lines::lanes; ++k) {
+        pair.gain[k] =
+            _mm256_permutevar8x32_ps(g, _mm256_setr_epi32(k, k, k, k, 4 + k, 4 + k, 4 + k, 4 + k));
+    }
+    pair.slotA = a.lines.slot[firstLane];
+    pair.slotB = b.lines.slot[firstLane];
+    return pair;
+}
+
+// Four samples of a pair from place on, lane by lane (lanes[k]: lane k of the four samples of
+// both sections, in place), the lanes of inStepBits in step and every read far enough back
+// (readRunsWide's `far`); both slots move on.
+template <int inStepBits>
+VZ_WIDE_INLINE inline void runFourByLanes(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
+                                          const PairReadPoints* place, PairInStep& pair,
+                                          __m256 (&lanes)[Lines::lanes]) {
+    constexpr int mask = ModulatedAllpass::capacity - 1;
+    __m256 t[Lines::lanes];
+    const __m256 placedT[4] = {_mm256_load_ps(reinterpret_cast<const float*>(place[0].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[1].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[2].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[3].t))};
+    lanesOfFour(placedT, t);
+    __m256 v[Lines::lanes];
+    // As a rule the delays keep their whole samples over the four.
+    constexpr int everyConsecutive = inStepBits | inStepBits << 4;
+    const int consecutive = consecutiveLanes(place);
+    if ((consecutive & everyConsecutive) == everyConsecutive) [[likely]] {
+        runLanesOfFour<inStepBits, true>(a.lines, b.lines, place, consecutive, t, pair.gain, lanes,
+                                         v);
+    } else {
+        runLanesOfFour<inStepBits, false>(a.lines, b.lines, place, consecutive, t, pair.gain, lanes,
+                                          v);
+    }
+    if (clearOfHead(pair.slotA) && clearOfHead(pair.slotB)) {
+        writeLanes<inStepBits>(a.lines, b.lines, pair.slotA, pair.slotB, v);
+    } else {
+        alignas(32) float written[Lines::lanes][8];
+        for (int k = 0; k < Lines::lanes; ++k) {
+            if ((inStepBits >> k & 1) != 0) {
+                _mm256_store_ps(written[k], v[k]);
+                for (int j = 0; j < 4; ++j) {
+                    a.lines.write(k, (pair.slotA + j) & mask, written[k][j]);
+                    b.lines.write(k, (pair.slotB + j) & mask, written[k][4 + j]);
+                }
+            }
+        }
+    }
+    pair.slotA = (pair.slotA + 4) & mask;
+    pair.slotB = (pair.slotB + 4) & mask;
+}
+
+// The samples of a pair from sample `from` to `frames` one at a time, on x (eight floats a
+// sample); then the slots back to the lines.
+template <int inStepBits>
+VZ_WIDE_INLINE inline void finishPair(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
+                                      const PairReadPoints* places, float* x, int from, int frames,
+                                      PairInStep& pair) {
+    const __m256 g = wide::joined(a.gain, b.gain);
+    for (int n = from; n < frames; ++n) {
+        const __m256 v = readPairSample(a, b, places[n], g, x + 8 * n);
+        writePairInStep<inStepBits>(a.lines, b.lines, pair.slotA, pair.slotB, v);
+    }
+    keepSlots<inStepBits>(a.lines, pair.slotA);
+    keepSlots<inStepBits>(b.lines, pair.slotB);
+}
+
+// Group q of four samples of x (eight floats a sample) lane by lane, as lanesOfFour gives them,
+// and back.
+VZ_WIDE_INLINE inline void lanesOfGroup(const float* x, int q, __m256 (&lane)[Lines::lanes]) {
+    const __m256 v[4] = {_mm256_load_ps(x + 32 * q), _mm256_load_ps(x + 32 * q + 8),
+                         _mm256_load_ps(x + 32 * q + 16), _mm256_load_ps(x + 32 * q + 24)};
+    lanesOfFour(v, lane);
+}
+VZ_WIDE_INLINE inline void samplesOfGroup(const __m256 (&lane)[Lines::lanes], float* x, int q) {
+    __m256 v[4];
+    samplesOfLanes(lane, v);
+    for (int j = 0; j < 4; ++j) {
+        _mm256_store_ps(x + 32 * q + 8 * j, v[j]);
+    }
+}
+
 // The pairs of the chains in turn over a run with the lanes of inStepBits running in step in
 // every section and every read far enough back (readRunsWide's `far`), four samples at a
 // time lane by lane: each running lane of a pair fills a register with four samples of both
@@ -443,79 +553,36 @@ template <int inStepBits>
 [[gnu::noinline]] VZ_WIDE void readChainsByLanesWide(
     ModulatedAllpassLanes* const (&sections)[placedSections],
     const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames) {
-    constexpr int mask = ModulatedAllpass::capacity - 1;
-    constexpr int firstLane = std::countr_zero(static_cast<unsigned>(inStepBits));
     constexpr int groupsMax = ModulatedAllpassLanes::maxRunFrames / 4;
     const int groups = frames / 4;
     // The signal of the groups lane by lane.
     __m256 lanes[groupsMax][Lines::lanes];
     for (int q = 0; q < groups; ++q) {
-        const __m256 v[4] = {_mm256_load_ps(x + 32 * q), _mm256_load_ps(x + 32 * q + 8),
-                             _mm256_load_ps(x + 32 * q + 16), _mm256_load_ps(x + 32 * q + 24)};
-        lanesOfFour(v, lanes[q]);
+        lanesOfGroup(x, q, lanes[q]);
     }
     for (int p = 0; p < placedPairs; ++p) {
         ModulatedAllpassLanes& a = *sections[2 * p];
         ModulatedAllpassLanes& b = *sections[2 * p + 1];
-        const PairReadPoints* place = places[p];
-        const __m256 g = wide::joined(a.gain, b.gain);
-        __m256 gain[Lines::lanes];
-        for (int k = 0; k < Lines::lanes; ++k) {
-            gain[k] = _mm256_permutevar8x32_ps(
-                g, _mm256_setr_epi32(k, k, k, k, 4 + k, 4 + k, 4 + k, 4 + k));
-        }
-        int slotA = a.lines.slot[firstLane];
-        int slotB = b.lines.slot[firstLane];
-        for (int q = 0; q < groups; ++q, place += 4) {
-            __m256 t[Lines::lanes];
-            const __m256 placedT[4] = {_mm256_load_ps(reinterpret_cast<const float*>(place[0].t)),
-                                       _mm256_load_ps(reinterpret_cast<const float*>(place[1].t)),
-                                       _mm256_load_ps(reinterpret_cast<const float*>(place[2].t)),
-                                       _mm256_load_ps(reinterpret_cast<const float*>(place[3].t))};
-            lanesOfFour(placedT, t);
-            __m256 v[Lines::lanes];
-            // As a rule the delays keep their whole samples over the four.
-            constexpr int everyConsecutive = inStepBits | inStepBits << 4;
-            const int consecutive = consecutiveLanes(place);
-            if ((consecutive & everyConsecutive) == everyConsecutive) [[likely]] {
-                runLanesOfFour<inStepBits, true>(a.lines, b.lines, place, consecutive, t, gain,
-                                                 lanes[q], v);
-            } else {
-                runLanesOfFour<inStepBits, false>(a.lines, b.lines, place, consecutive, t, gain,
-                                                  lanes[q], v);
-            }
-            if (clearOfHead(slotA) && clearOfHead(slotB)) {
-                writeLanes<inStepBits>(a.lines, b.lines, slotA, slotB, v);
-            } else {
-                alignas(32) float written[Lines::lanes][8];
-                for (int k = 0; k < Lines::lanes; ++k) {
-                    if ((inStepBits >> k & 1) != 0) {
-                        _mm256_store_ps(written[k], v[k]);
-                        for (int j = 0; j < 4; ++j) {
-                            a.lines.write(k, (slotA + j) & mask, written[k][j]);
-                            b.lines.write(k, (slotB + j) & mask, written[k][4 + j]);
-                        }
-                    }
-                }
-            }
-            slotA = (slotA + 4) & mask;
-            slotB = (slotB + 4) & mask;
+        PairInStep pair = pairInStep<inStepBits>(a, b);
+        for (int q = 0; q < groups; ++q) {
+            runFourByLanes<inStepBits>(a, b, places[p] + 4 * q, pair, lanes[q]);
         }
         // The samples past the last group, one at a time.
-        for (int n = 4 * groups; n < frames; ++n, ++place) {
-            const __m256 v = readPairSample(a, b, *place, g, x + 8 * n);
-            writePairInStep<inStepBits>(a.lines, b.lines, slotA, slotB, v);
-        }
-        keepSlots<inStepBits>(a.lines, slotA);
-        keepSlots<inStepBits>(b.lines, slotB);
+        finishPair<inStepBits>(a, b, places[p], x, 4 * groups, frames, pair);
     }
     for (int q = 0; q < groups; ++q) {
-        __m256 v[4];
-        samplesOfLanes(lanes[q], v);
-        for (int j = 0; j < 4; ++j) {
-            _mm256_store_ps(x + 32 * q + 8 * j, v[j]);
+        samplesOfGroup(lanes[q], x, q);
+    }
+}
+
+// Whether every section's lanes of runBits (1 to 7) write in step.
+bool inStepInAll(ModulatedAllpassLanes* const (&sections)[placedSections], int runBits) {
+    for (ModulatedAllpassLanes* section : sections) {
+        if (!inStepAcross(section->lines, runBits)) {
+            return false;
         }
     }
+    return true;
 }
 
 }   // namespace
@@ -523,16 +590,9 @@ template <int inStepBits>
 VZ_WIDE void readChainsWide(ModulatedAllpassLanes* const (&sections)[placedSections],
                             const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
                             float* x, int frames, int runBits, int farBits) {
-    const auto inStepInAll = [&sections](int bits) {
-        for (ModulatedAllpassLanes* section : sections) {
-            if (!inStepAcross(section->lines, bits)) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (runBits > 0 && runBits <= allBandBits && farBits == (1 << placedPairs) - 1 &&
-        inStepInAll(runBits)) {
+    constexpr int everyPair = (1 << placedPairs) - 1;
+    if (runBits > 0 && runBits <= allBandBits && (farBits & everyPair) == everyPair &&
+        inStepInAll(sections, runBits)) {
         withRunBits(runBits, [&]<int bits>() VZ_WIDE_INLINE {
             readChainsByLanesWide<bits>(sections, places, x, frames);
         });
@@ -542,6 +602,153 @@ VZ_WIDE void readChainsWide(ModulatedAllpassLanes* const (&sections)[placedSecti
         readRunsWide(*sections[2 * p], *sections[2 * p + 1], places[p], x, frames, runBits,
                      (farBits >> p & 1) != 0);
     }
+}
+
+namespace {
+
+using Float16 = float __attribute__((vector_size(64)));
+using Float8 = float __attribute__((vector_size(32)));
+
+// Eight samples of a lane from two of runFourByLanes' registers, the first four samples' and
+// the next four's: a's eight, then b's.
+VZ_WIDER_INLINE inline Float16 eightOfFours(__m256 first, __m256 next) {
+    return __builtin_shufflevector((Float8)first, (Float8)next, 0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6,
+                                   7, 12, 13, 14, 15);
+}
+// eightOfFours undone.
+VZ_WIDER_INLINE inline void foursOfEight(Float16 v, __m256& first, __m256& next) {
+    first = (__m256)__builtin_shufflevector(v, v, 0, 1, 2, 3, 8, 9, 10, 11);
+    next = (__m256)__builtin_shufflevector(v, v, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+VZ_WIDER_INLINE inline Float16 joinedEights(const float* low, const float* high) {
+    return __builtin_shufflevector((Float8)_mm256_loadu_ps(low), (Float8)_mm256_loadu_ps(high), 0,
+                                   1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+// Eight samples of a pair from place on, as two runs of runFourByLanes, in 512-bit registers
+// lane by lane (lanes[k]: lane k of the eight samples, a's and then b's, in place) where
+// every running lane's places are consecutive over the eight in both sections and the eight
+// writes miss the copied head and the end of the line; else the two runs of four. Every read
+// lies 9 or more samples back, so none waits on the writes before it among the eight.
+template <int inStepBits>
+VZ_WIDER_INLINE inline void runEightByLanes(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
+                                            const PairReadPoints* place, PairInStep& pair,
+                                            Float16 (&lanes)[Lines::lanes]) {
+    constexpr int mask = ModulatedAllpass::capacity - 1;
+    constexpr int everyConsecutive = inStepBits | inStepBits << 4;
+    if ((consecutiveLanes<8>(place) & everyConsecutive) != everyConsecutive ||
+        !clearOfHead<8>(pair.slotA) || !clearOfHead<8>(pair.slotB)) [[unlikely]] {
+        __m256 first[Lines::lanes];
+        __m256 next[Lines::lanes];
+        for (int k = 0; k < Lines::lanes; ++k) {
+            foursOfEight(lanes[k], first[k], next[k]);
+        }
+        runFourByLanes<inStepBits>(a, b, place, pair, first);
+        runFourByLanes<inStepBits>(a, b, place + 4, pair, next);
+        for (int k = 0; k < Lines::lanes; ++k) {
+            lanes[k] = eightOfFours(first[k], next[k]);
+        }
+        return;
+    }
+    __m256 firstT[Lines::lanes];
+    __m256 nextT[Lines::lanes];
+    const __m256 placedT[8] = {_mm256_load_ps(reinterpret_cast<const float*>(place[0].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[1].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[2].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[3].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[4].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[5].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[6].t)),
+                               _mm256_load_ps(reinterpret_cast<const float*>(place[7].t))};
+    lanesOfFour({placedT[0], placedT[1], placedT[2], placedT[3]}, firstT);
+    lanesOfFour({placedT[4], placedT[5], placedT[6], placedT[7]}, nextT);
+#pragma GCC unroll 3
+    for (int k = 0; k < Lines::lanes; ++k) {
+        if ((inStepBits >> k & 1) != 0) {
+            // LaneLines::readCubicAt lane by lane, each point of the eight samples one load.
+            const float* pa = &a.lines.line[k][static_cast<std::uint32_t>(place[0].first[0][k])];
+            const float* pb = &b.lines.line[k][static_cast<std::uint32_t>(place[0].first[1][k])];
+            const Float16 t = eightOfFours(firstT[k], nextT[k]);
+            Float16 d{};
+            Lines::cubicSteps(joinedEights(pa, pb), joinedEights(pa + 1, pb + 1),
+                              joinedEights(pa + 2, pb + 2), joinedEights(pa + 3, pb + 3), t, d);
+            const Float16 g = eightOfFours(pair.gain[k], pair.gain[k]);
+            const Float16 v = lanes[k] + g * d;
+            lanes[k] = d - g * v;
+            _mm256_storeu_ps(&a.lines.line[k][pair.slotA],
+                             (__m256)__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7));
+            _mm256_storeu_ps(&b.lines.line[k][pair.slotB],
+                             (__m256)__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15));
+        }
+    }
+    pair.slotA = (pair.slotA + 8) & mask;
+    pair.slotB = (pair.slotB + 8) & mask;
+}
+
+// readChainsByLanesWide eight samples at a time (runEightByLanes), every read 9 or more
+// samples back; the samples past the last eight as readChainsByLanesWide takes them.
+template <int inStepBits>
+[[gnu::noinline]] VZ_WIDER void readChainsByLanesWider(
+    ModulatedAllpassLanes* const (&sections)[placedSections],
+    const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames], float* x, int frames) {
+    constexpr int eightsMax = ModulatedAllpassLanes::maxRunFrames / 8;
+    const int eights = frames / 8;
+    const bool four = frames % 8 >= 4;
+    // The signal of the eights lane by lane, then of the four after them.
+    Float16 lanes[eightsMax][Lines::lanes];
+    __m256 lastFour[Lines::lanes]{};
+    for (int e = 0; e < eights; ++e) {
+        __m256 first[Lines::lanes];
+        __m256 next[Lines::lanes];
+        lanesOfGroup(x, 2 * e, first);
+        lanesOfGroup(x, 2 * e + 1, next);
+        for (int k = 0; k < Lines::lanes; ++k) {
+            lanes[e][k] = eightOfFours(first[k], next[k]);
+        }
+    }
+    if (four) {
+        lanesOfGroup(x, 2 * eights, lastFour);
+    }
+    for (int p = 0; p < placedPairs; ++p) {
+        ModulatedAllpassLanes& a = *sections[2 * p];
+        ModulatedAllpassLanes& b = *sections[2 * p + 1];
+        PairInStep pair = pairInStep<inStepBits>(a, b);
+        for (int e = 0; e < eights; ++e) {
+            runEightByLanes<inStepBits>(a, b, places[p] + 8 * e, pair, lanes[e]);
+        }
+        if (four) {
+            runFourByLanes<inStepBits>(a, b, places[p] + 8 * eights, pair, lastFour);
+        }
+        finishPair<inStepBits>(a, b, places[p], x, 8 * eights + (four ? 4 : 0), frames, pair);
+    }
+    for (int e = 0; e < eights; ++e) {
+        __m256 first[Lines::lanes];
+        __m256 next[Lines::lanes];
+        for (int k = 0; k < Lines::lanes; ++k) {
+            foursOfEight(lanes[e][k], first[k], next[k]);
+        }
+        samplesOfGroup(first, x, 2 * e);
+        samplesOfGroup(next, x, 2 * e + 1);
+    }
+    if (four) {
+        samplesOfGroup(lastFour, x, 2 * eights);
+    }
+}
+
+}   // namespace
+
+VZ_WIDER void readChainsWider(ModulatedAllpassLanes* const (&sections)[placedSections],
+                              const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
+                              float* x, int frames, int runBits, int farBits) {
+    constexpr int everyPairFarther = ((1 << placedPairs) - 1) << placedPairs;
+    if (runBits > 0 && runBits <= allBandBits && (farBits & everyPairFarther) == everyPairFarther &&
+        inStepInAll(sections, runBits)) {
+        withRunBits(runBits, [&]<int bits>() VZ_WIDE_INLINE {
+            readChainsByLanesWider<bits>(sections, places, x, frames);
+        });
+        return;
+    }
+    readChainsWide(sections, places, x, frames, runBits, farBits);
 }
 
 namespace {

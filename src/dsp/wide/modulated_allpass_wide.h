@@ -22,7 +22,9 @@ VZ_WIDE int findReadPointsWide(ModulatedAllpassLanes* const (&sections)[placedSe
                                PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
                                int frames, int runBits);
 // findReadPointsWide with the four pairs' oscillators in one round, where the 32 registers
-// of AVX-512 hold them all (the same bits).
+// of AVX-512 hold them all (the same bits). Besides findReadPointsWide's bits, bit
+// placedPairs + p is set where every read of pair p lies 9 samples or more back in each
+// running lane (readChainsWider's eight samples at a time).
 VZ_WIDER int findReadPointsWider(ModulatedAllpassLanes* const (&sections)[placedSections],
                                  PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
                                  int frames, int runBits);
@@ -42,6 +44,13 @@ VZ_WIDE void readRunsWide(ModulatedAllpassLanes& a, ModulatedAllpassLanes& b,
 VZ_WIDE void readChainsWide(ModulatedAllpassLanes* const (&sections)[placedSections],
                             const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
                             float* x, int frames, int runBits, int farBits);
+
+// readChainsWide in 512-bit registers, each running lane of a pair eight samples of both
+// sections to a register where the reads allow it (the same bits); farBits:
+// findReadPointsWider's answer.
+VZ_WIDER void readChainsWider(ModulatedAllpassLanes* const (&sections)[placedSections],
+                              const PairReadPoints (*places)[ModulatedAllpassLanes::maxRunFrames],
+                              float* x, int frames, int runBits, int farBits);
 
 // ModulatedAllpassLanes::readRun for one section, two samples at a time in the halves of a
 // 256-bit register wherever the later one's reads miss the earlier one's write (its delay

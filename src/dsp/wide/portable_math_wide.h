@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <limits>
 
-#include "dsp/lanes/float4.h"
 #include "dsp/blocks/portable_math.h"
 #include "dsp/blocks/portable_math_constants.h"
+#include "dsp/lanes/float4.h"
 #include "dsp/lanes/portable_math_lanes.h"
 #include "dsp/wide/wide_target.h"
 
@@ -81,8 +81,8 @@ VZ_WIDE_INLINE inline void cosOneChainOf(lanes::Double4 (&xd)[n]) {
         // Each lane's pair of 32-bit indices into Quadrants: 2 (k mod 4) and 2 (k mod 4) + 1
         // (vpermps reads the low three bits), from the low half of k's bits.
         const __m256i low = _mm256_shuffle_epi32((__m256i)shifted, _MM_SHUFFLE(2, 2, 0, 0));
-        pairIndex[j] = _mm256_add_epi32(_mm256_add_epi32(low, low),
-                                        _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1));
+        pairIndex[j] =
+            _mm256_add_epi32(_mm256_add_epi32(low, low), _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1));
         // An odd quadrant: +-(r + r * r2 * tail); an even one: +-(1 - 0.5 * r2 + r2 * r2 * tail).
         const __m256d odd = (__m256d)((UnsignedBitsOf<D>)shifted << 63);
         x[j] = (D)_mm256_blendv_pd((__m256d)r2[j], (__m256d)r, odd);
@@ -96,7 +96,8 @@ VZ_WIDE_INLINE inline void cosOneChainOf(lanes::Double4 (&xd)[n]) {
             // (Empty: it keeps the compiler from hoisting the picks and moving the chains
             // apart again.)
             asm("" : "+x"(pairIndex[j]), "+x"(sum[j]));
-            sum[j] = detail::quadrantPick(detail::quadrantTails[i - 1], pairIndex[j]) + r2[j] * sum[j];
+            sum[j] =
+                detail::quadrantPick(detail::quadrantTails[i - 1], pairIndex[j]) + r2[j] * sum[j];
         }
     }
 #pragma GCC unroll 8
@@ -109,7 +110,7 @@ VZ_WIDE_INLINE inline void cosOneChainOf(lanes::Double4 (&xd)[n]) {
 // cosOneChainOf on n registers of eight doubles (512-bit), each quarter of a register taking
 // the steps a 256-bit register takes, in the same order: the picks from a table of the four
 // quadrants twice over, indexed by k's low bits (vpermpd), the odd quadrants by a mask.
-using Double8 = double __attribute__((vector_size(64)));
+using lanes::Double8;
 template <int n>
 VZ_WIDER_INLINE inline void cosOneChainOfWider(Double8 (&xd)[n]) {
     using namespace lanes;
@@ -188,16 +189,37 @@ VZ_WIDE_INLINE inline Float4 cosOneChain(Float4 x) noexcept {
 VZ_WIDE_INLINE inline Float4 exp(Float4 x) noexcept {
     return onFourLanes<lanes::expHalf<lanes::Double4>>(x);
 }
-VZ_WIDE_INLINE inline Float4 log1p(Float4 x) noexcept {
-    Float4 result = onFourLanes<lanes::log1pHalf<lanes::Double4>>(x);
-    // Lanes outside (-1, max] take the scalar function's special values.
+// The lanes outside (-1, max] of x take the scalar log1p's special values in `result`.
+inline void log1pSpecials(Float4 x, Float4& result) noexcept {
     const int special = 0xF & ~laneBits((x > -1.0f) & (x <= std::numeric_limits<float>::max()));
     for (int k = 0; k < 4; ++k) {
         if ((special >> k & 1) != 0) {
             result[k] = portable::log1p(x[k]);
         }
     }
+}
+VZ_WIDE_INLINE inline Float4 log1p(Float4 x) noexcept {
+    Float4 result = onFourLanes<lanes::log1pHalf<lanes::Double4>>(x);
+    log1pSpecials(x, result);
     return result;
+}
+
+// f on two sets of four lanes, one 512-bit register of doubles.
+template <Double8 (*f)(Double8)>
+VZ_WIDER_INLINE inline void onEightLanes(const Float4 (&x)[2], Float4 (&y)[2]) {
+    using Float8 = float __attribute__((vector_size(32)));
+    const Float8 both = __builtin_shufflevector(x[0], x[1], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Float8 r = __builtin_convertvector(f(__builtin_convertvector(both, Double8)), Float8);
+    y[0] = __builtin_shufflevector(r, r, 0, 1, 2, 3);
+    y[1] = __builtin_shufflevector(r, r, 4, 5, 6, 7);
+}
+VZ_WIDER_INLINE inline void expWider(const Float4 (&x)[2], Float4 (&y)[2]) noexcept {
+    onEightLanes<lanes::expHalf<Double8>>(x, y);
+}
+VZ_WIDER_INLINE inline void log1pWider(const Float4 (&x)[2], Float4 (&y)[2]) noexcept {
+    onEightLanes<lanes::log1pHalf<Double8>>(x, y);
+    log1pSpecials(x[0], y[0]);
+    log1pSpecials(x[1], y[1]);
 }
 
 }   // namespace portable::wide
