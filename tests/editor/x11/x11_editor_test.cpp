@@ -127,6 +127,38 @@ TEST(X11Editor, TwentyOpensAndClosesLeaveNothingBehind) {
     EXPECT_EQ(probe.timerRunning, 0);
 }
 
+// A host that destroys its window before effEditClose takes ours with it: the editor sees
+// it go, later idle calls and the close answer as usual, and nothing of ours is left (an X
+// error on our connection must not end the host's process).
+TEST(X11Editor, HostDestroyingItsWindowFirstLeavesNothingBehind) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    testhost::Effect fx(Hooks::get().entry);
+    const int threadsBefore = x11test::threadCount();
+    const int connectionsBefore = x11test::serverConnections();
+    {
+        x11test::HostWindow host(1080, 680);
+        ASSERT_EQ(fx.dispatch(vst2::effEditOpen, 0, reinterpret_cast<std::intptr_t>(host.display),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.window))),
+                  1);
+        fx.dispatch(vst2::effEditIdle);
+        XDestroyWindow(host.display, host.window);
+        host.window = 0;
+        XSync(host.display, False);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(fx.dispatch(vst2::effEditIdle), 1);
+        }
+        EXPECT_EQ(fx.dispatch(vst2::effEditClose), 1);
+    }
+    EXPECT_EQ(x11test::threadCount(), threadsBefore);
+    if (connectionsBefore >= 0) {
+        EXPECT_EQ(x11test::serverConnections(), connectionsBefore);
+    }
+    EditorProbe probe{};
+    Hooks::get().probe(fx.effect, &probe);
+    EXPECT_EQ(probe.windowOpen, 0);
+}
+
 struct Probe {
     const char* what;
     int x, y;
@@ -384,7 +416,13 @@ TEST(X11Input, PresetMenuChoosesAProgramAndCloses) {
     EXPECT_EQ(menu.x, 452) << "under the name button";
     EXPECT_EQ(menu.y, 38);
     e.settle();
-    std::cout << "picture: " << e.host.picture().save("editor-under-menu").string() << "\n";
+    // As a user sees it: the screen, the menu over the editor (the host's window alone does not
+    // hold the pixels another window covers).
+    std::cout << "picture: "
+              << x11test::pictureOf(e.host.display, DefaultRootWindow(e.host.display))
+                     .save("editor-under-menu")
+                     .string()
+              << "\n";
     {
         // The menu's own pixels: the current row is marked, the rows carry their names.
         const x11test::Picture p = x11test::pictureOf(e.host.display, menus[0]);
@@ -509,7 +547,8 @@ TEST(X11Input, FeedbackWritesTheReportAndTheScreenshot) {
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
         reports += entry.path().extension() == ".json" ? 1 : 0;
-        screenshots += entry.path().extension() == ".bmp" && entry.file_size() > 1080u * 680u * 3u ? 1 : 0;
+        screenshots +=
+            entry.path().extension() == ".bmp" && entry.file_size() > 1080u * 680u * 3u ? 1 : 0;
     }
     EXPECT_EQ(reports, 1) << folder;
     EXPECT_EQ(screenshots, 1) << "the whole frame, 24 bits a pixel";
