@@ -18,7 +18,7 @@
 // events sent through XTest.
 namespace x11test {
 
-// The threads of this process.
+// The threads of this process but pango's own (it finds fonts on short-lived threads).
 int threadCount();
 
 struct Picture {
