@@ -292,6 +292,20 @@ TEST(X11Editor, AnimatesInAHostThatNeverCallsIdle) {
     }
     expectProbes(e.picture(), stillProbes(1.0f));
     EXPECT_EQ(e.probe().timerRunning, 1);
+
+    // It takes the pointer too; what it tells the host then comes on its own thread, the
+    // only one such a host leaves it.
+    e.fx.set(23, 0.0f);
+    testhost::automateCalls().clear();
+    x11test::click(e.host, e.editor, 36, 200);
+    for (int wait = 0; wait < 100 && e.fx.get(23) == 0.0f; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(e.fx.get(23), 1.0f);
+    // An idle call waits for the thread's tick and keeps it away while the record is read.
+    e.fx.dispatch(vst2::effEditIdle);
+    ASSERT_FALSE(testhost::automateCalls().empty());
+    EXPECT_NE(testhost::automateCalls().back().thread, std::this_thread::get_id());
 }
 
 // One step of a gesture through real X events, in window pixels of the editor at scale 1.
@@ -393,6 +407,8 @@ TEST(X11Input, GesturesThroughRealEvents) {
             if (call.effect == e.fx.effect && call.index == c.index) {
                 heard = call.value;
             }
+            // The host drives idle: what the editor tells it comes on the host's thread.
+            EXPECT_EQ(call.thread, std::this_thread::get_id());
         }
         EXPECT_NEAR(heard, c.want, 2e-6f) << "the host heard the last value";
         EXPECT_EQ(e.probe().dragTarget, -1);
