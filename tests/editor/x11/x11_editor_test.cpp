@@ -571,4 +571,55 @@ TEST(X11Input, FeedbackWritesTheReportAndTheScreenshot) {
     EXPECT_EQ(x11test::popupWindows(e.host).size(), 0u) << "nothing asks the user anything";
 }
 
+int mapState(Display* display, Window window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, window, &a);
+    return a.map_state;
+}
+
+// The hide dot hides the host's window when it is little more than the editor; in a host that
+// docks the editor in a large window, only what holds the editor.
+TEST(X11Input, HideHidesASnugFrameOrOnlyTheDockedParent) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    {
+        OpenX11Editor e;
+        ASSERT_NE(e.editor, 0u);
+        e.settle();
+        play(e, {Step::click, 1056, 25});
+        XSync(e.host.display, False);
+        EXPECT_EQ(mapState(e.host.display, e.host.window), IsUnmapped)
+            << "the snug frame is hidden";
+    }
+    {
+        testhost::Effect fx(Hooks::get().entry);
+        x11test::HostWindow frame(1600, 1000);
+        const Window dock =
+            XCreateSimpleWindow(frame.display, frame.window, 0, 0, 1200, 800, 0, 0, 0);
+        XMapWindow(frame.display, dock);
+        XSync(frame.display, False);
+        ASSERT_EQ(fx.dispatch(vst2::effEditOpen, 0, reinterpret_cast<std::intptr_t>(frame.display),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(dock))),
+                  1);
+        fx.dispatch(vst2::effEditIdle);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        ASSERT_NE(XQueryTree(frame.display, dock, &root, &parent, &children, &count), 0);
+        ASSERT_EQ(count, 1u);
+        const Window editor = children[0];
+        XFree(children);
+        for (int i = 0; i < 10; ++i) {
+            fx.dispatch(vst2::effEditIdle);
+        }
+        x11test::click(frame, editor, 1056, 25);
+        fx.dispatch(vst2::effEditIdle);
+        XSync(frame.display, False);
+        EXPECT_EQ(mapState(frame.display, dock), IsUnmapped) << "the editor's parent is hidden";
+        EXPECT_EQ(mapState(frame.display, frame.window), IsViewable)
+            << "the host's large window stays";
+        fx.dispatch(vst2::effEditClose);
+    }
+}
+
 }   // namespace
