@@ -1,8 +1,8 @@
 // The X11 editor's two drivers under ThreadSanitizer: an audio thread processing, a host
 // thread automating, and the host's GUI thread calling effEditIdle for a while, then pausing
-// (the editor's own thread takes over), then calling it again, with keys forwarded and the
-// editor closed and opened again in between. No race may be reported: the console is never
-// drawn from two threads at once.
+// (the editor's own thread takes over while the host switches programs and reads chunks),
+// then calling it again, with keys forwarded and the editor closed and opened again. No race may be
+// reported: the console is never drawn from two threads at once.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -65,7 +65,15 @@ TEST(X11EditorThreading, HostIdleAndTheFallbackThreadTakeTurns) {
             fx.dispatch(vst2::effEditKeyDown, '5', 0);
             pause(20);
         }
-        pause(600);                      // the host pauses: the editor's thread draws
+        // The host stops calling idle but goes on with its other calls: the editor's thread
+        // draws meanwhile.
+        for (int i = 0; i < 30; ++i) {
+            fx.dispatch(vst2::effSetProgram, 0, i % 32);
+            char text[64] = {};
+            fx.dispatch(vst2::effGetParamDisplay, i % 29, 0, text);
+            fx.chunk();
+            pause(20);
+        }
         for (int i = 0; i < 15; ++i) {   // and drives again
             fx.dispatch(vst2::effEditIdle);
             pause(20);
