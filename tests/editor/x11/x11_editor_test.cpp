@@ -246,6 +246,18 @@ TEST(X11Editor, CompactModeResizesAndAsksTheHost) {
     std::cout << "picture: " << p.save("editor-compact").string() << "\n";
     expectProbes(p, stillProbes(0.8f));
 
+    // Reopened, the editor keeps its compact size, the size the host was last told.
+    e.fx.dispatch(vst2::effEditClose);
+    ASSERT_EQ(e.fx.dispatch(vst2::effEditOpen, 0, reinterpret_cast<std::intptr_t>(e.host.display),
+                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(e.host.window))),
+              1);
+    ASSERT_EQ(e.host.children().size(), 1u);
+    e.editor = e.host.children()[0];
+    EXPECT_EQ(boxOf(e.host.display, e.editor).width, 864);
+    EXPECT_EQ(boxOf(e.host.display, e.editor).height, 544);
+    EXPECT_EQ(testhost::sizeWindowCalls().size(), 1u) << "nothing new to ask";
+    e.settle();
+
     // Back at full size: the compact button sits at (829, 20) now.
     x11test::click(e.host, e.editor, 829, 20);
     e.settle();
