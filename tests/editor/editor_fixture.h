@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console_pixel_states.h"
+#include "editor_hooks.h"
 #include "module_loader.h"
 #include "plugin/fault_injection.h"
 #include "test_host.h"
@@ -17,19 +18,6 @@
 // The test module's exports show the editor's state and hold its readings still. Nothing
 // pumps messages unless a test does, so the 20 ms timer only ticks when a test sends it.
 namespace editortest {
-
-struct Hooks {
-    testhost::EntryPoint entry;
-    void (*arm)(int, int);
-    void (*probe)(vst2::AEffect*, EditorProbe*);
-    void (*setMeter)(vst2::AEffect*, float, float, float);
-    void (*setValue)(vst2::AEffect*, int, float);
-    void (*setParticle)(vst2::AEffect*, int, float, float, float, float, int);
-    int (*tripped)(vst2::AEffect*);
-    void (*resetShield)(vst2::AEffect*);
-
-    static const Hooks& get();
-};
 
 // A window of the test's own: top-level like a host's editor frame (no parent), or a child
 // like the panel a host docks an editor in.
