@@ -1,11 +1,13 @@
 #include "canvas/canvas_gdiplus.h"
 #include "canvas/pixel_blender.h"
+#include "canvas/win32/font_table.h"
 
 #include <windows.h>
 
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -32,8 +34,6 @@ struct Owned {
 using OwnedBrush = Owned<gp::GpBrush, flat::GdipDeleteBrush>;
 using OwnedPen = Owned<gp::GpPen, flat::GdipDeletePen>;
 using OwnedPath = Owned<gp::GpPath, flat::GdipDeletePath>;
-using OwnedFont = Owned<gp::GpFont, flat::GdipDeleteFont>;
-using OwnedFamily = Owned<gp::GpFontFamily, flat::GdipDeleteFontFamily>;
 using OwnedFormat = Owned<gp::GpStringFormat, flat::GdipDeleteStringFormat>;
 
 const WCHAR* wide(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
@@ -205,26 +205,25 @@ public:
 
     void drawText(std::u16string_view text, const Font& font, const RectF& layout, const TextFormat& format,
                   const Brush& brush) override {
-        OwnedFont f;
+        gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold);
         OwnedFormat s;
         OwnedBrush b;
-        if (text.empty() || !makeFont(font, f) || !makeFormat(format, s) || !makeBrush(brush, b, nullptr)) {
+        if (text.empty() || f == nullptr || !makeFormat(format, s) || !makeBrush(brush, b, nullptr)) {
             return;
         }
         const gp::RectF box(layout.x, layout.y, layout.w, layout.h);
-        check(flat::GdipDrawString(g, wide(text.data()), static_cast<INT>(text.size()), f.object, &box, s.object,
-                                   b.object));
+        check(flat::GdipDrawString(g, wide(text.data()), static_cast<INT>(text.size()), f, &box, s.object, b.object));
     }
     RectF measureText(std::u16string_view text, const Font& font, const RectF& layout,
                       const TextFormat& format) override {
-        OwnedFont f;
+        gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold);
         OwnedFormat s;
-        if (text.empty() || !makeFont(font, f) || !makeFormat(format, s)) {
+        if (text.empty() || f == nullptr || !makeFormat(format, s)) {
             return {layout.x, layout.y, 0.0f, 0.0f};
         }
         const gp::RectF box(layout.x, layout.y, layout.w, layout.h);
         gp::RectF bounds;
-        if (!check(flat::GdipMeasureString(g, wide(text.data()), static_cast<INT>(text.size()), f.object, &box,
+        if (!check(flat::GdipMeasureString(g, wide(text.data()), static_cast<INT>(text.size()), f, &box,
                                            s.object, &bounds, nullptr, nullptr))) {
             return {layout.x, layout.y, 0.0f, 0.0f};
         }
@@ -261,8 +260,6 @@ public:
 private:
     gp::GpGraphics* g;
     PixelRows pixels;   // the DIB under the device context, when there is one
-    OwnedFamily family;   // the last family asked for, else the generic sans-serif family
-    const char16_t* familyName = nullptr;
 
     // A rectangle or an ellipse; a path gradient needs it as a path.
     void fillBox(Path::Part part, const RectF& r, const Brush& brush) {
@@ -414,28 +411,6 @@ private:
         return true;
     }
 
-    bool makeFont(const Font& font, OwnedFont& out) {
-        if (familyName == nullptr || std::u16string_view(familyName) != std::u16string_view(font.family)) {
-            familyName = font.family;
-            if (family.object != nullptr) {
-                flat::GdipDeleteFontFamily(family.object);
-                family.object = nullptr;
-            }
-            if (flat::GdipCreateFontFamilyFromName(wide(font.family), nullptr, family.out()) != gp::Ok) {
-                family.object = nullptr;
-                gp::GpFontFamily* generic = nullptr;
-                if (check(flat::GdipGetGenericFontFamilySansSerif(&generic))) {
-                    flat::GdipCloneFontFamily(generic, family.out());
-                }
-            }
-        }
-        if (family.object == nullptr) {
-            return false;
-        }
-        const INT style = font.bold ? gp::FontStyleBold : gp::FontStyleRegular;
-        return check(flat::GdipCreateFont(family.object, font.sizePx, style, gp::UnitPixel, out.out()));
-    }
-
     bool makeFormat(const TextFormat& format, OwnedFormat& out) {
         if (!check(flat::GdipCreateStringFormat(0, LANG_NEUTRAL, out.out()))) {
             return false;
@@ -509,17 +484,26 @@ void GdiplusCanvas::drawBitmap(const CanvasBitmap& bitmap, const RectF& d, Inter
 
 }  // namespace
 
+namespace {
+std::atomic<int> drawingStarts{0};   // started and not yet stopped, in this module
+}
+
 std::uintptr_t startDrawing() {
     ULONG_PTR token = 0;
     gp::GdiplusStartupInput input;   // version 1, no debug callback, nothing suppressed
     if (gp::GdiplusStartup(&token, &input, nullptr) != gp::Ok) {
         return 0;
     }
+    drawingStarts.fetch_add(1);
     return token;
 }
 
 void stopDrawing(std::uintptr_t token) {
     if (token != 0) {
+        // The kept fonts go while GDI+ still runs; the next drawing makes them again.
+        if (drawingStarts.fetch_sub(1) == 1) {
+            releaseFonts();
+        }
         gp::GdiplusShutdown(token);
     }
 }
