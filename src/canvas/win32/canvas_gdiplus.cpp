@@ -124,7 +124,8 @@ public:
         const float left = std::min(xa, xb), top = std::min(ya, yb), right = std::max(xa, xb), bottom = std::max(ya, yb);
         if (brush.kind == FillKind::solid) {
             const Argb colour = brush.fromColour;
-            blendBox(pixels, box, left, top, right, bottom, centreOffset, [colour](float, float) { return colour; });
+            blendBox(pixels, box, left, top, right, bottom, centreOffset, [colour](float, float) { return colour; },
+                     Varies::nowhere);
             return;
         }
         // The gradient is laid out in design units: each pixel centre is taken back there.
@@ -199,7 +200,7 @@ public:
             const float ya = m[3] * r.y + m[5], yb = m[3] * (r.y + r.h) + m[5];
             const Argb colour = boxes[i].colour;
             blendBox(pixels, box, std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), centreOffset,
-                     [colour](float, float) { return colour; });
+                     [colour](float, float) { return colour; }, Varies::nowhere);
         }
     }
 
