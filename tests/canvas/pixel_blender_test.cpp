@@ -3,6 +3,7 @@
 // the pixels a canvas may touch, and gradients mirror beyond their ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -150,6 +151,76 @@ TEST(PixelBlender, GradientsRunAlongTheirLineAndMirrorBeyondIt) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gradientAt(brush, c.x, 7.0f), c.want) << "at x " << c.x;
+    }
+}
+
+// What a box must give, pixel by pixel, however the blender arranges its work: each pixel's
+// alpha is the colour's times its row's share times its column's share, rounded, laid on with
+// the source-over formula in integers.
+void referenceBox(const PixelRows& p, const PixelBox& box, float left, float top, float right, float bottom,
+                  float centreOffset, const Brush& brush) {
+    const float o = centreOffset - 0.5f;
+    auto share = [o](int i, float from, float to) {
+        const float begin = static_cast<float>(i) + o;
+        return std::clamp(std::min(to, begin + 1.0f) - std::max(from, begin), 0.0f, 1.0f);
+    };
+    for (int y = std::max(box.y0, 0); y < box.y1; ++y) {
+        for (int x = std::max(box.x0, 0); x < box.x1; ++x) {
+            const Argb colour = gradientAt(brush, static_cast<float>(x) + centreOffset, static_cast<float>(y) + centreOffset);
+            const unsigned a = static_cast<unsigned>(static_cast<float>(colour >> 24) * share(y, top, bottom) *
+                                                         share(x, left, right) +
+                                                     0.5f);
+            std::uint8_t* px = p.row0 + y * p.stride + 4 * x;
+            const unsigned src[3] = {colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu};
+            for (int c = 0; c < 3; ++c) {
+                px[c] = static_cast<std::uint8_t>((src[c] * a + px[c] * (255u - a) + 127u) / 255u);
+            }
+            px[3] = static_cast<std::uint8_t>(a + (px[3] * (255u - a) + 127u) / 255u);
+        }
+    }
+}
+
+TEST(PixelBlender, BoxesGiveTheReferenceBytesWhateverTheirFill) {
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto uniform = [&next](float from, float to) {
+        return from + (to - from) * static_cast<float>(next() >> 8) / 16777216.0f;
+    };
+    constexpr int width = 600, height = 90;   // wider than the blender's pieces of columns
+    for (int i = 0; i < 400; ++i) {
+        std::vector<std::uint8_t> got(width * height * 4), want;
+        for (std::uint8_t& v : got) {
+            v = static_cast<std::uint8_t>(next() >> 24);
+        }
+        want = got;
+        const PixelRows g{got.data(), width * 4, width, height}, w{want.data(), width * 4, width, height};
+        const float left = uniform(-10.0f, width), top = uniform(-10.0f, height);
+        const float right = left + uniform(0.0f, 560.0f), bottom = top + uniform(0.0f, 80.0f);
+        const float centreOffset = i % 2 == 0 ? 0.0f : 0.5f;
+        const PixelBox box{static_cast<int>(uniform(0, 30)), static_cast<int>(uniform(0, 10)),
+                           width - static_cast<int>(uniform(0, 30)), height - static_cast<int>(uniform(0, 10))};
+        Brush brush = linearBrush({uniform(0, width), uniform(0, height)}, next() | (i % 3 == 0 ? 0xFF000000u : 0u),
+                                  {uniform(0, width), uniform(0, height)}, next());
+        const Varies varies = static_cast<Varies>(i % 4);
+        if (varies == Varies::acrossOnly) {
+            brush.to.y = brush.from.y;
+        } else if (varies == Varies::downOnly) {
+            brush.to.x = brush.from.x;
+        } else if (varies == Varies::nowhere) {
+            brush = solidBrush(brush.fromColour);
+        }
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << left << ", " << top << " .. " << right << ", "
+                                        << bottom << ", fill varying " << static_cast<int>(varies));
+        blendBox(g, box, left, top, right, bottom, centreOffset,
+                 [&brush](float x, float y) { return gradientAt(brush, x, y); }, varies);
+        // The reference covers the same pixels: those of the box that the rectangle touches.
+        const float o = centreOffset - 0.5f;
+        const PixelBox touched{std::max(box.x0, static_cast<int>(std::floor(left - o))),
+                               std::max(box.y0, static_cast<int>(std::floor(top - o))),
+                               std::min(box.x1, static_cast<int>(std::ceil(right - o))),
+                               std::min(box.y1, static_cast<int>(std::ceil(bottom - o)))};
+        referenceBox(w, touched, left, top, right, bottom, centreOffset, brush);
+        ASSERT_EQ(got, want);
     }
 }
 
