@@ -63,8 +63,8 @@ void BM_StaticLayer(benchmark::State& state) {
 // one live frame makes and how long they take: where the frame time goes.
 class TimingCanvas final : public Canvas {
 public:
-    enum Kind { fills, strokes, texts, bitmaps, state, kinds };
-    static constexpr const char* names[kinds] = {"fill", "stroke", "text", "bitmap", "state"};
+    enum Kind { fills, strokes, texts, bitmaps, state, kept, kinds };
+    static constexpr const char* names[kinds] = {"fill", "stroke", "text", "bitmap", "state", "kept"};
     explicit TimingCanvas(Canvas& target) : to(target) {}
     std::array<long, kinds> calls{};
     std::array<double, kinds> seconds{};
@@ -102,6 +102,10 @@ public:
         return s;
     }
     void restore(unsigned s) override { timed(state, [&] { to.restore(s); }); }
+    // A kept drawing as a whole: put back or drawn afresh, as the frame does it.
+    void drawKept(const RectF& area, const KeptDrawing& drawing) override {
+        timed(kept, [&] { to.drawKept(area, drawing); });
+    }
 
 private:
     Canvas& to;

@@ -245,7 +245,8 @@ inline Argb gradientAt(const Brush& brush, float x, float y) {
 
 // One antialiased disc (or ellipse with radii rx, ry) blended over the pixels, with the
 // coverage of each pixel taken from its centre's distance to the rim: centre + half a pixel
-// inside is full, half a pixel outside is none.
+// inside is full, half a pixel outside is none. Pixels clearly inside or outside (by a margin
+// far above float rounding) skip the square root: their coverage is exactly 1 or 0 either way.
 inline void blendDisc(const PixelRows& p, const PixelBox& box, float cx, float cy, float rx,
                       float ry, Argb colour, float centreOffset) {
     if (rx <= 0.0f || ry <= 0.0f) {
@@ -257,14 +258,38 @@ inline void blendDisc(const PixelRows& p, const PixelBox& box, float cx, float c
     const int y0 = std::max(box.y0, static_cast<int>(std::floor(cy - ry - 1.0f)));
     const int y1 = std::min(box.y1, static_cast<int>(std::ceil(cy + ry + 1.0f)) + 1);
     const unsigned alpha = colour >> 24;
+    const float edge = 0.5f / rim;   // half a pixel, in radii
+    const float none = (1.0f + edge) * (1.0f + edge) * 1.001f;
+    const float whole = edge < 1.0f ? (1.0f - edge) * (1.0f - edge) * 0.999f : -1.0f;
+    const LaneBlend full = laneBlend(pixelBlend(colour, alpha));
+    constexpr int columnsKept = 64;
+    float dx2[columnsKept];
+    const bool kept = x1 - x0 <= columnsKept;
+    for (int x = x0; kept && x < x1; ++x) {
+        const float dx = (static_cast<float>(x) + centreOffset - cx) / rx;
+        dx2[x - x0] = dx * dx;
+    }
     for (int y = y0; y < y1; ++y) {
         const float dy = (static_cast<float>(y) + centreOffset - cy) / ry;
+        const float dy2 = dy * dy;
         std::uint8_t* px = p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride +
                            4 * static_cast<std::ptrdiff_t>(x0);
         for (int x = x0; x < x1; ++x, px += 4) {
-            const float dx = (static_cast<float>(x) + centreOffset - cx) / rx;
-            const float outside =
-                (std::sqrt(dx * dx + dy * dy) - 1.0f) * rim;   // pixels beyond the rim
+            float d2 = 0.0f;
+            if (kept) {
+                d2 = dx2[x - x0] + dy2;
+            } else {
+                const float dx = (static_cast<float>(x) + centreOffset - cx) / rx;
+                d2 = dx * dx + dy2;
+            }
+            if (d2 >= none) {
+                continue;
+            }
+            if (d2 <= whole) {
+                blendPixel(px, full);
+                continue;
+            }
+            const float outside = (std::sqrt(d2) - 1.0f) * rim;   // pixels beyond the rim
             const float cover = std::clamp(0.5f - outside, 0.0f, 1.0f);
             const unsigned a = static_cast<unsigned>(static_cast<float>(alpha) * cover + 0.5f);
             if (a != 0) {

@@ -73,18 +73,32 @@ void drawSpatialFieldStatic(Canvas& g) {
     g.strokeLine({608.0f, 120.0f}, {608.0f, 528.0f}, solidPen(0x186EC4E8, 1.0f));
 }
 
+namespace {
+
+// The three bands' columns: they change only with the bands' widths, gravities and the
+// crossovers, so a playing frame puts back what they left rather than drawing them again.
+void drawBandColumns(Canvas& g, const void* context) {
+    const ConsoleView& view = *static_cast<const ConsoleView*>(context);
+    const float yHigh = frequencyToY(view.highCrossoverHz);
+    const float yLow = frequencyToY(view.lowCrossoverHz);
+    drawBandColumn(g, wellTop, yHigh, view.bands[2], palette::accentCyan);
+    drawBandColumn(g, yHigh, yLow, view.bands[1], palette::accentCyan);
+    drawBandColumn(g, yLow, wellBottom, view.bands[0], palette::accentAmber);
+}
+
+}  // namespace
+
 void drawSpatialFieldLive(Canvas& g, const ConsoleView& view) {
     const unsigned saved = g.save();
-    g.setClip({405.0f, 115.0f, 270.0f, 418.0f});
+    constexpr RectF inside{405.0f, 115.0f, 270.0f, 418.0f};
+    g.setClip(inside);
+    g.drawKept(inside, {drawBandColumns, &view});
 
     const float yHigh = frequencyToY(view.highCrossoverHz);
     const float yLow = frequencyToY(view.lowCrossoverHz);
     const BandView& low = view.bands[0];
     const BandView& mid = view.bands[1];
     const BandView& high = view.bands[2];
-    drawBandColumn(g, wellTop, yHigh, high, palette::accentCyan);
-    drawBandColumn(g, yHigh, yLow, mid, palette::accentCyan);
-    drawBandColumn(g, yLow, wellBottom, low, palette::accentAmber);
 
     if (view.particles != nullptr) {
         Disc discs[fieldParticleCount];

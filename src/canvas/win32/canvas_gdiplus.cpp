@@ -1,4 +1,6 @@
 #include "canvas/canvas_gdiplus.h"
+#include "canvas/fingerprint_canvas.h"
+#include "canvas/kept_pixels.h"
 #include "canvas/pixel_blender.h"
 #include "canvas/win32/font_table.h"
 
@@ -256,6 +258,39 @@ public:
     }
     void restore(unsigned state) override { check(flat::GdipRestoreGraphics(g, state)); }
 
+    // On a DIB, what the drawing left is kept with its fingerprint and the pixels it started
+    // from, and put back when both are the same again.
+    void drawKept(const RectF& area, const KeptDrawing& drawing) override {
+        const unsigned saved = save();
+        check(flat::GdipSetClipRect(g, area.x, area.y, area.w, area.h, gp::CombineModeIntersect));
+        gp::REAL m[6] = {};
+        KeptDrawingKey key;
+        if (!readyForPixels(m, key.box, key.centreOffset)) {
+            drawing.draw(*this, drawing.context);
+            restore(saved);
+            return;
+        }
+        FingerprintCanvas calls(*this);
+        drawing.draw(calls, drawing.context);
+        key.row0 = pixels.row0;
+        key.stride = pixels.stride;
+        key.calls = calls.fingerprint();
+        std::copy(m, m + 6, key.transform);
+        gp::SmoothingMode smoothing = gp::SmoothingModeDefault;
+        gp::TextRenderingHint hint = gp::TextRenderingHintSystemDefault;
+        flat::GdipGetSmoothingMode(g, &smoothing);
+        flat::GdipGetTextRenderingHint(g, &hint);
+        key.quality = static_cast<int>(smoothing) << 8 | static_cast<int>(hint);
+        if (!putBackKept(pixels, key)) {
+            keepStart(pixels, key);
+            drawing.draw(*this, drawing.context);
+            check(flat::GdipFlush(g, gp::FlushIntentionSync));
+            GdiFlush();
+            keepResult(pixels, key);
+        }
+        restore(saved);
+    }
+
     gp::GpGraphics* graphics() const { return g; }
 
 private:
@@ -501,9 +536,11 @@ std::uintptr_t startDrawing() {
 
 void stopDrawing(std::uintptr_t token) {
     if (token != 0) {
-        // The kept fonts go while GDI+ still runs; the next drawing makes them again.
+        // The kept fonts go while GDI+ still runs, with the kept pixels; the next drawing
+        // makes them again.
         if (drawingStarts.fetch_sub(1) == 1) {
             releaseFonts();
+            releaseKept();
         }
         gp::GdiplusShutdown(token);
     }
