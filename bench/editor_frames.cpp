@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -66,6 +67,11 @@ int wmain(int argc, wchar_t** argv) {
     }
     const int frames = argc > 2 ? std::max(1, _wtoi(argv[2])) : 6;
     CreateDirectoryW(argv[1], nullptr);
+    // An application-data folder of its own, so that what other runs left in the prefix's
+    // profile (a session vault lights RECOVER) does not reach the pictures.
+    const std::wstring appData = std::wstring(argv[1]) + L"\\app-data";
+    CreateDirectoryW(appData.c_str(), nullptr);
+    SetEnvironmentVariableW(L"APPDATA", appData.c_str());
     const bool ok = saveFrames(argv[1], L"full", 1080, 680, frames) && saveFrames(argv[1], L"compact", 864, 544, frames);
     return ok ? 0 : 1;
 }

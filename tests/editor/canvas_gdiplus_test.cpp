@@ -203,4 +203,35 @@ TEST(CanvasGdiplus, TextShowsInEveryFamilyAskedFor) {
     }
 }
 
+// The pixels of a text drawn in a family on a small layer.
+std::vector<COLORREF> textPixels(const char16_t* family, std::u16string_view text) {
+    constexpr int width = 40, height = 30;
+    Drawing drawing;
+    BackBuffer layer;
+    makeBackBuffer(layer, drawing.screen, width, height);
+    if (std::unique_ptr<Canvas> g = canvasOnDc(layer.dc)) {
+        g->setQuality(Quality::antiAlias);
+        g->fillRect({0.0f, 0.0f, width, height}, solidBrush(background));
+        g->drawText(text, Font{family, 14.0f, true}, {0.0f, 0.0f, width, height},
+                    {TextAlign::centre, TextAlign::centre, true, false}, solidBrush(0xFFD4E2F4));
+    }
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(GetPixel(static_cast<HDC>(layer.dc), x, y));
+        }
+    }
+    freeBackBuffer(layer);
+    return pixels;
+}
+
+// The update panel's close cross in the console's face: Open Sans, the test prefix's face,
+// has no such glyph (GDI+ would draw a box), so it comes from DejaVu Sans, which has it, as
+// the system's font linking would; without replacements the face is DejaVu Sans anyway.
+TEST(CanvasGdiplus, CharactersTheFaceLacksComeFromAFamilyThatHasThem) {
+    const std::vector<COLORREF> drawn = textPixels(u"Segoe UI", u"\u2715");
+    EXPECT_EQ(drawn, textPixels(u"DejaVu Sans", u"\u2715"));
+    EXPECT_NE(drawn, textPixels(u"DejaVu Sans", u"x")) << "something drawn";
+}
+
 }  // namespace

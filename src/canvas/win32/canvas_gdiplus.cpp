@@ -208,7 +208,7 @@ public:
 
     void drawText(std::u16string_view text, const Font& font, const RectF& layout, const TextFormat& format,
                   const Brush& brush) override {
-        gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold);
+        gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold, text);
         OwnedFormat s;
         OwnedBrush b;
         if (text.empty() || f == nullptr || !makeFormat(format, s) || !makeBrush(brush, b, nullptr)) {
@@ -219,7 +219,7 @@ public:
     }
     RectF measureText(std::u16string_view text, const Font& font, const RectF& layout,
                       const TextFormat& format) override {
-        gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold);
+        gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold, text);
         OwnedFormat s;
         if (text.empty() || f == nullptr || !makeFormat(format, s)) {
             return {layout.x, layout.y, 0.0f, 0.0f};

@@ -32,9 +32,19 @@ struct ThreadFont {
     gp::GpFont* font;
 };
 
+// Whether a family has a glyph for a character beyond ASCII.
+struct Coverage {
+    std::u16string family;
+    char16_t character;
+    bool covered;
+};
+
 struct Table {
     std::mutex lock;
     std::vector<Resolution> resolutions;   // kept when drawing stops: names, no GDI+ objects
+    std::vector<Coverage> coverage;
+    std::vector<std::u16string> sans;      // installed sans-serif families, listed once
+    bool sansListed = false;
     std::vector<ThreadFamily> families;
     std::vector<ThreadFont> fonts;
 };
@@ -78,20 +88,77 @@ int CALLBACK collectSans(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD
     return 1;
 }
 
-std::u16string installedSans() {
-    std::vector<std::u16string> names;
-    if (HDC dc = CreateCompatibleDC(nullptr)) {
-        LOGFONTW every{};
-        every.lfCharSet = DEFAULT_CHARSET;
-        EnumFontFamiliesExW(dc, &every, collectSans, reinterpret_cast<LPARAM>(&names), 0);
-        DeleteDC(dc);
-    }
-    for (const std::u16string& name : names) {
-        if (usable(name)) {
-            return name;
+// With the table locked.
+const std::vector<std::u16string>& sansFamilies(Table& t) {
+    if (!t.sansListed) {
+        t.sansListed = true;
+        std::vector<std::u16string> names;
+        if (HDC dc = CreateCompatibleDC(nullptr)) {
+            LOGFONTW every{};
+            every.lfCharSet = DEFAULT_CHARSET;
+            EnumFontFamiliesExW(dc, &every, collectSans, reinterpret_cast<LPARAM>(&names), 0);
+            DeleteDC(dc);
+        }
+        for (std::u16string& name : names) {
+            if (usable(name)) {
+                t.sans.push_back(std::move(name));
+            }
         }
     }
-    return {};
+    return t.sans;
+}
+
+std::u16string installedSans(Table& t) {
+    const std::vector<std::u16string>& sans = sansFamilies(t);
+    return sans.empty() ? std::u16string() : sans.front();
+}
+
+// Asks GDI, which maps a family as GDI+ does (font replacements included).
+bool hasGlyph(const std::u16string& family, char16_t character) {
+    LOGFONTW wanted{};
+    wanted.lfHeight = -16;
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    family.copy(reinterpret_cast<char16_t*>(wanted.lfFaceName), LF_FACESIZE - 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontIndirectW(&wanted);
+    WORD glyph = 0xFFFF;
+    if (dc != nullptr && font != nullptr) {
+        const HGDIOBJ previous = SelectObject(dc, font);
+        const WCHAR c = static_cast<WCHAR>(character);
+        if (GetGlyphIndicesW(dc, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
+            glyph = 0xFFFF;
+        }
+        SelectObject(dc, previous);
+    }
+    if (font != nullptr) {
+        DeleteObject(font);
+    }
+    if (dc != nullptr) {
+        DeleteDC(dc);
+    }
+    return glyph != 0xFFFF;
+}
+
+// With the table locked.
+bool covered(Table& t, const std::u16string& family, char16_t character) {
+    for (const Coverage& c : t.coverage) {
+        if (c.character == character && c.family == family) {
+            return c.covered;
+        }
+    }
+    const bool has = hasGlyph(family, character);
+    t.coverage.push_back({family, character, has});
+    return has;
+}
+
+// With the table locked: whether the family shows every character of the text (ASCII always).
+bool shows(Table& t, const std::u16string& family, std::u16string_view text) {
+    for (const char16_t c : text) {
+        if (c >= 0x80 && !covered(t, family, c)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The first family GDI+ lists at all: text in some face rather than none.
@@ -115,7 +182,7 @@ std::u16string anyInstalled() {
     return {};
 }
 
-std::u16string resolve(const std::u16string& requested) {
+std::u16string resolve(Table& t, const std::u16string& requested) {
     if (usable(requested)) {
         return requested;
     }
@@ -125,7 +192,7 @@ std::u16string resolve(const std::u16string& requested) {
             return name;
         }
     }
-    if (std::u16string name = installedSans(); !name.empty()) {
+    if (std::u16string name = installedSans(t); !name.empty()) {
         return name;
     }
     return anyInstalled();
@@ -139,7 +206,7 @@ const std::u16string& drawnFor(Table& t, std::u16string_view requested) {
         }
     }
     std::u16string name(requested);
-    std::u16string drawn = resolve(name);
+    std::u16string drawn = resolve(t, name);
     t.resolutions.push_back({std::move(name), std::move(drawn)});
     return t.resolutions.back().drawn;
 }
@@ -162,9 +229,10 @@ gp::GpFontFamily* familyFor(Table& t, DWORD thread, std::u16string_view requeste
 
 }  // namespace
 
-gp::GpFont* fontFor(std::u16string_view family, float sizePx, bool bold) {
-    Table& t = table();
-    const std::lock_guard<std::mutex> hold(t.lock);
+namespace {
+
+// With the table locked.
+gp::GpFont* fontLocked(Table& t, std::u16string_view family, float sizePx, bool bold) {
     const DWORD thread = GetCurrentThreadId();
     for (const ThreadFont& f : t.fonts) {
         if (f.thread == thread && f.sizePx == sizePx && f.bold == bold && f.requested == family) {
@@ -180,6 +248,23 @@ gp::GpFont* fontFor(std::u16string_view family, float sizePx, bool bold) {
     }
     t.fonts.push_back({thread, std::u16string(family), sizePx, bold, font});
     return font;
+}
+
+}  // namespace
+
+gp::GpFont* fontFor(std::u16string_view family, float sizePx, bool bold, std::u16string_view text) {
+    Table& t = table();
+    const std::lock_guard<std::mutex> hold(t.lock);
+    // A text with a character the family lacks (GDI+ would draw a box) is drawn in the first
+    // installed sans-serif family that has them all, as the system's font linking would.
+    if (!shows(t, drawnFor(t, family), text)) {
+        for (const std::u16string& other : sansFamilies(t)) {
+            if (shows(t, other, text)) {
+                return fontLocked(t, other, sizePx, bold);
+            }
+        }
+    }
+    return fontLocked(t, family, sizePx, bold);
 }
 
 std::u16string familyDrawnFor(std::u16string_view family) {
@@ -199,4 +284,5 @@ void releaseFonts() {
     }
     t.fonts.clear();
     t.families.clear();
+    t.coverage.clear();   // installed fonts may change before drawing starts again
 }

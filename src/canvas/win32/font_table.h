@@ -16,8 +16,10 @@
 // GDI+ objects may be used by one thread at a time, so every thread that draws gets fonts of
 // its own. Everything is deleted by releaseFonts, which stopDrawing calls before GDI+ stops.
 
-// The font of that family, pixel size and weight; null when not even a fallback exists.
-Gdiplus::GpFont* fontFor(std::u16string_view family, float sizePx, bool bold);
+// The font of that family, pixel size and weight for the text; null when not even a fallback
+// exists. A text with a character beyond ASCII that the family has no glyph for is drawn in
+// an installed sans-serif family that has them all, where there is one.
+Gdiplus::GpFont* fontFor(std::u16string_view family, float sizePx, bool bold, std::u16string_view text);
 
 // The family a named family resolves to ("" when none): what fontFor draws with.
 std::u16string familyDrawnFor(std::u16string_view family);
