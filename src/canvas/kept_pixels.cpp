@@ -16,8 +16,8 @@ struct Kept {
     bool complete = false;
 };
 
-// Two editors open on one thread keep one each; a few more cover a host's other threads.
-constexpr std::size_t keptPerProcess = 4;
+// A console keeps a handful of drawings; this covers a few editors open at once.
+constexpr std::size_t keptPerProcess = 24;
 
 struct Store {
     std::mutex lock;
