@@ -8,9 +8,9 @@
 // pixel.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -21,7 +21,8 @@ namespace {
 
 bool layerPixels(const BackBuffer& layer, WindowPixels& picture) {
     DIBSECTION dib{};
-    if (layer.dib == nullptr || GetObjectW(static_cast<HGDIOBJ>(layer.dib), sizeof dib, &dib) != sizeof dib ||
+    if (layer.dib == nullptr ||
+        GetObjectW(static_cast<HGDIOBJ>(layer.dib), sizeof dib, &dib) != sizeof dib ||
         dib.dsBm.bmBits == nullptr) {
         return false;
     }
@@ -31,13 +32,15 @@ bool layerPixels(const BackBuffer& layer, WindowPixels& picture) {
     picture.pixels.resize(static_cast<std::size_t>(layer.width) * layer.height);
     for (int y = 0; y < layer.height; ++y) {
         std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * layer.width],
-                    static_cast<const std::uint8_t*>(dib.dsBm.bmBits) + static_cast<std::ptrdiff_t>(y) * dib.dsBm.bmWidthBytes,
+                    static_cast<const std::uint8_t*>(dib.dsBm.bmBits) +
+                        static_cast<std::ptrdiff_t>(y) * dib.dsBm.bmWidthBytes,
                     static_cast<std::size_t>(layer.width) * 4);
     }
     return true;
 }
 
-bool saveFrames(const std::wstring& folder, const wchar_t* name, int width, int height, int frames) {
+bool saveFrames(const std::wstring& folder, const wchar_t* name, int width, int height,
+                int frames) {
     PlayingConsole console;
     HDC screen = CreateCompatibleDC(nullptr);
     bool ok = true;
@@ -47,9 +50,10 @@ bool saveFrames(const std::wstring& folder, const wchar_t* name, int width, int 
         }
         WindowPixels picture;
         const std::wstring file =
-            folder + L"\\" + name + (frame == 0 ? std::wstring(L"-still") : L"-" + std::to_wstring(frame)) + L".png";
-        ok = composeFrame(console.session, screen, width, height) && layerPixels(console.session.compositionLayer, picture) &&
-             savePng(picture, file);
+            folder + L"\\" + name +
+            (frame == 0 ? std::wstring(L"-still") : L"-" + std::to_wstring(frame)) + L".png";
+        ok = composeFrame(console.session, screen, width, height) &&
+             layerPixels(console.session.compositionLayer, picture) && savePng(picture, file);
         if (!ok) {
             std::fprintf(stderr, "vz_editor_frames: could not compose or save %ls\n", file.c_str());
         }
@@ -58,7 +62,7 @@ bool saveFrames(const std::wstring& folder, const wchar_t* name, int width, int 
     return ok;
 }
 
-}  // namespace
+}   // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
@@ -72,6 +76,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring appData = std::wstring(argv[1]) + L"\\app-data";
     CreateDirectoryW(appData.c_str(), nullptr);
     SetEnvironmentVariableW(L"APPDATA", appData.c_str());
-    const bool ok = saveFrames(argv[1], L"full", 1080, 680, frames) && saveFrames(argv[1], L"compact", 864, 544, frames);
+    const bool ok = saveFrames(argv[1], L"full", 1080, 680, frames) &&
+                    saveFrames(argv[1], L"compact", 864, 544, frames);
     return ok ? 0 : 1;
 }

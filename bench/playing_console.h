@@ -15,11 +15,13 @@
 // composed on a memory device context. The same every run: the noise and the particles
 // follow fixed seeds.
 struct PlayingConsole {
-    PlayingConsole() : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {
+    PlayingConsole()
+        : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {
         plugin->loadProgram(1);
         std::vector<float> outL(bench::blockFrames), outR(bench::blockFrames);
         for (unsigned b = 0; b < 100; ++b) {
-            std::vector<float> inL = bench::noiseBlock(2 * b + 1), inR = bench::noiseBlock(2 * b + 2);
+            std::vector<float> inL = bench::noiseBlock(2 * b + 1),
+                               inR = bench::noiseBlock(2 * b + 2);
             float* in[2] = {inL.data(), inR.data()};
             float* out[2] = {outL.data(), outR.data()};
             plugin->processBlock(in, out, bench::blockFrames);

@@ -32,7 +32,8 @@ Store& store() {
 std::size_t rowBytes(const PixelBox& b) { return 4 * static_cast<std::size_t>(b.x1 - b.x0); }
 
 const std::uint8_t* rowAt(const PixelRows& p, const PixelBox& b, int y) {
-    return p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride + 4 * static_cast<std::ptrdiff_t>(b.x0);
+    return p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride +
+           4 * static_cast<std::ptrdiff_t>(b.x0);
 }
 
 void copyOut(const PixelRows& p, const PixelBox& b, std::vector<std::uint8_t>& to) {
@@ -46,7 +47,8 @@ void copyOut(const PixelRows& p, const PixelBox& b, std::vector<std::uint8_t>& t
 bool sameAs(const PixelRows& p, const PixelBox& b, const std::vector<std::uint8_t>& kept) {
     const std::size_t row = rowBytes(b);
     for (int y = b.y0; y < b.y1; ++y) {
-        if (std::memcmp(kept.data() + row * static_cast<std::size_t>(y - b.y0), rowAt(p, b, y), row) != 0) {
+        if (std::memcmp(kept.data() + row * static_cast<std::size_t>(y - b.y0), rowAt(p, b, y),
+                        row) != 0) {
             return false;
         }
     }
@@ -58,17 +60,17 @@ bool sameBox(const PixelBox& a, const PixelBox& b) {
 }
 
 bool sameKey(const KeptDrawingKey& a, const KeptDrawingKey& b) {
-    return a.row0 == b.row0 && a.stride == b.stride && sameBox(a.box, b.box) && a.calls == b.calls &&
-           std::equal(a.transform, a.transform + 6, b.transform) && a.centreOffset == b.centreOffset &&
-           a.quality == b.quality;
+    return a.row0 == b.row0 && a.stride == b.stride && sameBox(a.box, b.box) &&
+           a.calls == b.calls && std::equal(a.transform, a.transform + 6, b.transform) &&
+           a.centreOffset == b.centreOffset && a.quality == b.quality;
 }
 
 bool valid(const PixelRows& p, const PixelBox& b) {
-    return p.row0 != nullptr && b.x0 >= 0 && b.y0 >= 0 && b.x0 < b.x1 && b.y0 < b.y1 && b.x1 <= p.width &&
-           b.y1 <= p.height;
+    return p.row0 != nullptr && b.x0 >= 0 && b.y0 >= 0 && b.x0 < b.x1 && b.y0 < b.y1 &&
+           b.x1 <= p.width && b.y1 <= p.height;
 }
 
-}  // namespace
+}   // namespace
 
 bool putBackKept(const PixelRows& p, const KeptDrawingKey& key) {
     if (!valid(p, key.box)) {
@@ -78,7 +80,8 @@ bool putBackKept(const PixelRows& p, const KeptDrawingKey& key) {
     const std::lock_guard<std::mutex> hold(s.lock);
     const std::thread::id thread = std::this_thread::get_id();
     for (Kept& k : s.entries) {
-        if (k.complete && k.thread == thread && sameKey(k.key, key) && sameAs(p, key.box, k.start)) {
+        if (k.complete && k.thread == thread && sameKey(k.key, key) &&
+            sameAs(p, key.box, k.start)) {
             const std::size_t row = rowBytes(key.box);
             for (int y = key.box.y0; y < key.box.y1; ++y) {
                 std::memcpy(const_cast<std::uint8_t*>(rowAt(p, key.box, y)),
@@ -99,8 +102,9 @@ void keepStart(const PixelRows& p, const KeptDrawingKey& key) {
     const std::thread::id thread = std::this_thread::get_id();
     // The same layer and place on this thread replaces its entry; else the oldest goes.
     auto same = s.entries.begin();
-    while (same != s.entries.end() && !(same->thread == thread && same->key.row0 == key.row0 &&
-                                        same->key.box.x0 == key.box.x0 && same->key.box.y0 == key.box.y0)) {
+    while (same != s.entries.end() &&
+           !(same->thread == thread && same->key.row0 == key.row0 &&
+             same->key.box.x0 == key.box.x0 && same->key.box.y0 == key.box.y0)) {
         ++same;
     }
     Kept entry;

@@ -13,9 +13,9 @@
 struct KeptDrawingKey {
     const std::uint8_t* row0 = nullptr;   // the layer drawn on
     long stride = 0;
-    PixelBox box{};                       // the device pixels it may touch
-    std::uint64_t calls = 0;              // the fingerprint of its drawing calls
-    float transform[6] = {};              // the backend's state it starts from
+    PixelBox box{};            // the device pixels it may touch
+    std::uint64_t calls = 0;   // the fingerprint of its drawing calls
+    float transform[6] = {};   // the backend's state it starts from
     float centreOffset = 0.0f;
     int quality = 0;
 };

@@ -48,7 +48,8 @@ TEST(KeptPixels, PutBackOnlyOntoTheSameStartForTheSameDrawing) {
     };
     const Case cases[] = {
         {"the same again", [](Layer&, KeptDrawingKey&) {}, true},
-        {"one byte under it differs", [](Layer& l, KeptDrawingKey&) { l.bytes[(10 * side + 10) * 4 + 2] = 10; }, false},
+        {"one byte under it differs",
+         [](Layer& l, KeptDrawingKey&) { l.bytes[(10 * side + 10) * 4 + 2] = 10; }, false},
         {"other drawing calls", [](Layer&, KeptDrawingKey& k) { k.calls = 0x1235; }, false},
         {"another scale", [](Layer&, KeptDrawingKey& k) { k.transform[0] = 0.8f; }, false},
         {"other pixels it may touch", [](Layer&, KeptDrawingKey& k) { k.box.x1 = 21; }, false},
@@ -68,7 +69,8 @@ TEST(KeptPixels, PutBackOnlyOntoTheSameStartForTheSameDrawing) {
         }
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) {
-                const bool inside = x >= key.box.x0 && x < key.box.x1 && y >= key.box.y0 && y < key.box.y1;
+                const bool inside =
+                    x >= key.box.x0 && x < key.box.x1 && y >= key.box.y0 && y < key.box.y1;
                 ASSERT_EQ(layer.bytes[(y * side + x) * 4 + 1], inside ? 200 : 9) << x << ", " << y;
             }
         }
@@ -87,4 +89,4 @@ TEST(KeptPixels, AnotherThreadDrawsAfresh) {
     releaseKept();
 }
 
-}  // namespace
+}   // namespace

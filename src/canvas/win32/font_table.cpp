@@ -10,7 +10,9 @@ namespace flat = Gdiplus::DllExports;
 
 namespace {
 
-const WCHAR* wide(const std::u16string& text) { return reinterpret_cast<const WCHAR*>(text.c_str()); }
+const WCHAR* wide(const std::u16string& text) {
+    return reinterpret_cast<const WCHAR*>(text.c_str());
+}
 
 // A family asked for and the installed family drawn for it ("" when there is none at all).
 struct Resolution {
@@ -43,7 +45,7 @@ struct Table {
     std::mutex lock;
     std::vector<Resolution> resolutions;   // kept when drawing stops: names, no GDI+ objects
     std::vector<Coverage> coverage;
-    std::vector<std::u16string> sans;      // installed sans-serif families, listed once
+    std::vector<std::u16string> sans;   // installed sans-serif families, listed once
     bool sansListed = false;
     std::vector<ThreadFamily> families;
     std::vector<ThreadFont> fonts;
@@ -56,7 +58,8 @@ Table& table() {
 
 bool usable(const std::u16string& name) {
     gp::GpFontFamily* family = nullptr;
-    if (name.empty() || flat::GdipCreateFontFamilyFromName(wide(name), nullptr, &family) != gp::Ok) {
+    if (name.empty() ||
+        flat::GdipCreateFontFamilyFromName(wide(name), nullptr, &family) != gp::Ok) {
         return false;
     }
     BOOL regular = FALSE;
@@ -77,9 +80,10 @@ std::u16string nameOf(gp::GpFontFamily* family) {
 // upright face, in the order GDI lists them; vertical forms ("@...") left out.
 int CALLBACK collectSans(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM to) {
     auto& names = *reinterpret_cast<std::vector<std::u16string>*>(to);
-    const bool sans = (font->lfPitchAndFamily & 0xF0) == FF_SWISS && (font->lfPitchAndFamily & 0x03) == VARIABLE_PITCH;
-    if ((type & TRUETYPE_FONTTYPE) != 0 && sans && metrics->tmWeight == FW_NORMAL && metrics->tmItalic == 0 &&
-        font->lfFaceName[0] != L'@') {
+    const bool sans = (font->lfPitchAndFamily & 0xF0) == FF_SWISS &&
+                      (font->lfPitchAndFamily & 0x03) == VARIABLE_PITCH;
+    if ((type & TRUETYPE_FONTTYPE) != 0 && sans && metrics->tmWeight == FW_NORMAL &&
+        metrics->tmItalic == 0 && font->lfFaceName[0] != L'@') {
         std::u16string name(reinterpret_cast<const char16_t*>(font->lfFaceName));
         if (std::find(names.begin(), names.end(), name) == names.end()) {
             names.push_back(std::move(name));
@@ -171,7 +175,8 @@ std::u16string anyInstalled() {
     }
     std::vector<gp::GpFontFamily*> families(static_cast<std::size_t>(count));
     INT found = 0;
-    if (flat::GdipGetFontCollectionFamilyList(installed, count, families.data(), &found) != gp::Ok) {
+    if (flat::GdipGetFontCollectionFamilyList(installed, count, families.data(), &found) !=
+        gp::Ok) {
         return {};
     }
     for (int i = 0; i < found; ++i) {
@@ -220,14 +225,15 @@ gp::GpFontFamily* familyFor(Table& t, DWORD thread, std::u16string_view requeste
     }
     const std::u16string& drawn = drawnFor(t, requested);
     gp::GpFontFamily* family = nullptr;
-    if (drawn.empty() || flat::GdipCreateFontFamilyFromName(wide(drawn), nullptr, &family) != gp::Ok) {
+    if (drawn.empty() ||
+        flat::GdipCreateFontFamilyFromName(wide(drawn), nullptr, &family) != gp::Ok) {
         return nullptr;
     }
     t.families.push_back({thread, std::u16string(requested), family});
     return family;
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -242,15 +248,17 @@ gp::GpFont* fontLocked(Table& t, std::u16string_view family, float sizePx, bool 
     gp::GpFontFamily* drawn = familyFor(t, thread, family);
     gp::GpFont* font = nullptr;
     // A family without a bold face draws bold text in its regular one.
-    if (drawn == nullptr || ((!bold || flat::GdipCreateFont(drawn, sizePx, gp::FontStyleBold, gp::UnitPixel, &font) != gp::Ok) &&
-                             flat::GdipCreateFont(drawn, sizePx, gp::FontStyleRegular, gp::UnitPixel, &font) != gp::Ok)) {
+    if (drawn == nullptr || ((!bold || flat::GdipCreateFont(drawn, sizePx, gp::FontStyleBold,
+                                                            gp::UnitPixel, &font) != gp::Ok) &&
+                             flat::GdipCreateFont(drawn, sizePx, gp::FontStyleRegular,
+                                                  gp::UnitPixel, &font) != gp::Ok)) {
         return nullptr;
     }
     t.fonts.push_back({thread, std::u16string(family), sizePx, bold, font});
     return font;
 }
 
-}  // namespace
+}   // namespace
 
 gp::GpFont* fontFor(std::u16string_view family, float sizePx, bool bold, std::u16string_view text) {
     Table& t = table();

@@ -19,7 +19,8 @@
 // The font of that family, pixel size and weight for the text; null when not even a fallback
 // exists. A text with a character beyond ASCII that the family has no glyph for is drawn in
 // an installed sans-serif family that has them all, where there is one.
-Gdiplus::GpFont* fontFor(std::u16string_view family, float sizePx, bool bold, std::u16string_view text);
+Gdiplus::GpFont* fontFor(std::u16string_view family, float sizePx, bool bold,
+                         std::u16string_view text);
 
 // The family a named family resolves to ("" when none): what fontFor draws with.
 std::u16string familyDrawnFor(std::u16string_view family);
