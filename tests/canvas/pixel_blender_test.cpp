@@ -224,4 +224,53 @@ TEST(PixelBlender, BoxesGiveTheReferenceBytesWhateverTheirFill) {
     }
 }
 
+// What a disc must give: every pixel of its box takes the coverage its centre's distance to
+// the rim gives, with the square root taken for every one.
+void referenceDisc(const PixelRows& p, const PixelBox& box, float cx, float cy, float rx, float ry, Argb colour,
+                   float centreOffset) {
+    const float rim = std::min(rx, ry);
+    const int x0 = std::max(box.x0, static_cast<int>(std::floor(cx - rx - 1.0f)));
+    const int x1 = std::min(box.x1, static_cast<int>(std::ceil(cx + rx + 1.0f)) + 1);
+    const int y0 = std::max(box.y0, static_cast<int>(std::floor(cy - ry - 1.0f)));
+    const int y1 = std::min(box.y1, static_cast<int>(std::ceil(cy + ry + 1.0f)) + 1);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const float dx = (static_cast<float>(x) + centreOffset - cx) / rx;
+            const float dy = (static_cast<float>(y) + centreOffset - cy) / ry;
+            const float cover = std::clamp(0.5f - (std::sqrt(dx * dx + dy * dy) - 1.0f) * rim, 0.0f, 1.0f);
+            const unsigned a = static_cast<unsigned>(static_cast<float>(colour >> 24) * cover + 0.5f);
+            if (a != 0) {
+                blendPixel(p.row0 + y * p.stride + 4 * x, colour, a);
+            }
+        }
+    }
+}
+
+TEST(PixelBlender, DiscsGiveTheReferenceBytes) {
+    std::uint32_t seed = 11;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto uniform = [&next](float from, float to) {
+        return from + (to - from) * static_cast<float>(next() >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        Bitmap got;
+        for (std::uint8_t& v : got.bytes) {
+            v = static_cast<std::uint8_t>(next() >> 24);
+        }
+        Bitmap want = got;
+        // The particles' sizes mostly, now and then a large disc or an ellipse.
+        const float rx = i % 50 == 0 ? uniform(10.0f, 30.0f) : uniform(0.2f, 4.0f);
+        const float ry = i % 3 == 0 ? uniform(0.2f, 4.0f) : rx;
+        const float cx = uniform(-4.0f, side + 4.0f), cy = uniform(-4.0f, side + 4.0f);
+        const float centreOffset = i % 2 == 0 ? 0.0f : 0.5f;
+        const Argb colour = next();
+        const PixelBox box{static_cast<int>(uniform(0, 8)), static_cast<int>(uniform(0, 8)),
+                           side - static_cast<int>(uniform(0, 8)), side - static_cast<int>(uniform(0, 8))};
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cx << ", " << cy << " radii " << rx << ", " << ry);
+        blendDisc(got.rows(), box, cx, cy, rx, ry, colour, centreOffset);
+        referenceDisc(want.rows(), box, cx, cy, rx, ry, colour, centreOffset);
+        ASSERT_EQ(got.bytes, want.bytes);
+    }
+}
+
 }   // namespace
