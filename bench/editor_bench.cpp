@@ -10,41 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_audio.h"
-#include "editor/back_buffer.h"
 #include "canvas/canvas_gdiplus.h"
+#include "editor/back_buffer.h"
 #include "editor/console_painter.h"
-#include "editor/editor_window.h"
 #include "editor/frame_composition.h"
-#include "plugin/editor_host.h"
-#include "plugin/widener_plugin.h"
+#include "playing_console.h"
 
 namespace {
-
-// An instance with the demo's preset and a second of noise behind it, so the meters,
-// particles and levels hold what a playing editor shows, with its editor host and a session
-// composed on a memory device context.
-struct PlayingConsole {
-    PlayingConsole()
-        : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {
-        plugin->loadProgram(1);
-        std::vector<float> outL(bench::blockFrames), outR(bench::blockFrames);
-        for (unsigned b = 0; b < 100; ++b) {
-            std::vector<float> inL = bench::noiseBlock(2 * b + 1), inR = bench::noiseBlock(2 * b + 2);
-            float* in[2] = {inL.data(), inR.data()};
-            float* out[2] = {outL.data(), outR.data()};
-            plugin->processBlock(in, out, bench::blockFrames);
-            host.animate();
-        }
-        host.state.meterLevelLeft = 0.5f;
-        host.state.meterLevelRight = 0.45f;
-        host.state.correlationDisplay = 0.4f;
-    }
-    ~PlayingConsole() { releaseEditorResources(session); }
-    std::unique_ptr<WidenerPlugin> plugin;
-    EditorHost host;
-    EditorSession session;
-};
 
 void composeFrames(benchmark::State& state, int width, int height) {
     PlayingConsole console;
@@ -53,15 +25,8 @@ void composeFrames(benchmark::State& state, int width, int height) {
         state.SkipWithError("no drawing layers");
         return;
     }
-    bool odd = false;
     for (auto _ : state) {
-        // What the timer does before each animated frame; the meters and the correlation
-        // readout move every frame as they do while audio plays.
-        console.host.animate();
-        odd = !odd;
-        console.host.state.meterLevelLeft = odd ? 0.5f : 0.55f;
-        console.host.state.meterLevelRight = odd ? 0.45f : 0.4f;
-        console.host.state.correlationDisplay = odd ? 0.4f : 0.3f;
+        console.step();
         composeFrame(console.session, screen, width, height);
     }
     state.counters["ms_per_frame"] = benchmark::Counter(
@@ -99,8 +64,8 @@ void BM_StaticLayer(benchmark::State& state) {
 // one live frame makes and how long they take: where the frame time goes.
 class TimingCanvas final : public Canvas {
 public:
-    enum Kind { fills, strokes, texts, bitmaps, state, kinds };
-    static constexpr const char* names[kinds] = {"fill", "stroke", "text", "bitmap", "state"};
+    enum Kind { fills, strokes, texts, bitmaps, state, kept, kinds };
+    static constexpr const char* names[kinds] = {"fill", "stroke", "text", "bitmap", "state", "kept"};
     explicit TimingCanvas(Canvas& target) : to(target) {}
     std::array<long, kinds> calls{};
     std::array<double, kinds> seconds{};
@@ -138,6 +103,10 @@ public:
         return s;
     }
     void restore(unsigned s) override { timed(state, [&] { to.restore(s); }); }
+    // A kept drawing as a whole: put back or drawn afresh, as the frame does it.
+    void drawKept(const RectF& area, const KeptDrawing& drawing) override {
+        timed(kept, [&] { to.drawKept(area, drawing); });
+    }
 
 private:
     Canvas& to;

@@ -125,3 +125,27 @@ function(vz_test_uses_fonts test)
             "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/fontconfig.tsan")
     endif()
 endfunction()
+
+# vz_test_without_font_replacements(NAME TARGET [ARGS...]): runs the Windows test program TARGET
+# (with ARGS) once more in a prefix of its own made without font replacements
+# (scripts/wine-prefix --no-font-replacements), as a user's own Wine prefix is, with a session
+# of its own beside the one every other test uses.
+function(vz_test_without_font_replacements name target)
+    if(NOT CMAKE_CROSSCOMPILING)
+        return()
+    endif()
+    set(prefix ${CMAKE_BINARY_DIR}/wineprefix-plain)
+    get_property(defined GLOBAL PROPERTY VZ_PLAIN_WINE_FIXTURE_DEFINED)
+    if(NOT defined)
+        set_property(GLOBAL PROPERTY VZ_PLAIN_WINE_FIXTURE_DEFINED TRUE)
+        add_test(NAME WinePlainPrefixStart
+            COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix start ${prefix} --no-font-replacements)
+        set_tests_properties(WinePlainPrefixStart PROPERTIES FIXTURES_SETUP vz_wine_plain TIMEOUT 900)
+        add_test(NAME WinePlainPrefixStop COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix stop ${prefix})
+        set_tests_properties(WinePlainPrefixStop PROPERTIES FIXTURES_CLEANUP vz_wine_plain TIMEOUT 120)
+    endif()
+    add_test(NAME ${name}
+        COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run --prefix ${prefix} --gui $<TARGET_FILE:${target}> ${ARGN})
+    # One display for the prefix's session, as for the other GUI tests.
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vz_wine_plain RESOURCE_LOCK vz_wine_plain_display)
+endfunction()

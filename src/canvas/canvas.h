@@ -135,6 +135,13 @@ struct Box {
 };
 
 class CanvasBitmap;
+class Canvas;
+
+// A piece of drawing handed to Canvas::drawKept: a function and what it draws from.
+struct KeptDrawing {
+    void (*draw)(Canvas& g, const void* context) = nullptr;
+    const void* context = nullptr;
+};
 
 class Canvas {
 public:
@@ -171,6 +178,15 @@ public:
     // A saved state (transform, clip, quality) to go back to with restore.
     virtual unsigned save() = 0;
     virtual void restore(unsigned state) = 0;
+
+    // Draws `drawing`, which draws only inside `area` (design units, within the clip) and
+    // depends on nothing but its calls and the pixels there. A backend that draws on pixels of
+    // its own may instead put back what the same drawing left there last time, when it starts
+    // from the same pixels and state again: a frame then skips drawing that did not change.
+    virtual void drawKept(const RectF& area, const KeptDrawing& drawing) {
+        (void)area;
+        drawing.draw(*this, drawing.context);
+    }
 
     int lastStatus = 0;   // the status of the last failed call, 0 while none failed
 };

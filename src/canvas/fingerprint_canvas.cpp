@@ -27,11 +27,12 @@ enum Op : std::uint64_t {
 
 }  // namespace
 
+// A word at a time (a frame adds thousands): each step maps the value one to one for a given
+// word, so drawings that differ in one word never end on the same fingerprint.
 void FingerprintCanvas::add(std::uint64_t word) {
-    for (int i = 0; i < 8; ++i) {
-        value ^= (word >> (8 * i)) & 0xFFu;
-        value *= 0x100000001B3ull;
-    }
+    value ^= word;
+    value *= 0x9E3779B97F4A7C15ull;   // odd: multiplying is one to one
+    value ^= value >> 29;
 }
 void FingerprintCanvas::add(float v) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v))); }
 void FingerprintCanvas::add(const RectF& r) {

@@ -38,7 +38,7 @@ public:
     void restore(unsigned state) override;
 
 private:
-    static constexpr std::uint64_t offsetBasis = 0xCBF29CE484222325ull;   // FNV-1a, 64 bits
+    static constexpr std::uint64_t offsetBasis = 0xCBF29CE484222325ull;   // any start will do
     Canvas& real;
     std::uint64_t value = offsetBasis;
     unsigned saves = 0;

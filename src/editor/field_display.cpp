@@ -34,17 +34,41 @@ void drawBandColumn(Canvas& g, float top, float bottom, const BandView& band, Ar
     g.strokeLine({cx + hw, top + 2.0f}, {cx + hw, bottom - 2.0f}, edge);
 }
 
+struct CrossoverLine {
+    float hz, y;
+    bool dragged;
+};
+
+// The labels over the particles are kept drawings too: a frame in which no particle moved
+// under a label puts it back (the crossover and sub-bass lines, which particles cross all
+// the time, are drawn every frame).
+void drawCrossoverLabel(Canvas& g, const void* context) {
+    const auto& c = *static_cast<const CrossoverLine*>(context);
+    char text[32];
+    if (c.hz >= 1000.0f) {
+        std::snprintf(text, sizeof text, "%.2f kHz", static_cast<double>(c.hz / 1000.0f));
+    } else {
+        std::snprintf(text, sizeof text, "%.0f Hz", static_cast<double>(c.hz));
+    }
+    drawToggleButton(g, 412.0f, c.y - 10.0f, 68.0f, 20.0f, UiText(text).view(), c.dragged, c.dragged, false, 8.5f,
+                     4.0f);
+}
+
+void drawSubMonoLabel(Canvas& g, const void* context) {
+    const float hz = static_cast<const ConsoleView*>(context)->subMonoHz;
+    const float ys = frequencyToY(hz);
+    char text[32];
+    std::snprintf(text, sizeof text, "MONO < %.0f Hz", static_cast<double>(hz));
+    g.drawText(UiText(text).view(), uiFont(8.0f), {580.0f, ys - 14.0f, 90.0f, 13.0f},
+               {TextAlign::end, TextAlign::centre, false, false}, solidBrush(palette::lightAmber));
+}
+
 void drawCrossoverLine(Canvas& g, float hz, float y, bool dragged) {
     g.strokeLine({404.0f, y}, {676.0f, y},
                  dragged ? solidPen(palette::lightAmber, 1.8f, DashStyle::dash)
                          : solidPen(0xA56EC4E8, 1.2f, DashStyle::dash));
-    char text[32];
-    if (hz >= 1000.0f) {
-        std::snprintf(text, sizeof text, "%.2f kHz", static_cast<double>(hz / 1000.0f));
-    } else {
-        std::snprintf(text, sizeof text, "%.0f Hz", static_cast<double>(hz));
-    }
-    drawToggleButton(g, 412.0f, y - 10.0f, 68.0f, 20.0f, UiText(text).view(), dragged, dragged, false, 8.5f, 4.0f);
+    const CrossoverLine c{hz, y, dragged};
+    g.drawKept({410.0f, y - 12.0f, 72.0f, 24.0f}, {drawCrossoverLabel, &c});
 }
 
 }  // namespace
@@ -73,18 +97,32 @@ void drawSpatialFieldStatic(Canvas& g) {
     g.strokeLine({608.0f, 120.0f}, {608.0f, 528.0f}, solidPen(0x186EC4E8, 1.0f));
 }
 
+namespace {
+
+// The three bands' columns: they change only with the bands' widths, gravities and the
+// crossovers, so a playing frame puts back what they left rather than drawing them again.
+void drawBandColumns(Canvas& g, const void* context) {
+    const ConsoleView& view = *static_cast<const ConsoleView*>(context);
+    const float yHigh = frequencyToY(view.highCrossoverHz);
+    const float yLow = frequencyToY(view.lowCrossoverHz);
+    drawBandColumn(g, wellTop, yHigh, view.bands[2], palette::accentCyan);
+    drawBandColumn(g, yHigh, yLow, view.bands[1], palette::accentCyan);
+    drawBandColumn(g, yLow, wellBottom, view.bands[0], palette::accentAmber);
+}
+
+}  // namespace
+
 void drawSpatialFieldLive(Canvas& g, const ConsoleView& view) {
     const unsigned saved = g.save();
-    g.setClip({405.0f, 115.0f, 270.0f, 418.0f});
+    constexpr RectF inside{405.0f, 115.0f, 270.0f, 418.0f};
+    g.setClip(inside);
+    g.drawKept(inside, {drawBandColumns, &view});
 
     const float yHigh = frequencyToY(view.highCrossoverHz);
     const float yLow = frequencyToY(view.lowCrossoverHz);
     const BandView& low = view.bands[0];
     const BandView& mid = view.bands[1];
     const BandView& high = view.bands[2];
-    drawBandColumn(g, wellTop, yHigh, high, palette::accentCyan);
-    drawBandColumn(g, yHigh, yLow, mid, palette::accentCyan);
-    drawBandColumn(g, yLow, wellBottom, low, palette::accentAmber);
 
     if (view.particles != nullptr) {
         Disc discs[fieldParticleCount];
@@ -108,10 +146,7 @@ void drawSpatialFieldLive(Canvas& g, const ConsoleView& view) {
         const float ys = frequencyToY(view.subMonoHz);
         g.fillRect({404.0f, ys, 272.0f, wellBottom - ys}, solidBrush(0x22E2BC7A));
         g.strokeLine({404.0f, ys}, {676.0f, ys}, solidPen(0xC3E2BC7A, 1.3f, DashStyle::dot));
-        char text[32];
-        std::snprintf(text, sizeof text, "MONO < %.0f Hz", static_cast<double>(view.subMonoHz));
-        g.drawText(UiText(text).view(), uiFont(8.0f), {580.0f, ys - 14.0f, 90.0f, 13.0f},
-                   {TextAlign::end, TextAlign::centre, false, false}, solidBrush(palette::lightAmber));
+        g.drawKept({576.0f, ys - 16.0f, 98.0f, 17.0f}, {drawSubMonoLabel, &view});
     }
 
     const std::int32_t drag = view.editor != nullptr ? view.editor->dragTarget : -1;

@@ -3,6 +3,7 @@
 // the pixels a canvas may touch, and gradients mirror beyond their ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -150,6 +151,125 @@ TEST(PixelBlender, GradientsRunAlongTheirLineAndMirrorBeyondIt) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gradientAt(brush, c.x, 7.0f), c.want) << "at x " << c.x;
+    }
+}
+
+// What a box must give, pixel by pixel, however the blender arranges its work: each pixel's
+// alpha is the colour's times its row's share times its column's share, rounded, laid on with
+// the source-over formula in integers.
+void referenceBox(const PixelRows& p, const PixelBox& box, float left, float top, float right, float bottom,
+                  float centreOffset, const Brush& brush) {
+    const float o = centreOffset - 0.5f;
+    auto share = [o](int i, float from, float to) {
+        const float begin = static_cast<float>(i) + o;
+        return std::clamp(std::min(to, begin + 1.0f) - std::max(from, begin), 0.0f, 1.0f);
+    };
+    for (int y = std::max(box.y0, 0); y < box.y1; ++y) {
+        for (int x = std::max(box.x0, 0); x < box.x1; ++x) {
+            const Argb colour = gradientAt(brush, static_cast<float>(x) + centreOffset, static_cast<float>(y) + centreOffset);
+            const unsigned a = static_cast<unsigned>(static_cast<float>(colour >> 24) * share(y, top, bottom) *
+                                                         share(x, left, right) +
+                                                     0.5f);
+            std::uint8_t* px = p.row0 + y * p.stride + 4 * x;
+            const unsigned src[3] = {colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu};
+            for (int c = 0; c < 3; ++c) {
+                px[c] = static_cast<std::uint8_t>((src[c] * a + px[c] * (255u - a) + 127u) / 255u);
+            }
+            px[3] = static_cast<std::uint8_t>(a + (px[3] * (255u - a) + 127u) / 255u);
+        }
+    }
+}
+
+TEST(PixelBlender, BoxesGiveTheReferenceBytesWhateverTheirFill) {
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto uniform = [&next](float from, float to) {
+        return from + (to - from) * static_cast<float>(next() >> 8) / 16777216.0f;
+    };
+    constexpr int width = 600, height = 90;   // wider than the blender's pieces of columns
+    for (int i = 0; i < 400; ++i) {
+        std::vector<std::uint8_t> got(width * height * 4), want;
+        for (std::uint8_t& v : got) {
+            v = static_cast<std::uint8_t>(next() >> 24);
+        }
+        want = got;
+        const PixelRows g{got.data(), width * 4, width, height}, w{want.data(), width * 4, width, height};
+        const float left = uniform(-10.0f, width), top = uniform(-10.0f, height);
+        const float right = left + uniform(0.0f, 560.0f), bottom = top + uniform(0.0f, 80.0f);
+        const float centreOffset = i % 2 == 0 ? 0.0f : 0.5f;
+        const PixelBox box{static_cast<int>(uniform(0, 30)), static_cast<int>(uniform(0, 10)),
+                           width - static_cast<int>(uniform(0, 30)), height - static_cast<int>(uniform(0, 10))};
+        Brush brush = linearBrush({uniform(0, width), uniform(0, height)}, next() | (i % 3 == 0 ? 0xFF000000u : 0u),
+                                  {uniform(0, width), uniform(0, height)}, next());
+        const Varies varies = static_cast<Varies>(i % 4);
+        if (varies == Varies::acrossOnly) {
+            brush.to.y = brush.from.y;
+        } else if (varies == Varies::downOnly) {
+            brush.to.x = brush.from.x;
+        } else if (varies == Varies::nowhere) {
+            brush = solidBrush(brush.fromColour);
+        }
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << left << ", " << top << " .. " << right << ", "
+                                        << bottom << ", fill varying " << static_cast<int>(varies));
+        blendBox(g, box, left, top, right, bottom, centreOffset,
+                 [&brush](float x, float y) { return gradientAt(brush, x, y); }, varies);
+        // The reference covers the same pixels: those of the box that the rectangle touches.
+        const float o = centreOffset - 0.5f;
+        const PixelBox touched{std::max(box.x0, static_cast<int>(std::floor(left - o))),
+                               std::max(box.y0, static_cast<int>(std::floor(top - o))),
+                               std::min(box.x1, static_cast<int>(std::ceil(right - o))),
+                               std::min(box.y1, static_cast<int>(std::ceil(bottom - o)))};
+        referenceBox(w, touched, left, top, right, bottom, centreOffset, brush);
+        ASSERT_EQ(got, want);
+    }
+}
+
+// What a disc must give: every pixel of its box takes the coverage its centre's distance to
+// the rim gives, with the square root taken for every one.
+void referenceDisc(const PixelRows& p, const PixelBox& box, float cx, float cy, float rx, float ry, Argb colour,
+                   float centreOffset) {
+    const float rim = std::min(rx, ry);
+    const int x0 = std::max(box.x0, static_cast<int>(std::floor(cx - rx - 1.0f)));
+    const int x1 = std::min(box.x1, static_cast<int>(std::ceil(cx + rx + 1.0f)) + 1);
+    const int y0 = std::max(box.y0, static_cast<int>(std::floor(cy - ry - 1.0f)));
+    const int y1 = std::min(box.y1, static_cast<int>(std::ceil(cy + ry + 1.0f)) + 1);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const float dx = (static_cast<float>(x) + centreOffset - cx) / rx;
+            const float dy = (static_cast<float>(y) + centreOffset - cy) / ry;
+            const float cover = std::clamp(0.5f - (std::sqrt(dx * dx + dy * dy) - 1.0f) * rim, 0.0f, 1.0f);
+            const unsigned a = static_cast<unsigned>(static_cast<float>(colour >> 24) * cover + 0.5f);
+            if (a != 0) {
+                blendPixel(p.row0 + y * p.stride + 4 * x, colour, a);
+            }
+        }
+    }
+}
+
+TEST(PixelBlender, DiscsGiveTheReferenceBytes) {
+    std::uint32_t seed = 11;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto uniform = [&next](float from, float to) {
+        return from + (to - from) * static_cast<float>(next() >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        Bitmap got;
+        for (std::uint8_t& v : got.bytes) {
+            v = static_cast<std::uint8_t>(next() >> 24);
+        }
+        Bitmap want = got;
+        // The particles' sizes mostly, now and then a large disc or an ellipse.
+        const float rx = i % 50 == 0 ? uniform(10.0f, 30.0f) : uniform(0.2f, 4.0f);
+        const float ry = i % 3 == 0 ? uniform(0.2f, 4.0f) : rx;
+        const float cx = uniform(-4.0f, side + 4.0f), cy = uniform(-4.0f, side + 4.0f);
+        const float centreOffset = i % 2 == 0 ? 0.0f : 0.5f;
+        const Argb colour = next();
+        const PixelBox box{static_cast<int>(uniform(0, 8)), static_cast<int>(uniform(0, 8)),
+                           side - static_cast<int>(uniform(0, 8)), side - static_cast<int>(uniform(0, 8))};
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cx << ", " << cy << " radii " << rx << ", " << ry);
+        blendDisc(got.rows(), box, cx, cy, rx, ry, colour, centreOffset);
+        referenceDisc(want.rows(), box, cx, cy, rx, ry, colour, centreOffset);
+        ASSERT_EQ(got.bytes, want.bytes);
     }
 }
 

@@ -2,6 +2,9 @@
 // a circle of their size, colour and alpha where GDI+ puts its ellipse (antialiased; Wine's
 // GDI+ fills ellipses on a device context without antialiasing, so the ellipses are compared
 // by where their ink lies, not pixel by pixel), at full and compact scale and inside a clip.
+// Text shows in every family asked for, whether the system has it or not (ctest runs these
+// tests again in a Wine prefix without font replacements, where the console's own families
+// are missing).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,11 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "editor/back_buffer.h"
 #include "canvas/canvas_gdiplus.h"
 #include "canvas/disc_grid.h"
+#include "canvas/win32/font_table.h"
+#include "editor/back_buffer.h"
 
 namespace {
 
@@ -107,6 +112,105 @@ TEST(CanvasGdiplus, DiscsPutTheirInkWhereGdiplusPutsItsEllipses) {
         freeBackBuffer(reference);
         freeBackBuffer(blended);
     }
+}
+
+// A label drawn in the family, left to right from the layer's left edge, on the background:
+// its ink (green above the background, summed over the layer) and the columns it spans.
+struct TextInk {
+    double amount = 0.0;
+    int left = -1;
+    int right = -1;
+};
+
+TextInk drawLabel(const char16_t* family, bool bold, float& measuredWidth) {
+    constexpr int width = 300, height = 40;
+    Drawing drawing;
+    BackBuffer layer;
+    makeBackBuffer(layer, drawing.screen, width, height);
+    TextInk ink;
+    {
+        std::unique_ptr<Canvas> g = canvasOnDc(layer.dc);
+        if (!g) {
+            ADD_FAILURE() << "no canvas";
+            return ink;
+        }
+        g->setQuality(Quality::antiAlias);
+        g->fillRect({0.0f, 0.0f, width, height}, solidBrush(background));
+        const Font font{family, 12.0f, bold};
+        const std::u16string_view text = u"PHASE CORRELATION +0.40";
+        const RectF layout{4.0f, 0.0f, width - 8.0f, height};
+        const TextFormat format{TextAlign::start, TextAlign::centre, true, false};
+        g->drawText(text, font, layout, format, solidBrush(0xFFD4E2F4));
+        measuredWidth = g->measureText(text, font, layout, format).w;
+        EXPECT_EQ(g->lastStatus, 0);
+    }
+    const HDC dc = static_cast<HDC>(layer.dc);
+    const int bg = static_cast<int>((background >> 8) & 0xFF);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            const int v = static_cast<int>((GetPixel(dc, x, y) >> 8) & 0xFF) - bg;
+            if (v > 40) {
+                ink.left = ink.left < 0 ? x : ink.left;
+                ink.right = x;
+            }
+            ink.amount += v;
+        }
+    }
+    freeBackBuffer(layer);
+    return ink;
+}
+
+TEST(CanvasGdiplus, TextShowsInEveryFamilyAskedFor) {
+    // The console's face, the update panel's figures, and a family no system has.
+    for (const char16_t* family : {u"Segoe UI", u"Consolas", u"Vevovu No Such Family"}) {
+        const std::u16string drawn = familyDrawnFor(family);
+        SCOPED_TRACE(testing::Message() << std::string(family, family + std::char_traits<char16_t>::length(family))
+                                        << " drawn as " << std::string(drawn.begin(), drawn.end()));
+        EXPECT_FALSE(drawn.empty());
+        for (const bool bold : {false, true}) {
+            SCOPED_TRACE(bold ? "bold" : "regular");
+            float measured = 0.0f;
+            const TextInk ink = drawLabel(family, bold, measured);
+            // 23 characters of 12 px: some 120 to 260 px of a sans-serif line, starting at 4.
+            EXPECT_GT(ink.amount, 20000.0) << "the text's ink";
+            EXPECT_GE(ink.left, 3);
+            EXPECT_LE(ink.left, 8);
+            EXPECT_GE(ink.right - ink.left, 120);
+            EXPECT_LE(ink.right - ink.left, 270);
+            EXPECT_NEAR(measured, static_cast<float>(ink.right - ink.left), 24.0f) << "measured as drawn";
+        }
+    }
+}
+
+// The pixels of a text drawn in a family on a small layer.
+std::vector<COLORREF> textPixels(const char16_t* family, std::u16string_view text) {
+    constexpr int width = 40, height = 30;
+    Drawing drawing;
+    BackBuffer layer;
+    makeBackBuffer(layer, drawing.screen, width, height);
+    if (std::unique_ptr<Canvas> g = canvasOnDc(layer.dc)) {
+        g->setQuality(Quality::antiAlias);
+        g->fillRect({0.0f, 0.0f, width, height}, solidBrush(background));
+        g->drawText(text, Font{family, 14.0f, true}, {0.0f, 0.0f, width, height},
+                    {TextAlign::centre, TextAlign::centre, true, false}, solidBrush(0xFFD4E2F4));
+    }
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(GetPixel(static_cast<HDC>(layer.dc), x, y));
+        }
+    }
+    freeBackBuffer(layer);
+    return pixels;
+}
+
+// The update panel's close cross in the console's face: Open Sans, the test prefix's face,
+// has no such glyph (GDI+ would draw a box), so it comes from DejaVu Sans, which has it, as
+// the system's font linking would; without replacements the face is DejaVu Sans anyway.
+TEST(CanvasGdiplus, CharactersTheFaceLacksComeFromAFamilyThatHasThem) {
+    const std::vector<COLORREF> drawn = textPixels(u"Segoe UI", u"\u2715");
+    EXPECT_EQ(drawn, textPixels(u"DejaVu Sans", u"\u2715"));
+    EXPECT_NE(drawn, textPixels(u"DejaVu Sans", u"x")) << "something drawn";
 }
 
 }  // namespace

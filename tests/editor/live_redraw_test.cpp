@@ -1,6 +1,7 @@
 // The composition layer brought up to date part by part holds, pixel for pixel, what drawing
-// the whole live layer over the static layer gives: through hovers, typing bubbles that come
-// and go, parameter changes, moving particles and meters, the shield banner, at both sizes.
+// the whole live layer over the static layer gives, with nothing put back from kept drawings:
+// through hovers, typing bubbles that come and go, parameter changes, moving particles and
+// meters, the shield banner, at both sizes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/kept_pixels.h"
 #include "editor/editor_window.h"
 #include "editor/frame_composition.h"
 #include "plugin/editor_host.h"
@@ -111,6 +113,7 @@ TEST(LiveRedraw, PartsRedrawnEqualTheWholeLiveLayer) {
             ASSERT_TRUE(composeFrame(session, screen, width, height));
             const std::vector<std::uint32_t> inParts = pixelsOf(session.compositionLayer);
             session.liveMemo.valid = false;
+            releaseKept();   // and every kept drawing drawn afresh
             ASSERT_TRUE(composeFrame(session, screen, width, height));
             const std::vector<std::uint32_t> whole = pixelsOf(session.compositionLayer);
             int differ = 0;

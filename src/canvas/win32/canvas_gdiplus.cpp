@@ -1,11 +1,15 @@
 #include "canvas/canvas_gdiplus.h"
+#include "canvas/fingerprint_canvas.h"
+#include "canvas/kept_pixels.h"
 #include "canvas/pixel_blender.h"
+#include "canvas/win32/font_table.h"
 
 #include <windows.h>
 
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -32,8 +36,6 @@ struct Owned {
 using OwnedBrush = Owned<gp::GpBrush, flat::GdipDeleteBrush>;
 using OwnedPen = Owned<gp::GpPen, flat::GdipDeletePen>;
 using OwnedPath = Owned<gp::GpPath, flat::GdipDeletePath>;
-using OwnedFont = Owned<gp::GpFont, flat::GdipDeleteFont>;
-using OwnedFamily = Owned<gp::GpFontFamily, flat::GdipDeleteFontFamily>;
 using OwnedFormat = Owned<gp::GpStringFormat, flat::GdipDeleteStringFormat>;
 
 const WCHAR* wide(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
@@ -124,7 +126,8 @@ public:
         const float left = std::min(xa, xb), top = std::min(ya, yb), right = std::max(xa, xb), bottom = std::max(ya, yb);
         if (brush.kind == FillKind::solid) {
             const Argb colour = brush.fromColour;
-            blendBox(pixels, box, left, top, right, bottom, centreOffset, [colour](float, float) { return colour; });
+            blendBox(pixels, box, left, top, right, bottom, centreOffset, [colour](float, float) { return colour; },
+                     Varies::nowhere);
             return;
         }
         // The gradient is laid out in design units: each pixel centre is taken back there.
@@ -199,32 +202,31 @@ public:
             const float ya = m[3] * r.y + m[5], yb = m[3] * (r.y + r.h) + m[5];
             const Argb colour = boxes[i].colour;
             blendBox(pixels, box, std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), centreOffset,
-                     [colour](float, float) { return colour; });
+                     [colour](float, float) { return colour; }, Varies::nowhere);
         }
     }
 
     void drawText(std::u16string_view text, const Font& font, const RectF& layout, const TextFormat& format,
                   const Brush& brush) override {
-        OwnedFont f;
+        gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold, text);
         OwnedFormat s;
         OwnedBrush b;
-        if (text.empty() || !makeFont(font, f) || !makeFormat(format, s) || !makeBrush(brush, b, nullptr)) {
+        if (text.empty() || f == nullptr || !makeFormat(format, s) || !makeBrush(brush, b, nullptr)) {
             return;
         }
         const gp::RectF box(layout.x, layout.y, layout.w, layout.h);
-        check(flat::GdipDrawString(g, wide(text.data()), static_cast<INT>(text.size()), f.object, &box, s.object,
-                                   b.object));
+        check(flat::GdipDrawString(g, wide(text.data()), static_cast<INT>(text.size()), f, &box, s.object, b.object));
     }
     RectF measureText(std::u16string_view text, const Font& font, const RectF& layout,
                       const TextFormat& format) override {
-        OwnedFont f;
+        gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold, text);
         OwnedFormat s;
-        if (text.empty() || !makeFont(font, f) || !makeFormat(format, s)) {
+        if (text.empty() || f == nullptr || !makeFormat(format, s)) {
             return {layout.x, layout.y, 0.0f, 0.0f};
         }
         const gp::RectF box(layout.x, layout.y, layout.w, layout.h);
         gp::RectF bounds;
-        if (!check(flat::GdipMeasureString(g, wide(text.data()), static_cast<INT>(text.size()), f.object, &box,
+        if (!check(flat::GdipMeasureString(g, wide(text.data()), static_cast<INT>(text.size()), f, &box,
                                            s.object, &bounds, nullptr, nullptr))) {
             return {layout.x, layout.y, 0.0f, 0.0f};
         }
@@ -256,13 +258,44 @@ public:
     }
     void restore(unsigned state) override { check(flat::GdipRestoreGraphics(g, state)); }
 
+    // On a DIB, what the drawing left is kept with its fingerprint and the pixels it started
+    // from, and put back when both are the same again.
+    void drawKept(const RectF& area, const KeptDrawing& drawing) override {
+        const unsigned saved = save();
+        check(flat::GdipSetClipRect(g, area.x, area.y, area.w, area.h, gp::CombineModeIntersect));
+        gp::REAL m[6] = {};
+        KeptDrawingKey key;
+        if (!readyForPixels(m, key.box, key.centreOffset)) {
+            drawing.draw(*this, drawing.context);
+            restore(saved);
+            return;
+        }
+        FingerprintCanvas calls(*this);
+        drawing.draw(calls, drawing.context);
+        key.row0 = pixels.row0;
+        key.stride = pixels.stride;
+        key.calls = calls.fingerprint();
+        std::copy(m, m + 6, key.transform);
+        gp::SmoothingMode smoothing = gp::SmoothingModeDefault;
+        gp::TextRenderingHint hint = gp::TextRenderingHintSystemDefault;
+        flat::GdipGetSmoothingMode(g, &smoothing);
+        flat::GdipGetTextRenderingHint(g, &hint);
+        key.quality = static_cast<int>(smoothing) << 8 | static_cast<int>(hint);
+        if (!putBackKept(pixels, key)) {
+            keepStart(pixels, key);
+            drawing.draw(*this, drawing.context);
+            check(flat::GdipFlush(g, gp::FlushIntentionSync));
+            GdiFlush();
+            keepResult(pixels, key);
+        }
+        restore(saved);
+    }
+
     gp::GpGraphics* graphics() const { return g; }
 
 private:
     gp::GpGraphics* g;
     PixelRows pixels;   // the DIB under the device context, when there is one
-    OwnedFamily family;   // the last family asked for, else the generic sans-serif family
-    const char16_t* familyName = nullptr;
 
     // A rectangle or an ellipse; a path gradient needs it as a path.
     void fillBox(Path::Part part, const RectF& r, const Brush& brush) {
@@ -414,28 +447,6 @@ private:
         return true;
     }
 
-    bool makeFont(const Font& font, OwnedFont& out) {
-        if (familyName == nullptr || std::u16string_view(familyName) != std::u16string_view(font.family)) {
-            familyName = font.family;
-            if (family.object != nullptr) {
-                flat::GdipDeleteFontFamily(family.object);
-                family.object = nullptr;
-            }
-            if (flat::GdipCreateFontFamilyFromName(wide(font.family), nullptr, family.out()) != gp::Ok) {
-                family.object = nullptr;
-                gp::GpFontFamily* generic = nullptr;
-                if (check(flat::GdipGetGenericFontFamilySansSerif(&generic))) {
-                    flat::GdipCloneFontFamily(generic, family.out());
-                }
-            }
-        }
-        if (family.object == nullptr) {
-            return false;
-        }
-        const INT style = font.bold ? gp::FontStyleBold : gp::FontStyleRegular;
-        return check(flat::GdipCreateFont(family.object, font.sizePx, style, gp::UnitPixel, out.out()));
-    }
-
     bool makeFormat(const TextFormat& format, OwnedFormat& out) {
         if (!check(flat::GdipCreateStringFormat(0, LANG_NEUTRAL, out.out()))) {
             return false;
@@ -509,17 +520,28 @@ void GdiplusCanvas::drawBitmap(const CanvasBitmap& bitmap, const RectF& d, Inter
 
 }  // namespace
 
+namespace {
+std::atomic<int> drawingStarts{0};   // started and not yet stopped, in this module
+}
+
 std::uintptr_t startDrawing() {
     ULONG_PTR token = 0;
     gp::GdiplusStartupInput input;   // version 1, no debug callback, nothing suppressed
     if (gp::GdiplusStartup(&token, &input, nullptr) != gp::Ok) {
         return 0;
     }
+    drawingStarts.fetch_add(1);
     return token;
 }
 
 void stopDrawing(std::uintptr_t token) {
     if (token != 0) {
+        // The kept fonts go while GDI+ still runs, with the kept pixels; the next drawing
+        // makes them again.
+        if (drawingStarts.fetch_sub(1) == 1) {
+            releaseFonts();
+            releaseKept();
+        }
         gp::GdiplusShutdown(token);
     }
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench_audio.h"
+#include "editor/editor_window.h"
+#include "plugin/editor_host.h"
+#include "plugin/widener_plugin.h"
+
+// An instance with the demo's preset and a second of noise behind it, so the meters,
+// particles and levels hold what a playing editor shows, with its editor host and a session
+// composed on a memory device context. The same every run: the noise and the particles
+// follow fixed seeds.
+struct PlayingConsole {
+    PlayingConsole()
+        : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {
+        plugin->loadProgram(1);
+        std::vector<float> outL(bench::blockFrames), outR(bench::blockFrames);
+        for (unsigned b = 0; b < 100; ++b) {
+            std::vector<float> inL = bench::noiseBlock(2 * b + 1),
+                               inR = bench::noiseBlock(2 * b + 2);
+            float* in[2] = {inL.data(), inR.data()};
+            float* out[2] = {outL.data(), outR.data()};
+            plugin->processBlock(in, out, bench::blockFrames);
+            host.animate();
+        }
+        host.state.meterLevelLeft = 0.5f;
+        host.state.meterLevelRight = 0.45f;
+        host.state.correlationDisplay = 0.4f;
+    }
+    ~PlayingConsole() { releaseEditorResources(session); }
+    PlayingConsole(const PlayingConsole&) = delete;
+    PlayingConsole& operator=(const PlayingConsole&) = delete;
+
+    // What the timer does before each animated frame; the meters and the correlation readout
+    // move every frame as they do while audio plays.
+    void step() {
+        host.animate();
+        odd = !odd;
+        host.state.meterLevelLeft = odd ? 0.5f : 0.55f;
+        host.state.meterLevelRight = odd ? 0.45f : 0.4f;
+        host.state.correlationDisplay = odd ? 0.4f : 0.3f;
+    }
+
+    std::unique_ptr<WidenerPlugin> plugin;
+    EditorHost host;
+    EditorSession session;
+    bool odd = false;
+};
