@@ -13,7 +13,6 @@
 #include "canvas/canvas_gdiplus.h"
 #include "editor/back_buffer.h"
 #include "editor/console_painter.h"
-#include "editor/frame_composition.h"
 #include "playing_console.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "bench_audio.h"
 #include "editor/editor_window.h"
+#include "editor/frame_composition.h"
 #include "plugin/editor_host.h"
 #include "plugin/widener_plugin.h"
 
