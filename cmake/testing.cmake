@@ -2,7 +2,8 @@
 #
 # vz_add_test(NAME SOURCES src... [LIBS lib...] [GUI])
 #   One GoogleTest executable and one ctest entry (plain add_test: discovering the cases
-#   would run the executables at build time, under Wine in the cross build).
+#   would run the executables at build time, under Wine in the cross build). A GUI test
+#   needs a display: natively it gets a virtual one of its own (cmake/with-xvfb).
 #
 # In the Windows build ctest runs each test through the Wine launcher
 # (CMAKE_CROSSCOMPILING_EMULATOR, see cmake/mingw-w64.cmake). Every such test requires the
@@ -22,7 +23,11 @@ function(vz_add_test name)
         set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
             ${CMAKE_CROSSCOMPILING_EMULATOR} --gui)
     endif()
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    if(ARG_GUI AND NOT CMAKE_CROSSCOMPILING)
+        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/with-xvfb $<TARGET_FILE:${name}> --gtest_brief=1)
+    else()
+        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    endif()
     if(ARG_GUI)
         vz_test_uses_wine(${name} GUI)
     else()
