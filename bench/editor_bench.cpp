@@ -15,6 +15,7 @@
 #include "canvas/canvas_gdiplus.h"
 #include "editor/console_painter.h"
 #include "editor/editor_window.h"
+#include "editor/frame_composition.h"
 #include "plugin/editor_host.h"
 #include "plugin/widener_plugin.h"
 

@@ -15,11 +15,14 @@ set(vz_layer_rules
     "canvas : - : dsp/,state/,shield/,editor/,update/,diagnostics/,plugin/"
     # The editor's particles are relaxed values, as they were in the meter.
     "editor : - : dsp/,update/,diagnostics/,plugin/ : dsp/blocks/relaxed.h"
+    # The portable console knows no window system's glue; the X11 glue none of the Win32 glue.
+    "editor : ^editor/x11/ : editor/x11/"
+    "editor/x11 : - : editor/editor_window.h,editor/editor_input.h,editor/preset_menu.h,editor/back_buffer.cpp"
     "update : - : shield/,editor/,diagnostics/,plugin/"
     "diagnostics : - : shield/,canvas/,editor/,update/,plugin/"
-    # The instance core: everything of plugin/ but the editor host, its Windows clicks and
-    # the test module's instance exports.
-    "plugin : ^plugin/(editor_host\\.|win32/|fault_injection\\.) : editor/,canvas/,update/,diagnostics/"
+    # The instance core: everything of plugin/ but the editor host, its clicks on each system
+    # and the test module's instance exports.
+    "plugin : ^plugin/(editor_host\\.|win32/|linux/|fault_injection\\.) : editor/,canvas/,update/,diagnostics/"
 )
 
 if(NOT VZ_SOURCE_DIR)

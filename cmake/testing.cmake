@@ -2,8 +2,11 @@
 #
 # vz_add_test(NAME SOURCES src... [LIBS lib...] [GUI])
 #   One GoogleTest executable and one ctest entry (plain add_test: discovering the cases
-#   would run the executables at build time, under Wine in the cross build). A GUI test
-#   needs a display: natively it gets a virtual one of its own (cmake/with-xvfb).
+#   would run the executables at build time, under Wine in the cross build). A GUI test of
+#   the native build opens X11 windows: it requires the fixture `vz_x_session`, a virtual
+#   display for the whole run (scripts/x-session), whose number it reads from the file that
+#   VZ_X_SESSION names; the GUI tests take turns on it, as real pointer events reach every
+#   window on a display.
 #
 # In the Windows build ctest runs each test through the Wine launcher
 # (CMAKE_CROSSCOMPILING_EMULATOR, see cmake/mingw-w64.cmake). Every such test requires the
@@ -23,16 +26,34 @@ function(vz_add_test name)
         set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
             ${CMAKE_CROSSCOMPILING_EMULATOR} --gui)
     endif()
-    if(ARG_GUI AND NOT CMAKE_CROSSCOMPILING)
-        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/with-xvfb $<TARGET_FILE:${name}> --gtest_brief=1)
-    else()
-        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     if(ARG_GUI)
         vz_test_uses_wine(${name} GUI)
+        vz_test_uses_x_session(${name})
     else()
         vz_test_uses_wine(${name})
     endif()
+endfunction()
+
+# vz_test_uses_x_session(TEST): a native test that needs an X display (nothing happens in the
+# cross build, whose GUI tests run on the Wine session's display).
+function(vz_test_uses_x_session test)
+    if(CMAKE_CROSSCOMPILING)
+        return()
+    endif()
+    set(session ${CMAKE_BINARY_DIR}/x-session)
+    get_property(defined GLOBAL PROPERTY VZ_X_SESSION_DEFINED)
+    if(NOT defined)
+        set_property(GLOBAL PROPERTY VZ_X_SESSION_DEFINED TRUE)
+        # Without Xvfb the set-up passes and leaves no session: the GUI tests then skip.
+        add_test(NAME XSessionStart COMMAND ${CMAKE_SOURCE_DIR}/scripts/x-session start-if-installed ${session})
+        set_tests_properties(XSessionStart PROPERTIES FIXTURES_SETUP vz_x_session TIMEOUT 60)
+        add_test(NAME XSessionStop COMMAND ${CMAKE_SOURCE_DIR}/scripts/x-session stop ${session})
+        set_tests_properties(XSessionStop PROPERTIES FIXTURES_CLEANUP vz_x_session TIMEOUT 60)
+    endif()
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED vz_x_session)
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK vz_x_display)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT VZ_X_SESSION=${session})
 endfunction()
 
 # vz_test_uses_wine(TEST [GUI]): for any test that starts Windows programs under Wine
@@ -90,3 +111,12 @@ endfunction()
 if(CMAKE_CROSSCOMPILING AND VZ_NATIVE_BUILD_DIR)
     cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vz_add_cross_build_check)
 endif()
+
+# vz_test_uses_fonts(TEST): for tests that lay text out through pango. Fontconfig keeps what it
+# read of its configuration for the whole process, which LeakSanitizer reports at exit.
+function(vz_test_uses_fonts test)
+    if(VZ_SANITIZER STREQUAL "address")
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+            "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/fontconfig.lsan")
+    endif()
+endfunction()

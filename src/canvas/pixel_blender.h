@@ -27,6 +27,13 @@ struct PixelBox {
 
 // Source over, straight colour: a pixel takes colour at alpha a (0..255).
 inline void blendPixel(std::uint8_t* px, Argb colour, unsigned a) {
+    if (a == 255u) {   // what the blend below gives at full cover, without the arithmetic
+        px[0] = static_cast<std::uint8_t>(colour);
+        px[1] = static_cast<std::uint8_t>(colour >> 8);
+        px[2] = static_cast<std::uint8_t>(colour >> 16);
+        px[3] = 255u;
+        return;
+    }
     const unsigned src[3] = {colour & 0xFFu, (colour >> 8) & 0xFFu,
                              (colour >> 16) & 0xFFu};   // B, G, R
     for (int c = 0; c < 3; ++c) {
@@ -35,9 +42,27 @@ inline void blendPixel(std::uint8_t* px, Argb colour, unsigned a) {
     px[3] = static_cast<std::uint8_t>(a + (px[3] * (255u - a) + 127u) / 255u);
 }
 
-// How a fill's colour varies over a rectangle: not at all or along one axis only (a linear
-// gradient along x or y), so it is worked out once per column or per row; else per pixel.
-enum class Varies : std::uint8_t { perPixel, acrossOnly, downOnly };
+// A run of pixels each blended with its own colour and alpha: blendPixel's arithmetic without
+// its branches (an alpha of 0 leaves a pixel as it is, 255 sets it), so the compiler can
+// work on several pixels at once.
+inline void blendRun(std::uint8_t* px, const Argb* colours, const unsigned* alphas, int count) {
+    for (int i = 0; i < count; ++i, px += 4) {
+        const unsigned a = alphas[i];
+        const Argb colour = colours[i];
+        const unsigned keep = 255u - a;
+        px[0] = static_cast<std::uint8_t>(((colour & 0xFFu) * a + px[0] * keep + 127u) / 255u);
+        px[1] =
+            static_cast<std::uint8_t>((((colour >> 8) & 0xFFu) * a + px[1] * keep + 127u) / 255u);
+        px[2] =
+            static_cast<std::uint8_t>((((colour >> 16) & 0xFFu) * a + px[2] * keep + 127u) / 255u);
+        px[3] = static_cast<std::uint8_t>(a + (px[3] * keep + 127u) / 255u);
+    }
+}
+
+// How a fill's colour varies over a rectangle: not at all (a solid fill) or along one axis
+// only (a linear gradient along x or y), so it is worked out once per column or per row; else
+// per pixel.
+enum class Varies : std::uint8_t { perPixel, acrossOnly, downOnly, nowhere };
 
 // One rectangle (device pixels, edges anywhere) blended over the pixels, each pixel covered by
 // the share of its area inside the rectangle, in the colour colourAt gives for its centre.
@@ -57,13 +82,28 @@ void blendBox(const PixelRows& p, const PixelBox& box, float left, float top, fl
     };
     constexpr int columnsKept = 2048;
     Argb columns[columnsKept];
-    const bool byColumn = varies == Varies::acrossOnly && x1 - x0 <= columnsKept;
+    // The alpha of each column in the rows the rectangle covers whole: those rows take it
+    // from here instead of working it out per pixel (the same arithmetic, with a cover of 1).
+    unsigned wholeRowAlpha[columnsKept];
+    const bool byColumn =
+        (varies == Varies::acrossOnly || varies == Varies::nowhere) && x1 - x0 <= columnsKept;
     for (int x = x0; byColumn && x < x1; ++x) {
-        columns[x - x0] =
-            colourAt(static_cast<float>(x) + centreOffset, static_cast<float>(y0) + centreOffset);
+        columns[x - x0] = varies == Varies::nowhere && x > x0
+                              ? columns[0]
+                              : colourAt(static_cast<float>(x) + centreOffset,
+                                         static_cast<float>(y0) + centreOffset);
+        const float wholeCover = 1.0f;
+        wholeRowAlpha[x - x0] = static_cast<unsigned>(
+            static_cast<float>(columns[x - x0] >> 24) * wholeCover * share(x, left, right) + 0.5f);
     }
     for (int y = y0; y < y1; ++y) {
         const float coverY = share(y, top, bottom);
+        if (byColumn && coverY == 1.0f) {
+            blendRun(p.row0 + static_cast<std::ptrdiff_t>(y) * p.stride +
+                         4 * static_cast<std::ptrdiff_t>(x0),
+                     columns, wholeRowAlpha, x1 - x0);
+            continue;
+        }
         const float cy = static_cast<float>(y) + centreOffset;
         const Argb rowColour =
             varies == Varies::downOnly ? colourAt(static_cast<float>(x0) + centreOffset, cy) : 0;

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include "canvas/canvas_gdiplus.h"
 
 void makeBackBuffer(BackBuffer& layer, void* compatibleDc, int width, int height) {
     HDC dc = CreateCompatibleDC(static_cast<HDC>(compatibleDc));
@@ -20,10 +20,12 @@ void makeBackBuffer(BackBuffer& layer, void* compatibleDc, int width, int height
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     layer.dib = dib;
-    if (dib == nullptr) {
+    if (dib == nullptr || bits == nullptr) {
         return;
     }
     layer.previous = SelectObject(dc, dib);
+    layer.pixels = static_cast<std::uint8_t*>(bits);
+    layer.stride = width * 4;   // 32-bit rows need no padding
     layer.width = width;
     layer.height = height;
 }
@@ -41,12 +43,9 @@ void freeBackBuffer(BackBuffer& layer) {
     layer = BackBuffer{};
 }
 
-void copyLayerPixels(const BackBuffer& from, BackBuffer& to, int x0, int y0, int x1, int y1) {
-    const int left = std::max(x0, 0), top = std::max(y0, 0);
-    const int right = std::min({x1, from.width, to.width}), bottom = std::min({y1, from.height, to.height});
-    if (from.dc == nullptr || to.dc == nullptr || right <= left || bottom <= top) {
-        return;
-    }
-    BitBlt(static_cast<HDC>(to.dc), left, top, right - left, bottom - top, static_cast<HDC>(from.dc), left, top,
-           SRCCOPY);
-}
+std::unique_ptr<Canvas> canvasOnLayer(BackBuffer& layer) { return canvasOnDc(layer.dc); }
+
+// GDI may batch drawing on a DIB section: the bits are final only after a flush.
+void finishLayerDrawing(const BackBuffer&) { GdiFlush(); }
+
+void layerPixelsChanged(BackBuffer&) {}

@@ -31,6 +31,10 @@ public:
     // host asked to fit its frame to it.
     virtual void editorSizeChanged(int width, int height) = 0;
     virtual void askHostToResize(int width, int height) = 0;
+    // Whether the instance asked for a repaint (a host's parameter or state change, on any
+    // thread) since the last call: the X11 frame loop asks at each tick, where Windows has the
+    // window invalidated instead.
+    virtual bool takeRepaintRequest() = 0;
     // The editor's window was made (its handle) or went away (null, at WM_DESTROY, whoever
     // destroyed it).
     virtual void windowChanged(void* window) = 0;

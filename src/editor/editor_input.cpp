@@ -1,11 +1,10 @@
 #include "editor/editor_input.h"
 
-#include "editor/console_actions.h"
 #include "editor/editor_timer.h"
 #include "editor/editor_window.h"
 #include "editor/pointer_gestures.h"
 #include "editor/preset_menu.h"
-#include "state/parameter_table.h"
+#include "editor/session_actions.h"
 #include "testing/fault_points.h"
 
 namespace {
@@ -19,27 +18,10 @@ int height(const RECT& r) { return r.bottom - r.top; }
 
 // The gestures' view of the instance (through the session's port) and of the editor's
 // window (null when a host key arrives while the editor is closed).
-class WindowActions final : public ConsoleActions {
+class WindowActions final : public SessionActions {
 public:
-    WindowActions(HWND window, EditorSession& session) : window_(window), session_(session), port_(session.port) {}
+    WindowActions(HWND window, EditorSession& session) : SessionActions(session), window_(window) {}
 
-    float parameter(std::int32_t index) const override {
-        return index >= 0 && index < parameterCount ? port_.parameter(index) : 0.0f;
-    }
-    void setParameterAutomated(std::int32_t index, float v) override { port_.setParameterAutomated(index, v); }
-    bool setParameterFromDisplayValue(std::int32_t index, float x) override {
-        return port_.setParameterFromDisplayValue(index, x);
-    }
-    void saveSessionVault() override { port_.saveSessionVault(); }
-    bool restoreSessionVault() override { return port_.restoreSessionVault(); }
-    std::int32_t currentProgram() const override { return port_.currentProgram(); }
-    void changeProgram(std::int32_t program) override { port_.changeProgram(program); }
-    void copySlot() override { port_.copySlot(); }
-    bool shieldTripped() const override { return port_.shieldTripped(); }
-    void resetShield() override { port_.resetShield(); }
-    bool updateAvailable() const override { return port_.updateAvailable(); }
-    float lowCrossoverHz() const override { return port_.lowCrossoverHz(); }
-    float highCrossoverHz() const override { return port_.highCrossoverHz(); }
     void setCompact(bool on) override { ::setCompact(session_, on); }
     void feedbackClicked() override { port_.feedbackClicked(window_, session_.compositionLayer); }
     // The badge and the banner show what the check found.
@@ -95,8 +77,6 @@ public:
 
 private:
     HWND window_;
-    EditorSession& session_;
-    ConsolePort& port_;
 };
 
 DesignPoint pointerOf(LPARAM position, float scale) {

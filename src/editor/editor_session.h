@@ -15,15 +15,19 @@ struct EditorSession {
 
     EditorState& state;
     ConsolePort& port;
-    void* window = nullptr;   // the editor's window, null until made and after WM_DESTROY
+    void* window = nullptr;   // the editor's window (an HWND; on X11 its glue), null while there is none
     BackBuffer compositionLayer;
     BackBuffer staticLayer;
     KnobCache knobCache;
     LiveLayerMemo liveMemo;
-    // Whether timer 1 runs (between WM_CREATE and WM_DESTROY), and how many frames were
+    // Whether the frames' timer runs (Windows: timer 1 between WM_CREATE and WM_DESTROY; X11:
+    // the fallback thread between open and close), and how many frames were
     // composed: what a test build reads to see that a closed editor holds nothing.
     bool timerRunning = false;
     std::uint32_t paintCount = 0;
+    // The host's window size as its last ConfigureNotify gave it (X11; 0 elsewhere).
+    std::int32_t hostWidth = 0;
+    std::int32_t hostHeight = 0;
 };
 
 // What one frame shows: the instance's view with the editor's own state.

@@ -12,11 +12,16 @@
 // (window, layers, knob bodies) is its EditorSession. Only the host's window thread touches
 // either. Plain data: the window system's handles are kept as opaque pointers.
 
-// One off-screen layer: a memory device context holding a 32-bit top-down DIB section.
+// One off-screen layer: 32-bit pixels, top-down, premultiplied ARGB in native byte order
+// (the same layout in a DIB section and a cairo ARGB32 image surface), which the portable
+// frame composition reads and writes through `pixels`. On Windows a memory device context
+// holds the DIB section; on X11 `dib` is the cairo image surface and `dc` stays null.
 struct BackBuffer {
     void* dc = nullptr;
     void* dib = nullptr;
     void* previous = nullptr;   // the bitmap `dib` displaced in `dc`, put back before deletion
+    std::uint8_t* pixels = nullptr;   // null until the layer is made
+    std::int32_t stride = 0;          // bytes from one row to the next
     std::int32_t width = 0;
     std::int32_t height = 0;
 };

@@ -3,13 +3,10 @@
 #include <algorithm>
 
 #include "editor/back_buffer.h"
-#include "canvas/canvas_gdiplus.h"
-#include "editor/console_painter.h"
 #include "editor/editor_input.h"
 #include "editor/editor_timer.h"
-#include "editor/live_redraw.h"
+#include "editor/frame_composition.h"
 #include "shield/host_shield.h"
-#include "testing/fault_points.h"
 
 namespace {
 
@@ -81,86 +78,14 @@ void onTimer(HWND window, EditorSession& session) {
     }
 }
 
-// Brings the composition layer up to date: the static layer is put back under the live parts
-// whose drawing changed (and those they touch), and those are drawn again.
-void composeLiveParts(EditorSession& editor, float sx, float sy) {
-    BackBuffer& frame = editor.compositionLayer;
-    const BackBuffer& still = editor.staticLayer;
-    std::unique_ptr<Canvas> g = canvasOnDc(frame.dc);
-    if (!g) {
-        copyLayerPixels(still, frame, 0, 0, frame.width, frame.height);
-        editor.liveMemo.valid = false;
-        return;
-    }
-    g->scaleTransform(sx, sy);
-    g->setQuality(Quality::antiAlias);
-    const ConsoleView view = sessionView(editor);
-    const LiveRedraw plan = planLiveRedraw(*g, view, editor.knobCache, editor.liveMemo);
-    if (plan.whole) {
-        copyLayerPixels(still, frame, 0, 0, frame.width, frame.height);
-    } else {
-        for (int part = 0; part < livePartCount; ++part) {
-            if (plan.redraw[part]) {
-                const PixelRect p = pixelsOf(plan.area[part], sx, sy);
-                copyLayerPixels(still, frame, p.x0, p.y0, p.x1, p.y1);
-            }
-        }
-    }
-    editor.liveMemo.valid = false;   // until every planned part is drawn
-    injectFault(FaultSite::editorPaint);
-    drawPlannedParts(*g, plan, view, editor.knobCache);
-    editor.liveMemo = plan.next;
-}
-
-
-// The window's size in pixels for the editor's scale (864 x 544 in compact mode).
-int scaledSize(float scale, float designSize) { return static_cast<int>(scale * designSize + 0.5f); }
-
 }  // namespace
 
 void setCompact(EditorSession& session, bool on) {
-    EditorState& editor = session.state;
-    editor.compact = on;
-    editor.scale = on ? 0.8f : 1.0f;
-    const int width = scaledSize(editor.scale, designWidth);
-    const int height = scaledSize(editor.scale, designHeight);
-    session.port.editorSizeChanged(width, height);
+    const WindowSize size = switchCompact(session, on);
     if (HWND window = windowOf(session)) {
-        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
+        SetWindowPos(window, nullptr, 0, 0, size.width, size.height, SWP_NOZORDER | SWP_NOMOVE);
     }
-    session.port.askHostToResize(width, height);
-}
-
-bool composeFrame(EditorSession& editor, HDC compatible, int width, int height) {
-    const float sx = static_cast<float>(width) / designWidth;
-    const float sy = static_cast<float>(height) / designHeight;
-
-    BackBuffer& still = editor.staticLayer;
-    if (still.dc == nullptr || still.width != width || still.height != height) {
-        freeBackBuffer(still);
-        makeBackBuffer(still, compatible, width, height);
-        editor.liveMemo.valid = false;   // new layers hold nothing of the live layer yet
-        if (still.dc != nullptr && still.dib != nullptr) {
-            if (std::unique_ptr<Canvas> g = canvasOnDc(still.dc)) {
-                g->scaleTransform(sx, sy);
-                g->setQuality(Quality::antiAlias);
-                drawStaticLayer(*g);
-            }
-        }
-    }
-    BackBuffer& frame = editor.compositionLayer;
-    if (frame.dc == nullptr || frame.width != width || frame.height != height) {
-        freeBackBuffer(frame);
-        makeBackBuffer(frame, compatible, width, height);
-        editor.liveMemo.valid = false;
-    }
-    if (frame.dc == nullptr || frame.dib == nullptr || still.dc == nullptr || still.width != width) {
-        editor.liveMemo.valid = false;
-        return false;
-    }
-    composeLiveParts(editor, sx, sy);
-    ++editor.paintCount;
-    return true;
+    session.port.askHostToResize(size.width, size.height);
 }
 
 void paintEditor(HWND window, HDC target, const RECT& dirty, EditorSession& session) {
@@ -265,8 +190,8 @@ bool openEditorWindow(EditorSession& session, void* parentWindow) {
     SetWindowRgn(window, CreateRoundRectRgn(0, 0, 1081, 681, 12, 12), TRUE);   // the system owns the region
     if (session.state.compact) {
         // A reopened editor keeps its compact size, the size the host was last told.
-        SetWindowPos(window, nullptr, 0, 0, scaledSize(session.state.scale, designWidth),
-                     scaledSize(session.state.scale, designHeight), SWP_NOZORDER | SWP_NOMOVE);
+        const WindowSize size = editorWindowSize(session.state);
+        SetWindowPos(window, nullptr, 0, 0, size.width, size.height, SWP_NOZORDER | SWP_NOMOVE);
     }
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
@@ -293,3 +218,6 @@ void repaintEditorWindow(void* window) {
         repaint(w);
     }
 }
+
+// The window's timer drives the frames on Windows.
+void idleEditorWindow(EditorSession&) {}

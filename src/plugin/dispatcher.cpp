@@ -142,8 +142,11 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
         case vst2::effEditClose:
             closeEditor(*plugin);
             return 1;
-        case vst2::effEditKey:
-        case vst2::effEditIdle: return 1;    // the editor animates from its own timer
+        case vst2::effEditKey: return 1;
+        case vst2::effEditIdle:
+            // Frames and events on X11; the Windows editor animates from its window's timer.
+            idleEditor(*plugin);
+            return 1;
         case vst2::effGetChunk: {
             if (ptr == nullptr) {
                 return 0;

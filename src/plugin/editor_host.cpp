@@ -2,11 +2,19 @@
 
 #include <algorithm>
 
-#include "canvas/canvas_gdiplus.h"
-#include "editor/editor_input.h"
-#include "editor/editor_window.h"
+#include "editor/editor_glue.h"
 #include "plugin/widener_plugin.h"
 #include "state/factory_presets.h"
+
+#ifdef _WIN32
+#include "canvas/canvas_gdiplus.h"
+#else
+// cairo needs no start: the token only says that drawing is available.
+namespace {
+std::uintptr_t startDrawing() { return 1; }
+void stopDrawing(std::uintptr_t) {}
+}  // namespace
+#endif
 
 std::unique_ptr<EditorLink> makeEditorHost(WidenerPlugin& plugin) {
     return std::make_unique<EditorHost>(plugin);
@@ -54,7 +62,16 @@ bool EditorHost::takeHostKey(std::int32_t character, std::intptr_t vstKey) {
     return session && ::takeHostKey(*session, character, vstKey);
 }
 
-void EditorHost::invalidate() { repaintEditorWindow(window.load()); }
+void EditorHost::invalidate() {
+    repaintRequested.store(true);
+    repaintEditorWindow(window.load());
+}
+
+void EditorHost::idle() {
+    if (session) {
+        idleEditorWindow(*session);
+    }
+}
 
 ConsoleView EditorHost::view() {
     catchUpField();

@@ -34,6 +34,7 @@ public:
     vst2::ERect* editorRect() override { return &rect; }
     bool takeHostKey(std::int32_t character, std::intptr_t vstKey) override;
     void invalidate() override;
+    void idle() override;
 
     // ConsolePort.
     ConsoleView view() override;
@@ -54,6 +55,7 @@ public:
     float highCrossoverHz() const override;
     void editorSizeChanged(int width, int height) override;
     void askHostToResize(int width, int height) override;
+    bool takeRepaintRequest() override { return repaintRequested.exchange(false); }
     void windowChanged(void* window) override;
     void feedbackClicked(void* window,
                          const BackBuffer& frame) override;   // win32/console_clicks.cpp
@@ -80,4 +82,6 @@ public:
     // on any thread (null while closed).
     std::unique_ptr<EditorSession> session;
     std::atomic<void*> window{nullptr};
+    // A repaint asked for on any thread, taken by the frame loop (X11).
+    std::atomic<bool> repaintRequested{false};
 };

@@ -9,8 +9,8 @@ struct WidenerPlugin;
 
 // What the instance core and its entry points ask of the instance's editor host: the window
 // the host opens and closes, the size it reads, the keys it forwards and the repaint after a
-// change. The Windows build has one (editor_host.h); elsewhere there is none
-// (editor_absent.cpp) and the instance answers as an effect without an editor.
+// change, and the host's idle calls. The editor host (editor_host.h) implements it; an instance
+// without one (it could not be made) answers as an effect without an editor.
 class EditorLink {
 public:
     virtual ~EditorLink() = default;
@@ -26,9 +26,11 @@ public:
     virtual bool takeHostKey(std::int32_t character, std::intptr_t vstKey) = 0;
     // Asks an open editor to repaint its whole window (no erase). Any thread.
     virtual void invalidate() = 0;
+    // effEditIdle: the host's regular call on its GUI thread while the editor is open.
+    virtual void idle() = 0;
 };
 
-// The editor host of an instance, made by the entry point; null where the build has none.
+// The editor host of an instance, made by the entry point.
 std::unique_ptr<EditorLink> makeEditorHost(WidenerPlugin& plugin);
 
 // The core's calls, each answered as without an editor when the instance has no host.
@@ -36,3 +38,4 @@ std::intptr_t openEditor(WidenerPlugin& plugin, void* parentWindow);
 void closeEditor(WidenerPlugin& plugin);
 bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey);
 void invalidateEditor(WidenerPlugin& plugin);
+void idleEditor(WidenerPlugin& plugin);

@@ -16,11 +16,7 @@ constexpr std::int32_t effectProgramCount = 32;
 constexpr std::int32_t effectInputCount = 2;
 constexpr std::int32_t effectOutputCount = 2;
 
-// The editor flag is published only where an editor exists (Windows).
-#ifdef _WIN32
+// Both builds have the console: the Win32 window and the X11 window.
 constexpr bool effectHasEditor = true;
-#else
-constexpr bool effectHasEditor = false;
-#endif
 constexpr std::int32_t effectFlags = (effectHasEditor ? vst2::effFlagsHasEditor : 0) |
                                      vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks;

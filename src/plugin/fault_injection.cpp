@@ -13,18 +13,18 @@
 #include "plugin/effect_descriptor.h"
 #include "plugin/widener_plugin.h"
 
+#include "plugin/editor_host.h"
+
 #ifdef _WIN32
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include "plugin/editor_host.h"
 #include "update/update_request.h"
 #endif
 
 namespace {
 
-#ifdef _WIN32
 EditorHost* editorHostOf(const WidenerPlugin* plugin) {
     return plugin != nullptr ? static_cast<EditorHost*>(plugin->editorLink.get()) : nullptr;
 }
@@ -51,6 +51,7 @@ ParticleField* fieldOf(const WidenerPlugin* plugin) {
     return &host->field;
 }
 
+#ifdef _WIN32
 std::mutex updateFlowMutex;
 std::string updatePublisher;   // empty: the build's own
 std::string lastOpenedPage;
@@ -61,12 +62,6 @@ void recordOpenedPage(const char* url) {
     lastOpenedPage = url != nullptr ? url : "";
     ++openedPageCount;
 }
-#else
-// The build has no editor host: the probe reads an editor never opened.
-EditorState* keptStateOf(const WidenerPlugin*) { return nullptr; }
-const EditorSession* sessionOf(const WidenerPlugin*) { return nullptr; }
-bool windowOpen(const WidenerPlugin*) { return false; }
-ParticleField* fieldOf(const WidenerPlugin*) { return nullptr; }
 #endif
 
 }  // namespace
@@ -106,7 +101,7 @@ VZ_TEST_EXPORT void vzFaultInjectionEditorProbe(vst2::AEffect* effect, EditorPro
     const EditorSession* s = sessionOf(plugin);
     EditorProbe p{windowOpen(plugin) ? 1 : 0,
                   s != nullptr && s->timerRunning ? 1 : 0,
-                  s != nullptr ? (s->staticLayer.dc != nullptr ? 1 : 0) + (s->compositionLayer.dc != nullptr ? 1 : 0)
+                  s != nullptr ? (s->staticLayer.dib != nullptr ? 1 : 0) + (s->compositionLayer.dib != nullptr ? 1 : 0)
                                : 0,
                   s != nullptr ? static_cast<int>(s->knobCache.size()) : 0,
                   s != nullptr ? s->paintCount : 0u,
@@ -121,7 +116,9 @@ VZ_TEST_EXPORT void vzFaultInjectionEditorProbe(vst2::AEffect* effect, EditorPro
                   e.valueEntry.target,
                   {},
                   e.headerButtonHover,
-                  e.knobHover};
+                  e.knobHover,
+                  s != nullptr ? s->hostWidth : 0,
+                  s != nullptr ? s->hostHeight : 0};
     for (std::size_t i = 0; i < e.valueEntry.text.size() && i + 1 < sizeof p.entryText; ++i) {
         p.entryText[i] = static_cast<char>(e.valueEntry.text[i]);
     }

@@ -11,7 +11,7 @@
 struct EditorProbe {
     int windowOpen;
     int timerRunning;
-    int layers;        // drawing layers that hold a device context (0..2)
+    int layers;        // drawing layers that hold a bitmap (0..2)
     int knobBodies;    // entries of the knob cache
     unsigned paintCount;
     int wasAnimating;
@@ -26,6 +26,8 @@ struct EditorProbe {
     char entryText[16];   // the typed text (ASCII), terminated
     int headerButtonHover;
     int knobHover;
+    int hostWidth;     // the host's window as the X11 editor last saw it (0 elsewhere)
+    int hostHeight;
 };
 enum class EditorValue : int { linkWidths, correlationDisplay, meterLevelLeft, meterLevelRight, dragTarget };
 

@@ -47,3 +47,9 @@ void invalidateEditor(WidenerPlugin& plugin) {
         plugin.editorLink->invalidate();
     }
 }
+
+void idleEditor(WidenerPlugin& plugin) {
+    if (plugin.editorLink) {
+        plugin.editorLink->idle();
+    }
+}

@@ -154,3 +154,41 @@ TEST(PixelBlender, GradientsRunAlongTheirLineAndMirrorBeyondIt) {
 }
 
 }   // namespace
+
+namespace {
+
+// A fill worked out once per column (solid, or a gradient along x) paints what working every
+// pixel out paints, byte for byte, over a background that is neither empty nor full.
+TEST(PixelBlender, FillsWorkedOutPerColumnMatchPerPixel) {
+    const Brush across = linearBrush({4.0f, 0.0f}, 0x206EC4E8, {40.0f, 0.0f}, 0xC0E2BC7A);
+    struct Case {
+        const char* name;
+        float left, top, right, bottom;
+        bool gradient;
+        Varies varies;
+    };
+    const Case cases[] = {
+        {"solid, edges anywhere", 3.3f, 2.7f, 50.2f, 40.5f, false, Varies::nowhere},
+        {"solid, whole pixels", 0.0f, 0.0f, 64.0f, 64.0f, false, Varies::nowhere},
+        {"gradient along x", 1.6f, 5.2f, 61.1f, 33.9f, true, Varies::acrossOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap perPixel, perColumn;
+        for (Bitmap* b : {&perPixel, &perColumn}) {
+            for (std::size_t i = 0; i < b->bytes.size(); ++i) {
+                b->bytes[i] = static_cast<std::uint8_t>((i * 37u) % 200u + (i % 4 == 3 ? 40u : 0u));
+            }
+        }
+        auto colourAt = [&](float x, float y) {
+            return c.gradient ? gradientAt(across, x, y) : 0xA06EC4E8u;
+        };
+        const PixelBox all{0, 0, side, side};
+        blendBox(perPixel.rows(), all, c.left, c.top, c.right, c.bottom, 0.0f, colourAt,
+                 Varies::perPixel);
+        blendBox(perColumn.rows(), all, c.left, c.top, c.right, c.bottom, 0.0f, colourAt, c.varies);
+        EXPECT_EQ(perPixel.bytes, perColumn.bytes);
+    }
+}
+
+}   // namespace

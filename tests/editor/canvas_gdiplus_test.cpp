@@ -13,12 +13,11 @@
 
 #include "editor/back_buffer.h"
 #include "canvas/canvas_gdiplus.h"
+#include "canvas/disc_grid.h"
 
 namespace {
 
-constexpr int side = 160;
-constexpr float pitch = 20.0f;   // discs this far apart never touch
-constexpr Argb background = 0xFF06090F;
+using namespace discgrid;
 
 struct Drawing {
     std::uintptr_t token = startDrawing();
@@ -28,19 +27,6 @@ struct Drawing {
         stopDrawing(token);
     }
 };
-
-// Discs of the particles' sizes and alphas at fractional positions, one per cell of a grid.
-std::vector<Disc> someDiscs() {
-    std::vector<Disc> discs;
-    for (int i = 0; i < 49; ++i) {
-        const float x = pitch * (0.5f + static_cast<float>(i % 7)) + 0.13f * static_cast<float>(i % 5);
-        const float y = pitch * (0.5f + static_cast<float>(i / 7)) + 0.29f * static_cast<float>(i % 3);
-        const float size = 2.0f + static_cast<float>(i % 5);
-        const Argb colour = (i % 2 == 0 ? 0x006EC4E8u : 0x00E2BC7Au) | (static_cast<Argb>(40 + 145 * (i % 4) / 3) << 24);
-        discs.push_back({x, y, size, colour});
-    }
-    return discs;
-}
 
 // The ink one disc left in its grid cell: the sum of the green channel above the background,
 // and where it lies (device pixels, pixel centres at whole numbers).
@@ -89,20 +75,14 @@ void drawDiscs(BackBuffer& layer, float scale, const RectF* clip, bool asEllipse
 }
 
 TEST(CanvasGdiplus, DiscsPutTheirInkWhereGdiplusPutsItsEllipses) {
-    const RectF clip{0.0f, 0.0f, 3.0f * pitch, side};   // the first three columns of discs
-    struct Case {
-        const char* name;
-        float scale;
-        const RectF* clip;
-    };
-    for (const Case c : {Case{"full size", 1.0f, nullptr}, Case{"compact", 0.8f, nullptr}, Case{"clipped", 1.0f, &clip}}) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Drawing drawing;
         BackBuffer reference, blended;
         makeBackBuffer(reference, drawing.screen, side, side);
         makeBackBuffer(blended, drawing.screen, side, side);
-        drawDiscs(reference, c.scale, c.clip, true);
-        drawDiscs(blended, c.scale, c.clip, false);
+        drawDiscs(reference, c.scale, c.clipped ? &clip : nullptr, true);
+        drawDiscs(blended, c.scale, c.clipped ? &clip : nullptr, false);
         int index = 0;
         for (const Disc& d : someDiscs()) {
             SCOPED_TRACE(index++);
@@ -112,14 +92,13 @@ TEST(CanvasGdiplus, DiscsPutTheirInkWhereGdiplusPutsItsEllipses) {
             const float half = c.scale * pitch / 2;
             const Ink got = inkAround(static_cast<HDC>(blended.dc), cellX, cellY, half);
             const Ink gdiplus = inkAround(static_cast<HDC>(reference.dc), cellX, cellY, half);
-            if (c.clip != nullptr && d.cx > c.clip->w) {
+            if (c.clipped && d.cx > clip.w) {
                 EXPECT_EQ(got.amount, 0.0) << "cut by the clip";
                 EXPECT_EQ(gdiplus.amount, 0.0);
                 continue;
             }
-            const double green = static_cast<double>(((d.colour >> 8) & 0xFF) - ((background >> 8) & 0xFF));
-            const double circle = 3.14159265 * static_cast<double>(r * r) * green * static_cast<double>(d.colour >> 24) / 255.0;
-            EXPECT_NEAR(got.amount, circle, 0.12 * circle + green / 4) << "the ink of the circle";
+            const double circle = circleInk(d, r);
+            EXPECT_NEAR(got.amount, circle, 0.12 * circle + greenAbove(d.colour) / 4) << "the ink of the circle";
             EXPECT_NEAR(got.x, cx, 0.2);
             EXPECT_NEAR(got.y, cy, 0.2);
             EXPECT_NEAR(got.x, gdiplus.x, 1.0) << "where GDI+ fills it";

@@ -7,24 +7,6 @@
 
 namespace editortest {
 
-const Hooks& Hooks::get() {
-    static const Hooks hooks = [] {
-        const testhost::LoadedModule& m = testhost::faultInjectionModule();
-        Hooks h{};
-        h.entry = reinterpret_cast<testhost::EntryPoint>(m.symbol("VSTPluginMain"));
-        h.arm = reinterpret_cast<void (*)(int, int)>(m.symbol("vzFaultInjectionArm"));
-        h.probe = reinterpret_cast<void (*)(vst2::AEffect*, EditorProbe*)>(m.symbol("vzFaultInjectionEditorProbe"));
-        h.setMeter = reinterpret_cast<void (*)(vst2::AEffect*, float, float, float)>(m.symbol("vzFaultInjectionSetMeter"));
-        h.setValue = reinterpret_cast<void (*)(vst2::AEffect*, int, float)>(m.symbol("vzFaultInjectionSetEditorValue"));
-        h.setParticle = reinterpret_cast<void (*)(vst2::AEffect*, int, float, float, float, float, int)>(
-            m.symbol("vzFaultInjectionSetParticle"));
-        h.tripped = reinterpret_cast<int (*)(vst2::AEffect*)>(m.symbol("vzFaultInjectionShieldTripped"));
-        h.resetShield = reinterpret_cast<void (*)(vst2::AEffect*)>(m.symbol("vzFaultInjectionResetShield"));
-        return h;
-    }();
-    return hooks;
-}
-
 HWND makeFrameWindow(HWND parent, int width, int height) {
     static const bool registered = [] {
         WNDCLASSEXW wc{};
@@ -94,23 +76,5 @@ void OpenEditor::sound() const {
     std::vector<float> l(256, 0.25f), r(256, -0.25f), ol(256), orr(256);
     fx.processStereo(l, r, ol, orr);
 }
-
-Rgb rgb(std::uint32_t colour) {
-    return {static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-            static_cast<int>(colour & 0xFF)};
-}
-
-Rgb over(Rgb under, std::uint32_t argb) {
-    const float a = static_cast<float>((argb >> 24) & 0xFF) / 255.0f;
-    const Rgb c = rgb(argb);
-    return mix(under, c, a);
-}
-
-Rgb mix(Rgb a, Rgb b, float t) {
-    auto m = [t](int x, int y) { return static_cast<int>(static_cast<float>(x) + (static_cast<float>(y - x)) * t + 0.5f); };
-    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
-}
-
-int distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
 }  // namespace editortest

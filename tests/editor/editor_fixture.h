@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "console_pixel_states.h"
+#include "editor_hooks.h"
 #include "module_loader.h"
 #include "plugin/fault_injection.h"
 #include "test_host.h"
@@ -16,19 +18,6 @@
 // The test module's exports show the editor's state and hold its readings still. Nothing
 // pumps messages unless a test does, so the 20 ms timer only ticks when a test sends it.
 namespace editortest {
-
-struct Hooks {
-    testhost::EntryPoint entry;
-    void (*arm)(int, int);
-    void (*probe)(vst2::AEffect*, EditorProbe*);
-    void (*setMeter)(vst2::AEffect*, float, float, float);
-    void (*setValue)(vst2::AEffect*, int, float);
-    void (*setParticle)(vst2::AEffect*, int, float, float, float, float, int);
-    int (*tripped)(vst2::AEffect*);
-    void (*resetShield)(vst2::AEffect*);
-
-    static const Hooks& get();
-};
 
 // A window of the test's own: top-level like a host's editor frame (no parent), or a child
 // like the panel a host docks an editor in.
@@ -67,15 +56,14 @@ struct OpenEditor {
     void sound() const;
 };
 
-struct Rgb {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-};
-Rgb rgb(std::uint32_t colour);
-// colour (ARGB) laid over `under`, as the painter composes it.
-Rgb over(Rgb under, std::uint32_t argb);
-Rgb mix(Rgb a, Rgb b, float t);
-int distance(Rgb a, Rgb b);   // the largest channel difference
+<<<<<<< Updated upstream
+// The colour arithmetic every backend's pixel tests share.
+using pixelstates::distance;
+using pixelstates::mix;
+using pixelstates::over;
+using pixelstates::rgb;
+using pixelstates::Rgb;
 
+=======
+>>>>>>> Stashed changes
 }  // namespace editortest

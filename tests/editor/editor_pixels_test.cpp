@@ -1,7 +1,7 @@
 // What the console shows, read back from frames the editor painted (WM_PRINTCLIENT) and
-// compared with numbers worked out from the console's geometry and colours: a probe point
-// per state, colours laid over the known background where a face is translucent. Text is
-// checked by what only text paints in its rectangle, never by glyph pixels.
+// compared with numbers worked out from the console's geometry and colours: the table of
+// states every backend is checked against (console_pixel_states.h), then what only the
+// module's test hooks reach here (a tripped shield, particles placed by hand).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,135 +9,33 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "console_pixel_states.h"
 #include "editor_fixture.h"
 
 namespace {
 
-using editortest::distance;
+using namespace pixelstates;
 using editortest::Hooks;
-using editortest::mix;
 using editortest::OpenEditor;
-using editortest::over;
-using editortest::rgb;
-using editortest::Rgb;
 
-// The backgrounds the translucent faces lie on.
-Rgb headerAt(float y) { return mix(rgb(0x0D121C), rgb(0x080B12), (y + 0.5f) / 50.0f); }
-Rgb panelAt(float y) { return mix(rgb(0x0D111A), rgb(0x090C13), (y + 0.5f - 60.0f) / 488.0f); }
-
-constexpr Rgb idleFace{0x0E, 0x13, 0x1D};
-constexpr std::uint32_t litCyan = 0x2A6EC4E8;
 constexpr std::uint32_t litAmber = 0x2AE2BC7A;
-constexpr Rgb accentCyan{0x6E, 0xC4, 0xE8};
-constexpr Rgb barTrack{0x16, 0x1E, 0x2C};
 constexpr Rgb well{0x06, 0x09, 0x0F};
 
-struct Probe {
-    int x, y;
-    Rgb want;
-    int tolerance;
-};
-
-struct StateCase {
-    const char* name;
-    std::function<void(OpenEditor&)> setUp;
-    std::vector<Probe> probes;
-};
-
-// Parameter indexes as the host numbers them.
-constexpr int lowCrossover = 0, highCrossover = 1, subFrequency = 2, subMono = 3;
-constexpr int highWidth = 18, highPhase = 21, highGravity = 22, highSolo = 23, highMute = 24;
-constexpr int dryWet = 25, bypass = 27, slotAB = 28;
+void apply(OpenEditor& e, const std::vector<Setting>& settings) {
+    for (const Setting& s : settings) {
+        if (s.kind == Setting::Kind::parameter) {
+            e.fx.set(s.index, s.value);
+        } else {
+            e.set(static_cast<EditorValue>(s.index), s.value);
+        }
+    }
+}
 
 float frequencyToY(float hz) {
     return 114.0f + 420.0f * (1.0f - (std::log10(hz) - std::log10(20.0f)) / 3.0f);
-}
-
-// The centre of correlation segment i.
-Probe segment(int i, Rgb want) { return {static_cast<int>(406.0f + 15.65f * i + 6.0f), 627, want, 2}; }
-
-const std::vector<StateCase>& stateCases() {
-    static const std::vector<StateCase> cases = {
-        {"active: ACTIVE lit cyan, green dot full",
-         [](OpenEditor&) {},
-         {{268, 34, over(headerAt(34), litCyan), 4}, {1016, 25, rgb(0x34D399), 3}}},
-        {"bypassed: BYP idle, green dot dimmed",
-         [](OpenEditor& e) { e.fx.set(bypass, 1.0f); },
-         {{268, 34, idleFace, 2}, {1016, 25, over(headerAt(25), 0x6434D399), 4}}},
-        {"slot A lit amber, B idle",
-         [](OpenEditor&) {},
-         {{326, 35, over(headerAt(35), litAmber), 4}, {350, 35, idleFace, 2}}},
-        {"slot B lit amber, A idle",
-         [](OpenEditor& e) { e.fx.set(slotAB, 1.0f); },
-         {{326, 35, idleFace, 2}, {350, 35, over(headerAt(35), litAmber), 4}}},
-        {"LINK off", [](OpenEditor&) {}, {{676, 35, idleFace, 2}}},
-        {"LINK on",
-         [](OpenEditor& e) { e.set(EditorValue::linkWidths, 1.0f); },
-         {{676, 35, over(headerAt(35), litAmber), 4}}},
-        {"HIGH phase off", [](OpenEditor& e) { e.fx.set(highPhase, 0.0f); }, {{283, 201, idleFace, 2}}},
-        {"HIGH phase on",
-         [](OpenEditor& e) { e.fx.set(highPhase, 1.0f); },
-         {{283, 201, over(panelAt(201), litCyan), 4}}},
-        {"solo and mute off", [](OpenEditor&) {}, {{30, 206, idleFace, 2}, {56, 206, idleFace, 2}}},
-        {"solo and mute on",
-         [](OpenEditor& e) {
-             e.fx.set(highSolo, 1.0f);
-             e.fx.set(highMute, 1.0f);
-         },
-         {{30, 206, over(panelAt(206), litAmber), 4}, {56, 206, over(panelAt(206), litCyan), 4}}},
-        // One-sided cell (HIGH width, track x 91..163 at y 205): filled to 91 + 72 v.
-        {"one-sided cell at 0.5",
-         [](OpenEditor&) {},
-         {{100, 206, accentCyan, 3}, {124, 206, accentCyan, 3}, {131, 206, barTrack, 2}, {150, 206, barTrack, 2}}},
-        {"one-sided cell at 0",
-         [](OpenEditor& e) { e.fx.set(highWidth, 0.0f); },
-         {{92, 206, barTrack, 2}, {100, 206, barTrack, 2}}},
-        // Two-sided cell (HIGH gravity, centre x 865): nothing at 0.5, a fill to one side.
-        {"two-sided cell at 0.5",
-         [](OpenEditor&) {},
-         {{845, 206, barTrack, 2}, {885, 206, barTrack, 2}}},
-        {"two-sided cell at 0",
-         [](OpenEditor& e) { e.fx.set(highGravity, 0.0f); },
-         {{835, 206, accentCyan, 3}, {860, 206, accentCyan, 3}, {885, 206, barTrack, 2}}},
-        {"two-sided cell at 1",
-         [](OpenEditor& e) { e.fx.set(highGravity, 1.0f); },
-         {{845, 206, barTrack, 2}, {870, 206, accentCyan, 3}, {895, 206, accentCyan, 3}}},
-        // DRY / WET knob at (322, 626), arc radius 16: its top is at 2/3 of the sweep.
-        {"knob arc at 0: only the track",
-         [](OpenEditor& e) { e.fx.set(dryWet, 0.0f); },
-         {{322, 610, rgb(0x1E2838), 8}}},
-        {"knob arc at 1",
-         [](OpenEditor& e) { e.fx.set(dryWet, 1.0f); },
-         {{322, 610, accentCyan, 10}, {311, 637, accentCyan, 14}, {333, 637, accentCyan, 14}}},
-        // Output meters: a level of 0.5 fills to about 466 - 308; 0.001 (-60 dB) shows nothing.
-        {"output meters at 0.5 and 0.001",
-         [](OpenEditor& e) {
-             e.set(EditorValue::meterLevelLeft, 0.5f);
-             e.set(EditorValue::meterLevelRight, 0.001f);
-         },
-         {{937, 170, mix(rgb(0x6EC4E8), rgb(0xE2BC7A), (466.0f - 170.5f) / 342.0f), 4},
-          {937, 462, mix(rgb(0x6EC4E8), rgb(0xE2BC7A), (466.0f - 462.5f) / 342.0f), 4},
-          {937, 150, rgb(0x080C13), 1},
-          {949, 462, rgb(0x080C13), 1},
-          {949, 300, rgb(0x080C13), 1}}},
-        {"correlation +1",
-         [](OpenEditor& e) { e.set(EditorValue::correlationDisplay, 1.0f); },
-         {segment(20, accentCyan), segment(39, accentCyan), segment(19, rgb(0x131A26)), segment(0, rgb(0x131A26))}},
-        {"correlation 0",
-         [](OpenEditor& e) { e.set(EditorValue::correlationDisplay, 0.0f); },
-         {segment(19, rgb(0x131A26)), segment(20, rgb(0x131A26)), segment(39, rgb(0x131A26))}},
-        {"correlation 0.4",
-         [](OpenEditor& e) { e.set(EditorValue::correlationDisplay, 0.4f); },
-         {segment(20, accentCyan), segment(27, accentCyan), segment(28, rgb(0x131A26)), segment(19, rgb(0x131A26))}},
-        {"correlation -1",
-         [](OpenEditor& e) { e.set(EditorValue::correlationDisplay, -1.0f); },
-         {segment(0, rgb(0xEE6860)), segment(19, rgb(0xEE6860)), segment(20, rgb(0x131A26))}},
-    };
-    return cases;
 }
 
 // With VZ_EDITOR_PICTURES set to a folder, each state's frame is saved there as PNG too, to
@@ -154,7 +52,7 @@ TEST(EditorPixels, EveryStateShowsItsColours) {
     for (const StateCase& c : stateCases()) {
         SCOPED_TRACE(c.name);
         OpenEditor e;
-        c.setUp(e);
+        apply(e, c.settings);
         const WindowPixels p = e.picture();
         ASSERT_EQ(p.width, 1080);
         keepPicture(p, number++);
@@ -167,92 +65,23 @@ TEST(EditorPixels, EveryStateShowsItsColours) {
     }
 }
 
-// Pixels of a rectangle that stand out from its background colour: what text paints.
-int textPixels(const WindowPixels& p, RECT r, Rgb background) {
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            n += distance(rgb(p.at(x, y)), background) > 40 ? 1 : 0;
-        }
-    }
-    return n;
-}
-
-// The most saturated colour in a rectangle: the colour its text is drawn in.
-Rgb textColour(const WindowPixels& p, RECT r) {
-    Rgb best{};
-    int bestSpread = -1;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            const Rgb c = rgb(p.at(x, y));
-            const int spread = c.r + c.g + c.b;
-            if (spread > bestSpread) {
-                bestSpread = spread;
-                best = c;
-            }
-        }
-    }
-    return best;
-}
-
-bool sameHue(Rgb got, Rgb want) {
-    // Brightest glyph pixels keep the text colour's channel order and rough proportions.
-    return distance(got, want) <= 48;
-}
-
 TEST(EditorPixels, TextIsPaintedWhereItBelongs) {
     OpenEditor e;
     const WindowPixels p = e.picture();
-    struct TextCase {
-        const char* what;
-        RECT r;
-    };
-    const TextCase texts[] = {
-        {"title", {29, 8, 200, 30}},
-        {"panel 01 title", {35, 66, 300, 84}},
-        {"column label WIDTH (%)", {82, 94, 172, 108}},
-        {"row label HIGH", {26, 164, 74, 186}},
-        {"preset name", {456, 14, 634, 36}},
-        {"badge v3.1.0", {912, 14, 966, 36}},
-        {"hint line", {26, 520, 368, 538}},
-        {"output scale 0 dB", {1010, 288, 1054, 302}},
-        {"correlation label", {406, 602, 556, 616}},
-    };
-    for (const TextCase& t : texts) {
+    for (const TextPlace& t : textPlaces()) {
         SCOPED_TRACE(t.what);
-        EXPECT_GE(textPixels(p, t.r, rgb(p.at(t.r.left, t.r.top))), 12);
+        EXPECT_GE(textPixels(p, t.area), 12);
     }
-    // Nothing text-like in a plain stretch of panel.
-    EXPECT_LE(textPixels(p, {200, 370, 260, 400}, rgb(p.at(200, 370))), 0);
+    EXPECT_LE(textPixels(p, plainPanel), 0) << "nothing text-like in a plain stretch of panel";
 }
 
 TEST(EditorPixels, TextColoursFollowTheState) {
-    struct Case {
-        const char* what;
-        std::function<void(OpenEditor&)> setUp;
-        RECT r;
-        Rgb want;
-    };
-    const Case cases[] = {
-        {"one-sided cell at 0: grey text", [](OpenEditor& e) { e.fx.set(highWidth, 0.0f); }, {90, 167, 164, 200},
-         rgb(0x8C9CB4)},
-        {"one-sided cell at 0.5: cyan text", [](OpenEditor&) {}, {90, 167, 164, 200}, accentCyan},
-        {"two-sided cell at 0.5: cyan text", [](OpenEditor&) {}, {828, 167, 902, 200}, accentCyan},
-        {"correlation 0: amber readout", [](OpenEditor& e) { e.set(EditorValue::correlationDisplay, 0.0f); },
-         {862, 602, 1030, 616}, rgb(0xE2BC7A)},
-        {"correlation 0.4: cyan readout", [](OpenEditor& e) { e.set(EditorValue::correlationDisplay, 0.4f); },
-         {862, 602, 1030, 616}, rgb(0x6EC4E8)},
-        {"correlation -1: red readout", [](OpenEditor& e) { e.set(EditorValue::correlationDisplay, -1.0f); },
-         {862, 602, 1030, 616}, rgb(0xF2665E)},
-        {"ACTIVE: light cyan", [](OpenEditor&) {}, {264, 14, 314, 36}, rgb(0xA2E0F8)},
-        {"BYP: label grey", [](OpenEditor& e) { e.fx.set(bypass, 1.0f); }, {264, 14, 314, 36}, rgb(0x8C9CB4)},
-    };
-    for (const Case& c : cases) {
+    for (const TextColourCase& c : textColourCases()) {
         SCOPED_TRACE(c.what);
         OpenEditor e;
-        c.setUp(e);
+        apply(e, c.settings);
         const WindowPixels p = e.picture();
-        const Rgb got = textColour(p, c.r);
+        const Rgb got = textColour(p, c.area);
         EXPECT_TRUE(sameHue(got, c.want)) << got.r << "," << got.g << "," << got.b;
     }
 }

@@ -19,6 +19,7 @@
 namespace {
 
 using editortest::Hooks;
+using editortest::shieldRecords;
 using editortest::OpenEditor;
 
 std::wstring windowText(HWND window) {
@@ -299,19 +300,6 @@ TEST(EditorRepaint, HostChangesAskForARepaint) {
     UpdateWindow(e.editor);
     EXPECT_EQ(e.fx.setChunk(std::string("VEVO")), 0);
     EXPECT_FALSE(repaintPending(e.editor)) << "a refused chunk changes nothing";
-}
-
-std::vector<std::string> shieldRecords(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::string> records;
-    const std::string all = text.str();
-    for (std::size_t at = all.find("[VELORA HOST SHIELD ACTIVE]"); at != std::string::npos;
-         at = all.find("[VELORA HOST SHIELD ACTIVE]", at + 1)) {
-        records.push_back(all.substr(at, all.find("\n\n", at) - at));
-    }
-    return records;
 }
 
 // Faults inside painting: each leaves one "WidenerWndProc" record, the message is answered

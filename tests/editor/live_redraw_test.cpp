@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/editor_window.h"
+#include "editor/frame_composition.h"
 #include "plugin/editor_host.h"
 #include "plugin/widener_plugin.h"
 

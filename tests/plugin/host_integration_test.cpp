@@ -39,11 +39,7 @@ TEST(HostIntegration, ExportsEveryEntryNameAndFillsTheDescriptor) {
         EXPECT_EQ(e.numParams, 29);
         EXPECT_EQ(e.numInputs, 2);
         EXPECT_EQ(e.numOutputs, 2);
-#ifdef _WIN32
         EXPECT_EQ(e.flags, 0x31);
-#else
-        EXPECT_EQ(e.flags, 0x30);   // no Linux editor yet
-#endif
         EXPECT_EQ(e.uniqueID, ('V' << 24) | ('W' << 16) | ('I' << 8) | 'D');
         EXPECT_EQ(e.version, 3100);
         EXPECT_EQ(e.process, nullptr);
@@ -218,19 +214,16 @@ TEST(HostIntegration, AnswersCapabilitiesAndNames) {
     }
 }
 
-TEST(HostIntegration, EditorOpcodesAnswerWithoutAnEditor) {
+// The size before any open, and a parent that is no window: nothing opens.
+TEST(HostIntegration, EditorOpcodesAnswerWithoutAWindow) {
     Effect fx(moduleEntry());
     vst2::ERect* rect = nullptr;
-#ifdef _WIN32
     ASSERT_EQ(fx.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 680);
     EXPECT_EQ(rect->right, 1080);
-#else
-    EXPECT_EQ(fx.dispatch(vst2::effEditGetRect, 0, 0, &rect), 0);
-#endif
     int parent = 0;
     EXPECT_EQ(fx.dispatch(vst2::effEditOpen, 0, 0, &parent), 0);
     EXPECT_EQ(fx.dispatch(vst2::effEditClose), 1);

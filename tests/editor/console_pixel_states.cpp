@@ -1,0 +1,166 @@
+#include "console_pixel_states.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pixelstates {
+
+Rgb rgb(std::uint32_t colour) {
+    return {static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+            static_cast<int>(colour & 0xFF)};
+}
+
+Rgb over(Rgb under, std::uint32_t argb) {
+    const float a = static_cast<float>((argb >> 24) & 0xFF) / 255.0f;
+    return mix(under, rgb(argb), a);
+}
+
+Rgb mix(Rgb a, Rgb b, float t) {
+    auto m = [t](int x, int y) {
+        return static_cast<int>(static_cast<float>(x) + (static_cast<float>(y - x)) * t + 0.5f);
+    };
+    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+}
+
+int distance(Rgb a, Rgb b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+Rgb headerAt(float y) { return mix(rgb(0x0D121C), rgb(0x080B12), (y + 0.5f) / 50.0f); }
+Rgb panelAt(float y) { return mix(rgb(0x0D111A), rgb(0x090C13), (y + 0.5f - 60.0f) / 488.0f); }
+
+namespace {
+
+constexpr Rgb idleFace{0x0E, 0x13, 0x1D};
+constexpr std::uint32_t litCyan = 0x2A6EC4E8;
+constexpr std::uint32_t litAmber = 0x2AE2BC7A;
+constexpr Rgb accentCyan{0x6E, 0xC4, 0xE8};
+constexpr Rgb barTrack{0x16, 0x1E, 0x2C};
+
+// The centre of correlation segment i.
+Probe segment(int i, Rgb want) {
+    return {static_cast<int>(406.0f + 15.65f * static_cast<float>(i) + 6.0f), 627, want, 2};
+}
+
+}   // namespace
+
+const std::vector<StateCase>& stateCases() {
+    static const std::vector<StateCase> cases = {
+        {"active: ACTIVE lit cyan, green dot full",
+         {},
+         {{268, 34, over(headerAt(34), litCyan), 4}, {1016, 25, rgb(0x34D399), 3}}},
+        {"bypassed: BYP idle, green dot dimmed",
+         {parameter(bypass, 1.0f)},
+         {{268, 34, idleFace, 2}, {1016, 25, over(headerAt(25), 0x6434D399), 4}}},
+        {"slot A lit amber, B idle",
+         {},
+         {{326, 35, over(headerAt(35), litAmber), 4}, {350, 35, idleFace, 2}}},
+        {"slot B lit amber, A idle",
+         {parameter(slotAB, 1.0f)},
+         {{326, 35, idleFace, 2}, {350, 35, over(headerAt(35), litAmber), 4}}},
+        {"LINK off", {}, {{676, 35, idleFace, 2}}},
+        {"LINK on",
+         {editorValue(EditorValue::linkWidths, 1.0f)},
+         {{676, 35, over(headerAt(35), litAmber), 4}}},
+        {"HIGH phase off", {parameter(highPhase, 0.0f)}, {{283, 201, idleFace, 2}}},
+        {"HIGH phase on",
+         {parameter(highPhase, 1.0f)},
+         {{283, 201, over(panelAt(201), litCyan), 4}}},
+        {"solo and mute off", {}, {{30, 206, idleFace, 2}, {56, 206, idleFace, 2}}},
+        {"solo and mute on",
+         {parameter(highSolo, 1.0f), parameter(highMute, 1.0f)},
+         {{30, 206, over(panelAt(206), litAmber), 4}, {56, 206, over(panelAt(206), litCyan), 4}}},
+        // One-sided cell (HIGH width, track x 91..163 at y 205): filled to 91 + 72 v.
+        {"one-sided cell at 0.5",
+         {},
+         {{100, 206, accentCyan, 3},
+          {124, 206, accentCyan, 3},
+          {131, 206, barTrack, 2},
+          {150, 206, barTrack, 2}}},
+        {"one-sided cell at 0",
+         {parameter(highWidth, 0.0f)},
+         {{92, 206, barTrack, 2}, {100, 206, barTrack, 2}}},
+        // Two-sided cell (HIGH gravity, centre x 865): nothing at 0.5, a fill to one side.
+        {"two-sided cell at 0.5", {}, {{845, 206, barTrack, 2}, {885, 206, barTrack, 2}}},
+        {"two-sided cell at 0",
+         {parameter(highGravity, 0.0f)},
+         {{835, 206, accentCyan, 3}, {860, 206, accentCyan, 3}, {885, 206, barTrack, 2}}},
+        {"two-sided cell at 1",
+         {parameter(highGravity, 1.0f)},
+         {{845, 206, barTrack, 2}, {870, 206, accentCyan, 3}, {895, 206, accentCyan, 3}}},
+        // DRY / WET knob at (322, 626), arc radius 16: its top is at 2/3 of the sweep.
+        {"knob arc at 0: only the track",
+         {parameter(dryWet, 0.0f)},
+         {{322, 610, rgb(0x1E2838), 8}}},
+        {"knob arc at 1",
+         {parameter(dryWet, 1.0f)},
+         {{322, 610, accentCyan, 10}, {311, 637, accentCyan, 14}, {333, 637, accentCyan, 14}}},
+        // Output meters: a level of 0.5 fills to about 466 - 308; 0.001 (-60 dB) shows nothing.
+        {"output meters at 0.5 and 0.001",
+         {editorValue(EditorValue::meterLevelLeft, 0.5f),
+          editorValue(EditorValue::meterLevelRight, 0.001f)},
+         {{937, 170, mix(rgb(0x6EC4E8), rgb(0xE2BC7A), (466.0f - 170.5f) / 342.0f), 4},
+          {937, 462, mix(rgb(0x6EC4E8), rgb(0xE2BC7A), (466.0f - 462.5f) / 342.0f), 4},
+          {937, 150, rgb(0x080C13), 1},
+          {949, 462, rgb(0x080C13), 1},
+          {949, 300, rgb(0x080C13), 1}}},
+        {"correlation +1",
+         {editorValue(EditorValue::correlationDisplay, 1.0f)},
+         {segment(20, accentCyan), segment(39, accentCyan), segment(19, rgb(0x131A26)),
+          segment(0, rgb(0x131A26))}},
+        {"correlation 0",
+         {editorValue(EditorValue::correlationDisplay, 0.0f)},
+         {segment(19, rgb(0x131A26)), segment(20, rgb(0x131A26)), segment(39, rgb(0x131A26))}},
+        {"correlation 0.4",
+         {editorValue(EditorValue::correlationDisplay, 0.4f)},
+         {segment(20, accentCyan), segment(27, accentCyan), segment(28, rgb(0x131A26)),
+          segment(19, rgb(0x131A26))}},
+        {"correlation -1",
+         {editorValue(EditorValue::correlationDisplay, -1.0f)},
+         {segment(0, rgb(0xEE6860)), segment(19, rgb(0xEE6860)), segment(20, rgb(0x131A26))}},
+    };
+    return cases;
+}
+
+const std::vector<TextPlace>& textPlaces() {
+    static const std::vector<TextPlace> places = {
+        {"title", {29, 8, 200, 30}},
+        {"panel 01 title", {35, 66, 300, 84}},
+        {"column label WIDTH (%)", {82, 94, 172, 108}},
+        {"row label HIGH", {26, 164, 74, 186}},
+        {"preset name", {456, 14, 634, 36}},
+        {"badge v3.1.0", {912, 14, 966, 36}},
+        {"hint line", {26, 520, 368, 538}},
+        {"output scale 0 dB", {1010, 288, 1054, 302}},
+        {"correlation label", {406, 602, 556, 616}},
+    };
+    return places;
+}
+
+const std::vector<TextColourCase>& textColourCases() {
+    static const std::vector<TextColourCase> cases = {
+        {"one-sided cell at 0: grey text",
+         {parameter(highWidth, 0.0f)},
+         {90, 167, 164, 200},
+         rgb(0x8C9CB4)},
+        {"one-sided cell at 0.5: cyan text", {}, {90, 167, 164, 200}, accentCyan},
+        {"two-sided cell at 0.5: cyan text", {}, {828, 167, 902, 200}, accentCyan},
+        {"correlation 0: amber readout",
+         {editorValue(EditorValue::correlationDisplay, 0.0f)},
+         {862, 602, 1030, 616},
+         rgb(0xE2BC7A)},
+        {"correlation 0.4: cyan readout",
+         {editorValue(EditorValue::correlationDisplay, 0.4f)},
+         {862, 602, 1030, 616},
+         rgb(0x6EC4E8)},
+        {"correlation -1: red readout",
+         {editorValue(EditorValue::correlationDisplay, -1.0f)},
+         {862, 602, 1030, 616},
+         rgb(0xF2665E)},
+        {"ACTIVE: light cyan", {}, {264, 14, 314, 36}, rgb(0xA2E0F8)},
+        {"BYP: label grey", {parameter(bypass, 1.0f)}, {264, 14, 314, 36}, rgb(0x8C9CB4)},
+    };
+    return cases;
+}
+
+}   // namespace pixelstates

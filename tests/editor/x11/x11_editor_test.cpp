@@ -1,0 +1,438 @@
+// The console on X11 as a Linux host opens it: the test module loaded through its entry point
+// (dlopen, dlsym), effEditOpen with the id of a window the test made on its own connection,
+// effEditIdle from the test's thread, real pointer and key events through XTest, and the
+// pixels read back from the server.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "console_pixel_states.h"
+#include "editor_hooks.h"
+#include "profile_folder.h"
+#include "x11_host.h"
+
+namespace {
+
+using pixelstates::distance;
+using editortest::Hooks;
+using pixelstates::rgb;
+using x11test::OpenX11Editor;
+
+#define NEED_DISPLAY()                                  \
+    do {                                                \
+        std::string why;                                \
+        if (!x11test::useSessionDisplay(why)) {         \
+            GTEST_SKIP() << why;                        \
+        }                                               \
+    } while (false)
+
+struct WindowBox {
+    int x, y, width, height;
+};
+WindowBox boxOf(Display* display, Window window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, window, &a);
+    return {a.x, a.y, a.width, a.height};
+}
+
+vst2::ERect editorRect(const testhost::Effect& fx) {
+    vst2::ERect* rect = nullptr;
+    EXPECT_EQ(fx.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+    return rect != nullptr ? *rect : vst2::ERect{};
+}
+
+TEST(X11Editor, OpensAsAChildOfTheHostWindowAtItsSize) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    testhost::Effect fx(Hooks::get().entry);
+    EXPECT_EQ(fx.effect->flags, 0x31);
+    const vst2::ERect before = editorRect(fx);
+    EXPECT_EQ(before.right - before.left, 1080);
+    EXPECT_EQ(before.bottom - before.top, 680);
+    fx.close();
+
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u) << "one child window of the host's";
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    ASSERT_NE(XQueryTree(e.host.display, e.editor, &root, &parent, &children, &count), 0);
+    if (children != nullptr) {
+        XFree(children);
+    }
+    EXPECT_EQ(parent, e.host.window);
+    const WindowBox box = boxOf(e.host.display, e.editor);
+    EXPECT_EQ(box.x, 0);
+    EXPECT_EQ(box.y, 0);
+    EXPECT_EQ(box.width, 1080);
+    EXPECT_EQ(box.height, 680);
+    const vst2::ERect after = editorRect(e.fx);
+    EXPECT_EQ(after.right, 1080);
+    EXPECT_EQ(after.bottom, 680);
+    EXPECT_EQ(e.probe().windowOpen, 1);
+
+    // A parent that is no window: nothing opens and nothing is left.
+    e.fx.dispatch(vst2::effEditClose);
+    EXPECT_EQ(e.fx.dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x7FFFFF})), 0);
+    EXPECT_EQ(e.probe().windowOpen, 0);
+}
+
+TEST(X11Editor, TwentyOpensAndClosesLeaveNothingBehind) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    testhost::Effect fx(Hooks::get().entry);
+    x11test::HostWindow host(1080, 680);
+    ASSERT_NE(host.display, nullptr);
+    const int threadsBefore = x11test::threadCount();
+    const int connectionsBefore = x11test::serverConnections();
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(fx.dispatch(vst2::effEditOpen, 0, reinterpret_cast<std::intptr_t>(host.display),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.window))),
+                  1);
+        EXPECT_EQ(host.children().size(), 1u);
+        fx.dispatch(vst2::effEditIdle);
+        if (i % 5 == 0) {
+            // Some with the preset menu showing, which has a window of its own.
+            const Window editor = host.children().at(0);
+            XSync(host.display, False);
+            fx.dispatch(vst2::effEditIdle);
+            x11test::click(host, editor, 545, 25);
+            fx.dispatch(vst2::effEditIdle);
+            EXPECT_EQ(x11test::popupWindows(host).size(), 1u);
+        }
+        fx.dispatch(vst2::effEditClose);
+        XSync(host.display, False);
+        EXPECT_TRUE(host.children().empty()) << "no window of ours in the host's";
+        EXPECT_TRUE(x11test::popupWindows(host).empty()) << "no menu left on the screen";
+        EXPECT_EQ(x11test::threadCount(), threadsBefore) << "no thread left running";
+        if (connectionsBefore >= 0) {
+            EXPECT_EQ(x11test::serverConnections(), connectionsBefore)
+                << "our connection closed, with every window and pixmap it held";
+        }
+    }
+    EditorProbe probe{};
+    Hooks::get().probe(fx.effect, &probe);
+    EXPECT_EQ(probe.windowOpen, 0);
+    EXPECT_EQ(probe.layers, 0);
+    EXPECT_EQ(probe.timerRunning, 0);
+}
+
+struct Probe {
+    const char* what;
+    int x, y;
+    pixelstates::Rgb want;
+    int tolerance;
+};
+
+// Points of the still console whose colours the layout and the palette give, at scale s.
+std::vector<Probe> stillProbes(float s) {
+    auto at = [s](int v) { return static_cast<int>(static_cast<float>(v) * s); };
+    return {
+        {"ACTIVE lit cyan", at(268), at(34), pixelstates::over(pixelstates::headerAt(34), 0x2A6EC4E8), 6},
+        {"the power dot green", at(1016), at(25), rgb(0x34D399), 6},
+        {"the output well", at(937), at(300), rgb(0x080C13), 3},
+    };
+}
+
+void expectProbes(const x11test::Picture& p, const std::vector<Probe>& probes) {
+    for (const Probe& probe : probes) {
+        SCOPED_TRACE(probe.what);
+        ASSERT_LT(probe.x, p.width);
+        ASSERT_LT(probe.y, p.height);
+        const pixelstates::Rgb got = p.rgbAt(probe.x, probe.y);
+        EXPECT_LE(distance(got, probe.want), probe.tolerance)
+            << "at " << probe.x << "," << probe.y << ": " << got.r << " " << got.g << " " << got.b;
+    }
+}
+
+// Text is ink where the labels sit: a bright pixel inside the title's rectangle.
+bool inkIn(const x11test::Picture& p, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const pixelstates::Rgb c = p.rgbAt(x, y);
+            if (c.r + c.g + c.b > 3 * 120) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(X11Editor, StillEditorShowsItsLastFrame) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.silence();
+    e.settle();
+    const x11test::Picture p = e.picture();
+    std::cout << "picture: " << p.save("editor-open").string() << "\n";
+    ASSERT_EQ(p.width, 1080);
+    ASSERT_EQ(p.height, 680);
+    expectProbes(p, stillProbes(1.0f));
+    EXPECT_TRUE(inkIn(p, 20, 10, 250, 40)) << "the title";
+    EXPECT_GT(e.probe().paintCount, 0u);
+
+    // Still: further idle calls compose nothing and the screen keeps the frame.
+    const unsigned painted = e.probe().paintCount;
+    e.idle(5);
+    EXPECT_EQ(e.probe().paintCount, painted);
+    expectProbes(e.picture(), stillProbes(1.0f));
+}
+
+TEST(X11Editor, CompactModeResizesAndAsksTheHost) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.settle();
+    testhost::sizeWindowCalls().clear();
+    x11test::click(e.host, e.editor, 1036, 25);
+    e.settle();
+    const WindowBox box = boxOf(e.host.display, e.editor);
+    EXPECT_EQ(box.width, 864);
+    EXPECT_EQ(box.height, 544);
+    const vst2::ERect rect = editorRect(e.fx);
+    EXPECT_EQ(rect.right, 864);
+    EXPECT_EQ(rect.bottom, 544);
+    ASSERT_EQ(testhost::sizeWindowCalls().size(), 1u);
+    EXPECT_EQ(testhost::sizeWindowCalls()[0].effect, e.fx.effect);
+    EXPECT_EQ(testhost::sizeWindowCalls()[0].width, 864);
+    EXPECT_EQ(testhost::sizeWindowCalls()[0].height, 544);
+    EXPECT_EQ(e.probe().compact, 1);
+    x11test::Picture p = e.picture();
+    std::cout << "picture: " << p.save("editor-compact").string() << "\n";
+    expectProbes(p, stillProbes(0.8f));
+
+    // Back at full size: the compact button sits at (829, 20) now.
+    x11test::click(e.host, e.editor, 829, 20);
+    e.settle();
+    EXPECT_EQ(e.probe().compact, 0);
+    EXPECT_EQ(boxOf(e.host.display, e.editor).width, 1080);
+    ASSERT_EQ(testhost::sizeWindowCalls().size(), 2u);
+    EXPECT_EQ(testhost::sizeWindowCalls()[1].width, 1080);
+    EXPECT_EQ(testhost::sizeWindowCalls()[1].height, 680);
+    expectProbes(e.picture(), stillProbes(1.0f));
+}
+
+TEST(X11Editor, SeesTheHostResizeItsWindow) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.settle();
+    EXPECT_EQ(e.probe().hostWidth, 1080);
+    XResizeWindow(e.host.display, e.host.window, 1200, 760);
+    XSync(e.host.display, False);
+    e.settle();
+    EXPECT_EQ(e.probe().hostWidth, 1200) << "ConfigureNotify of the host's window";
+    EXPECT_EQ(e.probe().hostHeight, 760);
+    EXPECT_EQ(boxOf(e.host.display, e.editor).width, 1080) << "the editor keeps its size";
+    expectProbes(e.picture(), stillProbes(1.0f));
+}
+
+// A host that never calls effEditIdle: the editor's own thread draws it, and stops drawing as
+// soon as the host's calls come.
+TEST(X11Editor, AnimatesInAHostThatNeverCallsIdle) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    unsigned painted = 0;
+    for (int wait = 0; wait < 100 && painted == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        painted = e.probe().paintCount;
+    }
+    ASSERT_GT(painted, 0u) << "the fallback thread painted";
+    for (int wait = 0; wait < 50; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XSync(e.host.display, False);
+    }
+    expectProbes(e.picture(), stillProbes(1.0f));
+    EXPECT_EQ(e.probe().timerRunning, 1);
+}
+
+// One step of a gesture through real X events, in window pixels of the editor at scale 1.
+struct Step {
+    enum Kind { press, move, release, click, doubleClick, wheelUp, wheelDown, keys, hostKey } kind;
+    int x = 0;
+    int y = 0;
+    const char* text = "";
+};
+
+struct GestureCase {
+    const char* name;
+    std::vector<std::pair<int, float>> setup;   // host values first, through setParameter
+    std::vector<Step> steps;
+    int index;    // the parameter the gesture changes
+    float want;   // and its value afterwards, which the host also heard last
+};
+
+void play(const OpenX11Editor& e, const Step& step) {
+    const x11test::HostWindow& h = e.host;
+    switch (step.kind) {
+        case Step::press:
+            x11test::pointerTo(h, e.editor, step.x, step.y);
+            x11test::button(h, Button1, true);
+            break;
+        case Step::move: x11test::pointerTo(h, e.editor, step.x, step.y); break;
+        case Step::release: x11test::button(h, Button1, false); break;
+        case Step::click: x11test::click(h, e.editor, step.x, step.y); break;
+        case Step::doubleClick:
+            x11test::click(h, e.editor, step.x, step.y);
+            x11test::click(h, e.editor, step.x, step.y);
+            break;
+        case Step::wheelUp:
+        case Step::wheelDown: {
+            const unsigned wheel = step.kind == Step::wheelUp ? Button4 : Button5;
+            x11test::pointerTo(h, e.editor, step.x, step.y);
+            x11test::button(h, wheel, true);
+            x11test::button(h, wheel, false);
+            break;
+        }
+        case Step::keys: x11test::typeKeys(h, step.text); break;
+        case Step::hostKey:
+            // effEditKeyDown: the character in index, the VST key in value.
+            e.fx.dispatch(vst2::effEditKeyDown, step.x, step.y);
+            break;
+    }
+    e.idle(2);
+}
+
+TEST(X11Input, GesturesThroughRealEvents) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.settle();
+    const GestureCase cases[] = {
+        {"drag DEPTH up 80", {{12, 0.0f}}, {{Step::press, 225, 315}, {Step::move, 225, 275}, {Step::move, 225, 235},
+                                           {Step::release}}, 12, 0.5f},
+        {"wheel up a notch", {{12, 0.5f}}, {{Step::wheelUp, 225, 315}}, 12, 0.52f},
+        {"wheel down a notch", {{12, 0.5f}}, {{Step::wheelDown, 225, 315}}, 12, 0.48f},
+        {"double-click MONO FREQ", {{2, 0.9f}}, {{Step::doubleClick, 228, 626}}, 2, 0.35714287f},
+        {"typing 1 2 . Enter into a WIDTH", {{4, 0.5f}}, {{Step::click, 120, 440}, {Step::keys, 0, 0, "12.\r"}}, 4,
+         0.06f},
+        {"typing -5 on the keypad's sign into a GRAVITY", {{22, 0.5f}},
+         {{Step::click, 865, 190}, {Step::keys, 0, 0, "-5\r"}}, 22, 0.475f},
+        {"keys a host forwards: 5 0 Enter", {{4, 0.5f}},
+         {{Step::click, 120, 440}, {Step::hostKey, '5', 0}, {Step::hostKey, '0', 0}, {Step::hostKey, 0, 4}}, 4,
+         0.25f},
+        {"HIGH solo toggles on", {{23, 0.0f}}, {{Step::click, 36, 200}}, 23, 1.0f},
+        {"and off", {{23, 1.0f}}, {{Step::click, 36, 200}}, 23, 0.0f},
+    };
+    for (const GestureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [index, value] : c.setup) {
+            e.fx.set(index, value);
+        }
+        e.idle();
+        testhost::automateCalls().clear();
+        for (const Step& step : c.steps) {
+            play(e, step);
+        }
+        EXPECT_NEAR(e.fx.get(c.index), c.want, 2e-6f);
+        float heard = -1.0f;
+        for (const testhost::AutomateCall& call : testhost::automateCalls()) {
+            if (call.effect == e.fx.effect && call.index == c.index) {
+                heard = call.value;
+            }
+        }
+        EXPECT_NEAR(heard, c.want, 2e-6f) << "the host heard the last value";
+        EXPECT_EQ(e.probe().dragTarget, -1);
+        play(e, {Step::click, 700, 600});   // no typing left for the next case
+    }
+}
+
+// The name button opens the menu in a window of its own under it; a click on a row loads that
+// program, a click elsewhere closes it and changes nothing.
+TEST(X11Input, PresetMenuChoosesAProgramAndCloses) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.settle();
+    ASSERT_EQ(e.fx.dispatch(vst2::effGetProgram), 0);
+    play(e, {Step::click, 545, 25});
+    std::vector<Window> menus = x11test::popupWindows(e.host);
+    ASSERT_EQ(menus.size(), 1u);
+    const WindowBox menu = boxOf(e.host.display, menus[0]);
+    EXPECT_EQ(menu.x, 452) << "under the name button";
+    EXPECT_EQ(menu.y, 38);
+    e.settle();
+    std::cout << "picture: " << e.host.picture().save("editor-under-menu").string() << "\n";
+    {
+        // The menu's own pixels: the current row is marked, the rows carry their names.
+        const x11test::Picture p = x11test::pictureOf(e.host.display, menus[0]);
+        ASSERT_EQ(p.width, menu.width);
+        std::cout << "picture: " << p.save("preset-menu").string() << "\n";
+        EXPECT_TRUE(inkIn(p, 20, 4, p.width - 4, 22)) << "the first row's name";
+        EXPECT_TRUE(inkIn(p, 20, 4 + 18 * 31, p.width - 4, 4 + 18 * 32)) << "the last row's name";
+    }
+    testhost::automateCalls().clear();
+    // The fourth row (program 3), in the menu's own window.
+    x11test::click(e.host, menus[0], 60, 4 + 18 * 3 + 9);
+    e.idle(2);
+    EXPECT_EQ(e.fx.dispatch(vst2::effGetProgram), 3);
+    EXPECT_TRUE(x11test::popupWindows(e.host).empty());
+    EXPECT_FALSE(testhost::automateCalls().empty()) << "the host hears the program's values";
+
+    // Opened again and dismissed by a click elsewhere: nothing changes.
+    play(e, {Step::click, 545, 25});
+    ASSERT_EQ(x11test::popupWindows(e.host).size(), 1u);
+    testhost::automateCalls().clear();
+    play(e, {Step::click, 900, 620});
+    EXPECT_TRUE(x11test::popupWindows(e.host).empty());
+    EXPECT_EQ(e.fx.dispatch(vst2::effGetProgram), 3);
+    EXPECT_TRUE(testhost::automateCalls().empty());
+    // The editor still takes the pointer.
+    e.fx.set(23, 0.0f);
+    play(e, {Step::click, 36, 200});
+    EXPECT_EQ(e.fx.get(23), 1.0f);
+}
+
+// A fault inside painting: one record of the editor window's component, the host's window and
+// the editor go on, and the next frame paints the console.
+TEST(X11Shield, FaultWhilePaintingIsLoggedAndTheNextFramePaints) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.silence();
+    e.settle();
+    const std::filesystem::path log = profile.root / "VeloraAudio" / "CrashReports" / "host_shield_log.txt";
+    const unsigned before = e.probe().paintCount;
+    Hooks::get().arm(static_cast<int>(FaultSite::editorPaint), static_cast<int>(FaultKind::cppException));
+    e.fx.set(12, 0.25f);   // a host change asks for a frame
+    e.idle();
+    EXPECT_EQ(e.probe().paintCount, before) << "the faulting frame did not finish";
+    const std::vector<std::string> records = editortest::shieldRecords(log);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].find("  Component: WidenerWndProc\n"), std::string::npos) << records[0];
+    EXPECT_EQ(Hooks::get().tripped(e.fx.effect), 0) << "only the audio guard trips the shield";
+
+    // The host's window still works; the editor paints the next frame whole.
+    XStoreName(e.host.display, e.host.window, "still here");
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(e.host.display, e.host.window, &name), 0);
+    EXPECT_STREQ(name, "still here");
+    XFree(name);
+    e.settle();
+    EXPECT_GT(e.probe().paintCount, before);
+    EXPECT_EQ(editortest::shieldRecords(log).size(), 1u);
+    expectProbes(e.picture(), stillProbes(1.0f));
+    // And takes the pointer.
+    e.fx.set(23, 0.0f);
+    play(e, {Step::click, 36, 200});
+    EXPECT_EQ(e.fx.get(23), 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console_pixel_states.h"
+#include "editor_hooks.h"
+#include "test_host.h"
+
+// An X11 host as a Linux host is: a connection of the test's own to the session's display, a
+// top-level window the editor opens into (effEditOpen with the window's id in ptr and the
+// Display* in value), effEditIdle called from the test's thread, and real pointer and key
+// events sent through XTest.
+namespace x11test {
+
+// Points DISPLAY at the test session's display (the file VZ_X_SESSION names; a DISPLAY of the
+// caller's own otherwise); false, with the reason, when there is none.
+bool useSessionDisplay(std::string& why);
+// The X server's open client connections (sockets of the session's Xvfb), -1 when the server
+// is not the session's own.
+int serverConnections();
+// The threads of this process.
+int threadCount();
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;   // rows from the top, alpha 0xFF
+
+    std::uint32_t at(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
+    pixelstates::Rgb rgbAt(int x, int y) const { return pixelstates::rgb(at(x, y)); }
+    // Saved where the test's output goes (build/…/x11-pictures/NAME.png); the path.
+    std::filesystem::path save(const std::string& name) const;
+};
+
+// A window's pixels as the server shows them (its children included).
+Picture pictureOf(Display* display, Window window);
+
+struct HostWindow {
+    Display* display = nullptr;
+    Window window = 0;
+
+    HostWindow(int width, int height);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    std::vector<Window> children() const;
+    Picture picture() const;
+};
+
+// The test module's editor opened into a host window of the editor's size.
+struct OpenX11Editor {
+    testhost::Effect fx;
+    HostWindow host;
+    Window editor = 0;
+
+    OpenX11Editor();
+    ~OpenX11Editor();
+    OpenX11Editor(const OpenX11Editor&) = delete;
+    OpenX11Editor& operator=(const OpenX11Editor&) = delete;
+
+    EditorProbe probe() const;
+    // effEditIdle `times` times, 20 ms apart, as a host's GUI timer calls it.
+    void idle(int times = 1) const;
+    // Idles until the editor's last frame is on the screen.
+    void settle() const;
+    // Silent blocks until the audio frame sleeps (the console then stops animating).
+    void silence() const;
+    // The host's window as the server shows it, the editor inside it.
+    Picture picture() const;
+};
+
+// Real input at a position of a window (window pixels), through XTest on the host's connection;
+// each call waits until the server has it.
+void pointerTo(const HostWindow& host, Window window, int x, int y);
+void button(const HostWindow& host, unsigned which, bool down);
+void click(const HostWindow& host, Window window, int x, int y);
+// Types keys by their keysyms: digits, '.', '-', '+', '\r' for Return, 27 for Escape.
+void typeKeys(const HostWindow& host, const char* keys);
+
+// The override-redirect windows of other clients on the root (the editor's preset menu).
+std::vector<Window> popupWindows(const HostWindow& host);
+
+}  // namespace x11test
