@@ -17,7 +17,8 @@ struct DoubleClick {
     // One press of the main button at a window position; true when it completes a
     // double-click (a third press then starts afresh).
     bool press(std::uint64_t nowMs, int x, int y) {
-        const bool second = armed && nowMs - lastPressMs <= maxGapMs && std::abs(x - lastX) <= maxDistancePx &&
+        const bool second = armed && nowMs - lastPressMs <= maxGapMs &&
+                            std::abs(x - lastX) <= maxDistancePx &&
                             std::abs(y - lastY) <= maxDistancePx;
         armed = !second;
         lastPressMs = nowMs;

@@ -39,12 +39,12 @@ void composeLiveParts(EditorSession& editor, float sx, float sy, PixelRect& chan
             if (plan.redraw[part]) {
                 const PixelRect p = pixelsOf(plan.area[part], sx, sy);
                 copyLayerPixels(still, frame, p.x0, p.y0, p.x1, p.y1);
-                changed = {std::min(changed.x0, p.x0), std::min(changed.y0, p.y0), std::max(changed.x1, p.x1),
-                           std::max(changed.y1, p.y1)};
+                changed = {std::min(changed.x0, p.x0), std::min(changed.y0, p.y0),
+                           std::max(changed.x1, p.x1), std::max(changed.y1, p.y1)};
             }
         }
-        changed = {std::max(changed.x0, 0), std::max(changed.y0, 0), std::min(changed.x1, frame.width),
-                   std::min(changed.y1, frame.height)};
+        changed = {std::max(changed.x0, 0), std::max(changed.y0, 0),
+                   std::min(changed.x1, frame.width), std::min(changed.y1, frame.height)};
     }
     editor.liveMemo.valid = false;   // until every planned part is drawn
     injectFault(FaultSite::editorPaint);
@@ -52,13 +52,16 @@ void composeLiveParts(EditorSession& editor, float sx, float sy, PixelRect& chan
     editor.liveMemo = plan.next;
 }
 
-int scaledSize(float scale, float designSize) { return static_cast<int>(scale * designSize + 0.5f); }
+int scaledSize(float scale, float designSize) {
+    return static_cast<int>(scale * designSize + 0.5f);
+}
 
-}  // namespace
+}   // namespace
 
 void copyLayerPixels(const BackBuffer& from, BackBuffer& to, int x0, int y0, int x1, int y1) {
     const int left = std::max(x0, 0), top = std::max(y0, 0);
-    const int right = std::min({x1, from.width, to.width}), bottom = std::min({y1, from.height, to.height});
+    const int right = std::min({x1, from.width, to.width}),
+              bottom = std::min({y1, from.height, to.height});
     if (from.pixels == nullptr || to.pixels == nullptr || right <= left || bottom <= top) {
         return;
     }
@@ -67,12 +70,14 @@ void copyLayerPixels(const BackBuffer& from, BackBuffer& to, int x0, int y0, int
     const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 4;
     for (int y = top; y < bottom; ++y) {
         std::memcpy(to.pixels + static_cast<std::ptrdiff_t>(y) * to.stride + left * 4,
-                    from.pixels + static_cast<std::ptrdiff_t>(y) * from.stride + left * 4, rowBytes);
+                    from.pixels + static_cast<std::ptrdiff_t>(y) * from.stride + left * 4,
+                    rowBytes);
     }
     layerPixelsChanged(to);
 }
 
-bool composeFrame(EditorSession& editor, void* compatible, int width, int height, PixelRect* changed) {
+bool composeFrame(EditorSession& editor, void* compatible, int width, int height,
+                  PixelRect* changed) {
     const float sx = static_cast<float>(width) / designWidth;
     const float sy = static_cast<float>(height) / designHeight;
 

@@ -12,7 +12,8 @@
 // context the Windows layers are made for (unused elsewhere). `changed`, when given, receives
 // the pixels that differ from the frame before (empty when none; the whole frame after new
 // layers), so a window system that copies frames to the screen copies only those.
-bool composeFrame(EditorSession& session, void* compatible, int width, int height, PixelRect* changed = nullptr);
+bool composeFrame(EditorSession& session, void* compatible, int width, int height,
+                  PixelRect* changed = nullptr);
 
 // The editor window's size in pixels at the editor's scale (864 x 544 in compact mode).
 struct WindowSize {

@@ -16,7 +16,9 @@ public:
     float parameter(std::int32_t index) const override {
         return index >= 0 && index < parameterCount ? port_.parameter(index) : 0.0f;
     }
-    void setParameterAutomated(std::int32_t index, float v) override { port_.setParameterAutomated(index, v); }
+    void setParameterAutomated(std::int32_t index, float v) override {
+        port_.setParameterAutomated(index, v);
+    }
     bool setParameterFromDisplayValue(std::int32_t index, float x) override {
         return port_.setParameterFromDisplayValue(index, x);
     }

@@ -56,7 +56,6 @@ struct OpenEditor {
     void sound() const;
 };
 
-<<<<<<< Updated upstream
 // The colour arithmetic every backend's pixel tests share.
 using pixelstates::distance;
 using pixelstates::mix;
@@ -64,6 +63,4 @@ using pixelstates::over;
 using pixelstates::rgb;
 using pixelstates::Rgb;
 
-=======
->>>>>>> Stashed changes
 }  // namespace editortest

@@ -13,13 +13,19 @@ const Hooks& Hooks::get() {
         Hooks h{};
         h.entry = reinterpret_cast<testhost::EntryPoint>(m.symbol("VSTPluginMain"));
         h.arm = reinterpret_cast<void (*)(int, int)>(m.symbol("vzFaultInjectionArm"));
-        h.probe = reinterpret_cast<void (*)(vst2::AEffect*, EditorProbe*)>(m.symbol("vzFaultInjectionEditorProbe"));
-        h.setMeter = reinterpret_cast<void (*)(vst2::AEffect*, float, float, float)>(m.symbol("vzFaultInjectionSetMeter"));
-        h.setValue = reinterpret_cast<void (*)(vst2::AEffect*, int, float)>(m.symbol("vzFaultInjectionSetEditorValue"));
-        h.setParticle = reinterpret_cast<void (*)(vst2::AEffect*, int, float, float, float, float, int)>(
-            m.symbol("vzFaultInjectionSetParticle"));
-        h.tripped = reinterpret_cast<int (*)(vst2::AEffect*)>(m.symbol("vzFaultInjectionShieldTripped"));
-        h.resetShield = reinterpret_cast<void (*)(vst2::AEffect*)>(m.symbol("vzFaultInjectionResetShield"));
+        h.probe = reinterpret_cast<void (*)(vst2::AEffect*, EditorProbe*)>(
+            m.symbol("vzFaultInjectionEditorProbe"));
+        h.setMeter = reinterpret_cast<void (*)(vst2::AEffect*, float, float, float)>(
+            m.symbol("vzFaultInjectionSetMeter"));
+        h.setValue = reinterpret_cast<void (*)(vst2::AEffect*, int, float)>(
+            m.symbol("vzFaultInjectionSetEditorValue"));
+        h.setParticle =
+            reinterpret_cast<void (*)(vst2::AEffect*, int, float, float, float, float, int)>(
+                m.symbol("vzFaultInjectionSetParticle"));
+        h.tripped =
+            reinterpret_cast<int (*)(vst2::AEffect*)>(m.symbol("vzFaultInjectionShieldTripped"));
+        h.resetShield =
+            reinterpret_cast<void (*)(vst2::AEffect*)>(m.symbol("vzFaultInjectionResetShield"));
         return h;
     }();
     return hooks;
@@ -38,4 +44,4 @@ std::vector<std::string> shieldRecords(const std::filesystem::path& file) {
     return records;
 }
 
-}  // namespace editortest
+}   // namespace editortest

@@ -29,4 +29,4 @@ struct Hooks {
 // The records of a host shield log, each from its heading to the blank line after it.
 std::vector<std::string> shieldRecords(const std::filesystem::path& file);
 
-}  // namespace editortest
+}   // namespace editortest

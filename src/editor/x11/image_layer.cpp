@@ -7,9 +7,11 @@
 
 namespace {
 
-cairo_surface_t* surfaceOf(const BackBuffer& layer) { return static_cast<cairo_surface_t*>(layer.dib); }
+cairo_surface_t* surfaceOf(const BackBuffer& layer) {
+    return static_cast<cairo_surface_t*>(layer.dib);
+}
 
-}  // namespace
+}   // namespace
 
 void makeBackBuffer(BackBuffer& layer, void*, int width, int height) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);

@@ -35,25 +35,29 @@ void paintPopup(X11Editor& editor) {
         format.noWrap = true;
         format.ellipsis = true;
         for (int i = 0; i < factoryPresetCount; ++i) {
-            const RectF row{padding, padding + itemHeight * static_cast<float>(i), w - 2 * padding, itemHeight};
+            const RectF row{padding, padding + itemHeight * static_cast<float>(i), w - 2 * padding,
+                            itemHeight};
             if (i == popup.hover) {
                 g->fillRect(row, solidBrush(litFaceCyan));
             }
             const bool current = i == popup.current;
             if (current) {
-                g->fillEllipse({row.x + 5.0f, row.y + itemHeight / 2 - 3.0f, 6.0f, 6.0f}, solidBrush(accentCyan));
+                g->fillEllipse({row.x + 5.0f, row.y + itemHeight / 2 - 3.0f, 6.0f, 6.0f},
+                               solidBrush(accentCyan));
             }
-            g->drawText(factoryPresets[i].name, uiFont(11.0f, current), {row.x + 18.0f, row.y, row.w - 22.0f, row.h},
-                        format, solidBrush(current ? lightCyan : brightText));
+            g->drawText(factoryPresets[i].name, uiFont(11.0f, current),
+                        {row.x + 18.0f, row.y, row.w - 22.0f, row.h}, format,
+                        solidBrush(current ? lightCyan : brightText));
         }
     }
     finishLayerDrawing(popup.layer);
-    XImage* image = XCreateImage(editor.display, editor.visual, static_cast<unsigned>(editor.depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(popup.layer.pixels), static_cast<unsigned>(popup.width),
+    XImage* image = XCreateImage(editor.display, editor.visual, static_cast<unsigned>(editor.depth),
+                                 ZPixmap, 0, reinterpret_cast<char*>(popup.layer.pixels),
+                                 static_cast<unsigned>(popup.width),
                                  static_cast<unsigned>(popup.height), 32, popup.layer.stride);
     if (image != nullptr) {
-        XPutImage(editor.display, popup.window, editor.gc, image, 0, 0, 0, 0, static_cast<unsigned>(popup.width),
-                  static_cast<unsigned>(popup.height));
+        XPutImage(editor.display, popup.window, editor.gc, image, 0, 0, 0, 0,
+                  static_cast<unsigned>(popup.width), static_cast<unsigned>(popup.height));
         image->data = nullptr;   // the layer's pixels stay the layer's
         XDestroyImage(image);
     }
@@ -67,12 +71,13 @@ void choose(X11Editor& editor, std::int32_t program) {
     editor.frameWanted = true;
 }
 
-}  // namespace
+}   // namespace
 
 std::int32_t presetPopupItemAt(const PresetPopup& popup, int x, int y) {
     const float dx = static_cast<float>(x) / popup.scale;
     const float dy = (static_cast<float>(y) / popup.scale - padding) / itemHeight;
-    if (x < 0 || x >= popup.width || dy < 0.0f || dx < padding || dx > static_cast<float>(popup.width) / popup.scale - padding) {
+    if (x < 0 || x >= popup.width || dy < 0.0f || dx < padding ||
+        dx > static_cast<float>(popup.width) / popup.scale - padding) {
         return -1;
     }
     const int item = static_cast<int>(dy);
@@ -86,14 +91,18 @@ void showPresetPopup(X11Editor& editor, std::int32_t currentProgram) {
     popup.current = currentProgram;
     popup.hover = -1;
     popup.width = static_cast<int>(static_cast<float>(nameButton.w) * popup.scale + 0.5f);
-    popup.height = static_cast<int>((itemHeight * factoryPresetCount + 2 * padding) * popup.scale + 0.5f);
+    popup.height =
+        static_cast<int>((itemHeight * factoryPresetCount + 2 * padding) * popup.scale + 0.5f);
 
     // Just below the name button, kept on the screen.
     int x = 0, y = 0;
     Window child = 0;
     const Window root = DefaultRootWindow(editor.display);
-    XTranslateCoordinates(editor.display, editor.window, root, static_cast<int>(static_cast<float>(nameButton.x) * popup.scale),
-                          static_cast<int>(static_cast<float>(nameButton.y + nameButton.h) * popup.scale), &x, &y, &child);
+    XTranslateCoordinates(
+        editor.display, editor.window, root,
+        static_cast<int>(static_cast<float>(nameButton.x) * popup.scale),
+        static_cast<int>(static_cast<float>(nameButton.y + nameButton.h) * popup.scale), &x, &y,
+        &child);
     const int screen = DefaultScreen(editor.display);
     x = std::clamp(x, 0, std::max(0, DisplayWidth(editor.display, screen) - popup.width));
     y = std::clamp(y, 0, std::max(0, DisplayHeight(editor.display, screen) - popup.height));
@@ -104,17 +113,19 @@ void showPresetPopup(X11Editor& editor, std::int32_t currentProgram) {
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.colormap = DefaultColormap(editor.display, screen);
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
-    popup.window = XCreateWindow(editor.display, root, x, y, static_cast<unsigned>(popup.width),
-                                 static_cast<unsigned>(popup.height), 0, editor.depth, InputOutput, editor.visual,
-                                 CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask,
-                                 &attributes);
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
+    popup.window = XCreateWindow(
+        editor.display, root, x, y, static_cast<unsigned>(popup.width),
+        static_cast<unsigned>(popup.height), 0, editor.depth, InputOutput, editor.visual,
+        CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     XMapRaised(editor.display, popup.window);
     // Presses anywhere come to us while it shows (ours with their own window, others as the
     // popup's), so a click outside closes it as a menu closes.
-    popup.grabbed = XGrabPointer(editor.display, popup.window, True,
-                                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                                 None, None, CurrentTime) == GrabSuccess;
+    popup.grabbed =
+        XGrabPointer(editor.display, popup.window, True,
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     paintPopup(editor);
 }
 
@@ -144,7 +155,8 @@ bool handlePopupEvent(X11Editor& editor, const XEvent& event) {
             return own;
         case MotionNotify:
             if (own) {
-                const std::int32_t item = presetPopupItemAt(popup, event.xmotion.x, event.xmotion.y);
+                const std::int32_t item =
+                    presetPopupItemAt(popup, event.xmotion.x, event.xmotion.y);
                 if (item != popup.hover) {
                     popup.hover = item;
                     paintPopup(editor);
@@ -152,6 +164,7 @@ bool handlePopupEvent(X11Editor& editor, const XEvent& event) {
             }
             return true;
         case ButtonPress:
+            editor.clicks = DoubleClick{};   // a press the menu takes starts no double-click
             if (event.xbutton.button == Button1 && own) {
                 choose(editor, presetPopupItemAt(popup, event.xbutton.x, event.xbutton.y));
             } else if (event.xbutton.button == Button1 || event.xbutton.button == Button3 || !own) {

@@ -29,7 +29,7 @@ int onXError(Display* display, XErrorEvent* error) {
     return next != nullptr ? next(display, error) : 0;
 }
 
-}  // namespace
+}   // namespace
 
 void adoptDisplay(Display* display) {
     bool first = false;

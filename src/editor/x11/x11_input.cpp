@@ -67,7 +67,8 @@ public:
         Display* display = editor_.display;
         const Window top = topLevelOf(display, editor_.parent);
         XWindowAttributes frame{};
-        if (XGetWindowAttributes(display, top, &frame) != 0 && frame.width - editor_.width < ownFrameSlack &&
+        if (XGetWindowAttributes(display, top, &frame) != 0 &&
+            frame.width - editor_.width < ownFrameSlack &&
             frame.height - editor_.height < ownFrameSlack) {
             XUnmapWindow(display, top);
             return;
@@ -125,7 +126,7 @@ void onButtonPress(X11Editor& editor, const XButtonEvent& button) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 void handleEditorEvent(X11Editor& editor, XEvent& event) {
     if (handlePopupEvent(editor, event)) {
@@ -178,7 +179,8 @@ void handleEditorEvent(X11Editor& editor, XEvent& event) {
             break;
         case KeyPress: {
             X11Actions actions(editor, event.xkey.state);
-            const EntryResult result = typeEntryCharacter(state.valueEntry, entryCharacter(event.xkey), editorClockMs());
+            const EntryResult result =
+                typeEntryCharacter(state.valueEntry, entryCharacter(event.xkey), editorClockMs());
             finishEntryKey(state, actions, result);
             break;
         }
@@ -198,6 +200,7 @@ bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t v
         return false;
     }
     X11Actions actions(*editor, 0);
-    const EntryResult result = handleHostKey(session.state.valueEntry, character, vstKey, editorClockMs());
+    const EntryResult result =
+        handleHostKey(session.state.valueEntry, character, vstKey, editorClockMs());
     return finishEntryKey(session.state, actions, result);
 }

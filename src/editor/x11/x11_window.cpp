@@ -23,8 +23,9 @@ constexpr std::uint64_t maxCatchUpSteps = 5;
 // (Ardour calls it every 40 ms; a host that calls it never sees the thread draw).
 constexpr std::uint64_t hostIdleGraceMs = 250;
 
-constexpr long editorEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                                 PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+constexpr long editorEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask |
+                                 ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                                 KeyReleaseMask | FocusChangeMask;
 
 std::uint64_t monotonicMs() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -32,13 +33,15 @@ std::uint64_t monotonicMs() {
                                           .count());
 }
 
-X11Editor* editorOf(const EditorSession& session) { return static_cast<X11Editor*>(session.window); }
+X11Editor* editorOf(const EditorSession& session) {
+    return static_cast<X11Editor*>(session.window);
+}
 
 // XPutImage reads the layer's rows as they are: the screen must take 32-bit pixels of 24-bit
 // true colour in the layer's order (red in bits 16..23), as every current X server does.
 bool screenTakesLayerPixels(Display* display, Visual* visual, int depth) {
-    if (depth != 24 || visual == nullptr || visual->red_mask != 0xFF0000 || visual->green_mask != 0x00FF00 ||
-        visual->blue_mask != 0x0000FF) {
+    if (depth != 24 || visual == nullptr || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF) {
         return false;
     }
     int count = 0;
@@ -77,7 +80,8 @@ void animate(X11Editor& editor) {
     EditorSession& session = editor.session;
     for (std::uint64_t i = 0; i < steps; ++i) {
         const ConsolePort::Readings meter = session.port.readings();
-        const TickReadings readings{meter.peakLeft, meter.peakRight, meter.correlation, meter.sleeping, now};
+        const TickReadings readings{meter.peakLeft, meter.peakRight, meter.correlation,
+                                    meter.sleeping, now};
         switch (tickEditor(session.state, readings)) {
             case TickResult::moving:
                 session.port.animate();
@@ -94,7 +98,8 @@ void paintFrame(X11Editor& editor) {
     if (!composeFrame(editor.session, nullptr, editor.width, editor.height, &changed)) {
         return;
     }
-    editor.frameWanted = false;   // only once a whole frame was composed: after a fault, the next tick paints
+    editor.frameWanted =
+        false;   // only once a whole frame was composed: after a fault, the next tick paints
     if (editor.wholeWanted) {
         changed = {0, 0, editor.width, editor.height};
         editor.wholeWanted = false;
@@ -159,7 +164,7 @@ void destroyEditor(std::unique_ptr<X11Editor> editor) {
     XCloseDisplay(display);
 }
 
-}  // namespace
+}   // namespace
 
 std::uint64_t editorClockMs() { return monotonicMs() + clockShiftMs(); }
 
@@ -186,14 +191,15 @@ void putFrame(X11Editor& editor, int x0, int y0, int x1, int y1) {
         return;
     }
     finishLayerDrawing(frame);
-    XImage* image = XCreateImage(editor.display, editor.visual, static_cast<unsigned>(editor.depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(frame.pixels), static_cast<unsigned>(frame.width),
-                                 static_cast<unsigned>(frame.height), 32, frame.stride);
+    XImage* image =
+        XCreateImage(editor.display, editor.visual, static_cast<unsigned>(editor.depth), ZPixmap, 0,
+                     reinterpret_cast<char*>(frame.pixels), static_cast<unsigned>(frame.width),
+                     static_cast<unsigned>(frame.height), 32, frame.stride);
     if (image == nullptr) {
         return;
     }
-    XPutImage(editor.display, editor.window, editor.gc, image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
-              static_cast<unsigned>(y1 - y0));
+    XPutImage(editor.display, editor.window, editor.gc, image, x0, y0, x0, y0,
+              static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0));
     image->data = nullptr;   // the layer's pixels stay the layer's
     XDestroyImage(image);
 }
@@ -202,7 +208,8 @@ void setCompactX11(X11Editor& editor, bool on) {
     const WindowSize size = switchCompact(editor.session, on);
     editor.width = size.width;
     editor.height = size.height;
-    XResizeWindow(editor.display, editor.window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+    XResizeWindow(editor.display, editor.window, static_cast<unsigned>(size.width),
+                  static_cast<unsigned>(size.height));
     editor.frameWanted = true;
     editor.wholeWanted = true;
     editor.session.port.askHostToResize(size.width, size.height);
@@ -236,7 +243,8 @@ bool openEditorWindow(EditorSession& session, void* parentWindow) {
     session.hostWidth = host.width;
     session.hostHeight = host.height;
 
-    const WindowSize size = editorWindowSize(session.state);   // a reopened editor keeps its compact size
+    const WindowSize size =
+        editorWindowSize(session.state);   // a reopened editor keeps its compact size
     editor->width = size.width;
     editor->height = size.height;
     XSetWindowAttributes attributes{};
@@ -244,9 +252,10 @@ bool openEditorWindow(EditorSession& session, void* parentWindow) {
     attributes.border_pixel = 0;
     attributes.colormap = DefaultColormap(display, screen);
     attributes.event_mask = editorEventMask;
-    editor->window = XCreateWindow(display, editor->parent, 0, 0, static_cast<unsigned>(size.width),
-                                   static_cast<unsigned>(size.height), 0, editor->depth, InputOutput, editor->visual,
-                                   CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    editor->window = XCreateWindow(
+        display, editor->parent, 0, 0, static_cast<unsigned>(size.width),
+        static_cast<unsigned>(size.height), 0, editor->depth, InputOutput, editor->visual,
+        CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     // The host's resizes reach us as ConfigureNotify on its window (no XEmbed needed).
     XSelectInput(display, editor->parent, StructureNotifyMask);
     editor->gc = XCreateGC(display, editor->window, 0, nullptr);

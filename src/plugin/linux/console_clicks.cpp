@@ -18,9 +18,10 @@ void EditorHost::feedbackClicked(void*, const BackBuffer& frame) {
     if (frame.pixels != nullptr && frame.width > 0 && frame.height > 0) {
         argb.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
         for (int y = 0; y < frame.height; ++y) {
-            std::memcpy(argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width),
-                        frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride,
-                        static_cast<std::size_t>(frame.width) * 4);
+            std::memcpy(
+                argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width),
+                frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride,
+                static_cast<std::size_t>(frame.width) * 4);
         }
         pixels = {frame.width, frame.height, argb.data()};
     }

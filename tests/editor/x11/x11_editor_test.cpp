@@ -9,8 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console_pixel_states.h"
@@ -20,17 +20,17 @@
 
 namespace {
 
-using pixelstates::distance;
 using editortest::Hooks;
+using pixelstates::distance;
 using pixelstates::rgb;
 using x11test::OpenX11Editor;
 
-#define NEED_DISPLAY()                                  \
-    do {                                                \
-        std::string why;                                \
-        if (!x11test::useSessionDisplay(why)) {         \
-            GTEST_SKIP() << why;                        \
-        }                                               \
+#define NEED_DISPLAY()                          \
+    do {                                        \
+        std::string why;                        \
+        if (!x11test::useSessionDisplay(why)) { \
+            GTEST_SKIP() << why;                \
+        }                                       \
     } while (false)
 
 struct WindowBox {
@@ -80,7 +80,9 @@ TEST(X11Editor, OpensAsAChildOfTheHostWindowAtItsSize) {
 
     // A parent that is no window: nothing opens and nothing is left.
     e.fx.dispatch(vst2::effEditClose);
-    EXPECT_EQ(e.fx.dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x7FFFFF})), 0);
+    EXPECT_EQ(
+        e.fx.dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x7FFFFF})),
+        0);
     EXPECT_EQ(e.probe().windowOpen, 0);
 }
 
@@ -136,7 +138,8 @@ struct Probe {
 std::vector<Probe> stillProbes(float s) {
     auto at = [s](int v) { return static_cast<int>(static_cast<float>(v) * s); };
     return {
-        {"ACTIVE lit cyan", at(268), at(34), pixelstates::over(pixelstates::headerAt(34), 0x2A6EC4E8), 6},
+        {"ACTIVE lit cyan", at(268), at(34),
+         pixelstates::over(pixelstates::headerAt(34), 0x2A6EC4E8), 6},
         {"the power dot green", at(1016), at(25), rgb(0x34D399), 6},
         {"the output well", at(937), at(300), rgb(0x080C13), 3},
     };
@@ -171,7 +174,6 @@ TEST(X11Editor, StillEditorShowsItsLastFrame) {
     testhost::ProfileFolder profile;
     OpenX11Editor e;
     ASSERT_NE(e.editor, 0u);
-    e.silence();
     e.settle();
     const x11test::Picture p = e.picture();
     std::cout << "picture: " << p.save("editor-open").string() << "\n";
@@ -314,17 +316,31 @@ TEST(X11Input, GesturesThroughRealEvents) {
     ASSERT_NE(e.editor, 0u);
     e.settle();
     const GestureCase cases[] = {
-        {"drag DEPTH up 80", {{12, 0.0f}}, {{Step::press, 225, 315}, {Step::move, 225, 275}, {Step::move, 225, 235},
-                                           {Step::release}}, 12, 0.5f},
+        {"drag DEPTH up 80",
+         {{12, 0.0f}},
+         {{Step::press, 225, 315}, {Step::move, 225, 275}, {Step::move, 225, 235}, {Step::release}},
+         12,
+         0.5f},
         {"wheel up a notch", {{12, 0.5f}}, {{Step::wheelUp, 225, 315}}, 12, 0.52f},
         {"wheel down a notch", {{12, 0.5f}}, {{Step::wheelDown, 225, 315}}, 12, 0.48f},
         {"double-click MONO FREQ", {{2, 0.9f}}, {{Step::doubleClick, 228, 626}}, 2, 0.35714287f},
-        {"typing 1 2 . Enter into a WIDTH", {{4, 0.5f}}, {{Step::click, 120, 440}, {Step::keys, 0, 0, "12.\r"}}, 4,
+        {"typing 1 2 . Enter into a WIDTH",
+         {{4, 0.5f}},
+         {{Step::click, 120, 440}, {Step::keys, 0, 0, "12.\r"}},
+         4,
          0.06f},
-        {"typing -5 on the keypad's sign into a GRAVITY", {{22, 0.5f}},
-         {{Step::click, 865, 190}, {Step::keys, 0, 0, "-5\r"}}, 22, 0.475f},
-        {"keys a host forwards: 5 0 Enter", {{4, 0.5f}},
-         {{Step::click, 120, 440}, {Step::hostKey, '5', 0}, {Step::hostKey, '0', 0}, {Step::hostKey, 0, 4}}, 4,
+        {"typing -5 on the keypad's sign into a GRAVITY",
+         {{22, 0.5f}},
+         {{Step::click, 865, 190}, {Step::keys, 0, 0, "-5\r"}},
+         22,
+         0.475f},
+        {"keys a host forwards: 5 0 Enter",
+         {{4, 0.5f}},
+         {{Step::click, 120, 440},
+          {Step::hostKey, '5', 0},
+          {Step::hostKey, '0', 0},
+          {Step::hostKey, 0, 4}},
+         4,
          0.25f},
         {"HIGH solo toggles on", {{23, 0.0f}}, {{Step::click, 36, 200}}, 23, 1.0f},
         {"and off", {{23, 1.0f}}, {{Step::click, 36, 200}}, 23, 0.0f},
@@ -406,11 +422,12 @@ TEST(X11Shield, FaultWhilePaintingIsLoggedAndTheNextFramePaints) {
     testhost::ProfileFolder profile;
     OpenX11Editor e;
     ASSERT_NE(e.editor, 0u);
-    e.silence();
     e.settle();
-    const std::filesystem::path log = profile.root / "VeloraAudio" / "CrashReports" / "host_shield_log.txt";
+    const std::filesystem::path log =
+        profile.root / "VeloraAudio" / "CrashReports" / "host_shield_log.txt";
     const unsigned before = e.probe().paintCount;
-    Hooks::get().arm(static_cast<int>(FaultSite::editorPaint), static_cast<int>(FaultKind::cppException));
+    Hooks::get().arm(static_cast<int>(FaultSite::editorPaint),
+                     static_cast<int>(FaultKind::cppException));
     e.fx.set(12, 0.25f);   // a host change asks for a frame
     e.idle();
     EXPECT_EQ(e.probe().paintCount, before) << "the faulting frame did not finish";
@@ -435,4 +452,68 @@ TEST(X11Shield, FaultWhilePaintingIsLoggedAndTheNextFramePaints) {
     EXPECT_EQ(e.fx.get(23), 1.0f);
 }
 
-}  // namespace
+// The table of states every backend's pixel tests share, here as the X server shows the
+// console in the host's window.
+TEST(X11Pixels, EveryStateShowsItsColoursOnTheScreen) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    int number = 0;
+    for (const pixelstates::StateCase& c : pixelstates::stateCases()) {
+        SCOPED_TRACE(c.name);
+        OpenX11Editor e;
+        ASSERT_NE(e.editor, 0u);
+        for (const pixelstates::Setting& setting : c.settings) {
+            if (setting.kind == pixelstates::Setting::Kind::parameter) {
+                e.fx.set(setting.index, setting.value);
+            } else {
+                Hooks::get().setValue(e.fx.effect, setting.index, setting.value);
+            }
+        }
+        e.firstFrame();
+        const x11test::Picture p = e.picture();
+        p.save("state-" + std::to_string(number++));
+        for (const pixelstates::Probe& probe : c.probes) {
+            const pixelstates::Rgb got = p.rgbAt(probe.x, probe.y);
+            EXPECT_LE(distance(got, probe.want), probe.tolerance)
+                << "at (" << probe.x << ", " << probe.y << "): got " << got.r << "," << got.g << ","
+                << got.b << " want " << probe.want.r << "," << probe.want.g << "," << probe.want.b;
+        }
+    }
+}
+
+TEST(X11Pixels, TextIsPaintedWhereItBelongs) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.firstFrame();
+    const x11test::Picture p = e.picture();
+    for (const pixelstates::TextPlace& t : pixelstates::textPlaces()) {
+        SCOPED_TRACE(t.what);
+        EXPECT_GE(pixelstates::textPixels(p, t.area), 12);
+    }
+    EXPECT_LE(pixelstates::textPixels(p, pixelstates::plainPanel), 0);
+}
+
+// FEEDBACK on Linux: the report and the screenshot of the last frame in the profile's
+// feedback folder (the dialogue, the clipboard and the relay are the Windows build's).
+TEST(X11Input, FeedbackWritesTheReportAndTheScreenshot) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.settle();
+    play(e, {Step::click, 856, 25});
+    const std::filesystem::path folder = profile.root / "VeloraAudio" / "Feedback";
+    int reports = 0, screenshots = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        reports += entry.path().extension() == ".json" ? 1 : 0;
+        screenshots += entry.path().extension() == ".bmp" && entry.file_size() > 1080u * 680u * 3u ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 1) << folder;
+    EXPECT_EQ(screenshots, 1) << "the whole frame, 24 bits a pixel";
+    EXPECT_EQ(x11test::popupWindows(e.host).size(), 0u) << "nothing asks the user anything";
+}
+
+}   // namespace

@@ -30,14 +30,15 @@ void sync(const HostWindow& host) { XSync(host.display, False); }
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-}  // namespace
+}   // namespace
 
 bool useSessionDisplay(std::string& why) {
     std::string display;
     long pid = 0;
     if (!sessionFile().empty()) {
         if (!readSession(display, pid)) {
-            why = "no X display: the test session has none (is Xvfb installed? scripts/install-deps)";
+            why =
+                "no X display: the test session has none (is Xvfb installed? scripts/install-deps)";
             return false;
         }
         setenv("DISPLAY", (":" + display).c_str(), 1);
@@ -61,8 +62,9 @@ int serverConnections() {
     }
     int sockets = 0;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        struct stat info{};
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        struct stat info {};
         if (stat(entry.path().c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
             ++sockets;
         }
@@ -72,7 +74,8 @@ int serverConnections() {
 
 int threadCount() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
         ++count;
     }
     return count;
@@ -83,8 +86,8 @@ std::filesystem::path Picture::save(const std::string& name) const {
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / (name + ".png");
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(argb.data())), CAIRO_FORMAT_RGB24, width, height,
-        width * 4);
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(argb.data())),
+        CAIRO_FORMAT_RGB24, width, height, width * 4);
     cairo_surface_write_to_png(surface, file.c_str());
     cairo_surface_destroy(surface);
     return file;
@@ -100,11 +103,12 @@ HostWindow::HostWindow(int width, int height) {
     attributes.background_pixel = 0x202020;
     attributes.event_mask = StructureNotifyMask | ExposureMask;
     window = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                           CWBackPixel | CWEventMask, &attributes);
+                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     XMapWindow(display, window);
     // A host waits until the server shows its window before it opens the editor in it.
-    for (XEvent event; XWindowEvent(display, window, StructureNotifyMask, &event), event.type != MapNotify;) {
+    for (XEvent event;
+         XWindowEvent(display, window, StructureNotifyMask, &event), event.type != MapNotify;) {
     }
 }
 
@@ -158,8 +162,9 @@ OpenX11Editor::OpenX11Editor() : fx(editortest::Hooks::get().entry), host(1080, 
         return;
     }
     // As Linux hosts call it: the window's id in ptr, the host's Display* in value.
-    const std::intptr_t opened = fx.dispatch(vst2::effEditOpen, 0, reinterpret_cast<std::intptr_t>(host.display),
-                                             reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.window)));
+    const std::intptr_t opened =
+        fx.dispatch(vst2::effEditOpen, 0, reinterpret_cast<std::intptr_t>(host.display),
+                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.window)));
     if (opened == 1) {
         const std::vector<Window> children = host.children();
         editor = children.size() == 1 ? children[0] : 0;
@@ -182,7 +187,8 @@ void OpenX11Editor::idle(int times) const {
 }
 
 void OpenX11Editor::settle() const {
-    // Until a few idle calls in a row compose nothing new (bounded).
+    // The audio asleep, until a few idle calls in a row compose nothing new (bounded).
+    silence();
     unsigned last = probe().paintCount;
     for (int quiet = 0, round = 0; quiet < 4 && round < 200; ++round) {
         XSync(host.display, False);
@@ -190,6 +196,17 @@ void OpenX11Editor::settle() const {
         const unsigned now = probe().paintCount;
         quiet = now == last && now > 0 ? quiet + 1 : 0;
         last = now;
+    }
+    XSync(host.display, False);
+}
+
+void OpenX11Editor::firstFrame() const {
+    for (int round = 0; round < 500 && probe().paintCount == 0; ++round) {
+        XSync(host.display, False);
+        fx.dispatch(vst2::effEditIdle);
+        if (probe().paintCount == 0) {
+            pause(1);
+        }
     }
     XSync(host.display, False);
 }
@@ -206,7 +223,8 @@ Picture OpenX11Editor::picture() const { return host.picture(); }
 void pointerTo(const HostWindow& host, Window window, int x, int y) {
     int rootX = 0, rootY = 0;
     Window child = 0;
-    XTranslateCoordinates(host.display, window, DefaultRootWindow(host.display), x, y, &rootX, &rootY, &child);
+    XTranslateCoordinates(host.display, window, DefaultRootWindow(host.display), x, y, &rootX,
+                          &rootY, &child);
     XTestFakeMotionEvent(host.display, DefaultScreen(host.display), rootX, rootY, CurrentTime);
     sync(host);
 }
@@ -245,13 +263,14 @@ std::vector<Window> popupWindows(const HostWindow& host) {
     Window* list = nullptr;
     unsigned count = 0;
     std::vector<Window> found;
-    if (XQueryTree(host.display, DefaultRootWindow(host.display), &root, &parent, &list, &count) == 0) {
+    if (XQueryTree(host.display, DefaultRootWindow(host.display), &root, &parent, &list, &count) ==
+        0) {
         return found;
     }
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(host.display, list[i], &attributes) != 0 && attributes.override_redirect &&
-            attributes.map_state == IsViewable) {
+        if (XGetWindowAttributes(host.display, list[i], &attributes) != 0 &&
+            attributes.override_redirect && attributes.map_state == IsViewable) {
             found.push_back(list[i]);
         }
     }
@@ -261,4 +280,4 @@ std::vector<Window> popupWindows(const HostWindow& host) {
     return found;
 }
 
-}  // namespace x11test
+}   // namespace x11test

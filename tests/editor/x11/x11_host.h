@@ -67,8 +67,11 @@ struct OpenX11Editor {
     EditorProbe probe() const;
     // effEditIdle `times` times, 20 ms apart, as a host's GUI timer calls it.
     void idle(int times = 1) const;
-    // Idles until the editor's last frame is on the screen.
+    // Puts the audio to sleep and idles until the editor's last frame is on the screen.
     void settle() const;
+    // Idle calls until the first frame is on the screen, so soon after the open that no 20 ms
+    // animation step has run: the frame shows the state as the test set it.
+    void firstFrame() const;
     // Silent blocks until the audio frame sleeps (the console then stops animating).
     void silence() const;
     // The host's window as the server shows it, the editor inside it.
@@ -86,4 +89,4 @@ void typeKeys(const HostWindow& host, const char* keys);
 // The override-redirect windows of other clients on the root (the editor's preset menu).
 std::vector<Window> popupWindows(const HostWindow& host);
 
-}  // namespace x11test
+}   // namespace x11test
