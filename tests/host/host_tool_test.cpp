@@ -25,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "state/factory_presets.h"
+#include "state/parameter_engine.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -102,11 +105,26 @@ std::map<int, double> parameterLines(const std::string& out) {
     return values;
 }
 
+// The test session's display (its number is in the file VZ_X_SESSION names) for the tool and
+// the test; a DISPLAY of the caller's own otherwise.
+bool useSessionDisplay() {
+    if (const char* session = std::getenv("VZ_X_SESSION")) {
+        std::ifstream in(session);
+        std::string display;
+        if (!(in >> display)) {
+            return false;
+        }
+        setenv("DISPLAY", (":" + display).c_str(), 1);
+    }
+    return std::getenv("DISPLAY") != nullptr;
+}
+
 class HostTool : public testing::Test {
 protected:
     fs::path folder;
 
     void SetUp() override {
+        ASSERT_TRUE(useSessionDisplay()) << "no X display: run through ctest (an Xvfb session) or set DISPLAY";
         folder = fs::path(testing::TempDir()) /
                  ("vz-host-" + std::to_string(getpid()) + "-" +
                   testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -345,6 +363,72 @@ TEST_F(HostTool, RunsUntilTheFrameIsClosedAndPrintsTheState) {
     EXPECT_EQ(values.size(), 4u) << r.out;
     EXPECT_NE(r.out.find("parameter 2 Probe2 0.2200000"), std::string::npos) << r.out;
     EXPECT_GT(probeReport(r.err)["idles"], 0) << r.err;
+}
+
+// With our plug-in, found beside the tool as a user runs it: the console shows.
+
+int channelDistance(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) {
+        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    }
+    return most;
+}
+
+// The header as the console paints it, at the console's scale: its three round buttons
+// (power green, compact amber, hide red, centred on y 25) and the header's own background
+// right of them, the gradient from 0x0D121C at the top to 0x080B12 at y 50.
+void expectHeader(const Picture& picture, float scale) {
+    struct Probe {
+        float x, y;
+        std::uint32_t want;
+        int tolerance;
+    };
+    const Probe probes[] = {
+        {1016, 25, 0x34D399, 3}, {1036, 25, 0xF5B848, 3}, {1056, 25, 0xEF6262, 3}, {1075, 5, 0x0C111A, 3}};
+    for (const Probe& p : probes) {
+        const int x = static_cast<int>(p.x * scale);
+        const int y = static_cast<int>(p.y * scale);
+        EXPECT_LE(channelDistance(picture.at(x, y), p.want), p.tolerance)
+            << "at " << x << ", " << y << ": " << std::hex << picture.at(x, y) << " for " << p.want;
+    }
+}
+
+TEST_F(HostTool, ShowsOurConsoleFullAndCompact) {
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+        float scale;
+    };
+    const Case cases[] = {{{}, 1080, 680, 1.0f}, {{"--compact"}, 864, 544, 0.8f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string png = path("console.png");
+        std::vector<std::string> args{"--screenshot", png, "--after-ms", "1200"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Picture picture = readPng(png);
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
+        expectHeader(picture, c.scale);
+    }
+}
+
+TEST_F(HostTool, OurFactoryProgramByNameReadsBackAtClose) {
+    const FactoryPreset& silk = factoryPresets[1];
+    ASSERT_EQ(std::u16string_view(silk.name), u"Mastering Wide Silk");
+    const ToolRun r = run({"--preset", "mastering wide silk", "--print-state", "--screenshot", path("x.png"),
+                           "--after-ms", "300", writeTone("tone.wav", 0.25f)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto values = parameterLines(r.out);
+    EXPECT_EQ(values.size(), 29u) << r.out;
+    PresetValue want[presetValueCount];
+    presetParameterValues(silk, want);
+    for (const PresetValue& v : want) {
+        ASSERT_TRUE(values.count(v.index)) << v.index;
+        EXPECT_NEAR(values.at(v.index), v.value, 1e-6) << "parameter " << v.index;
+    }
 }
 
 }  // namespace
