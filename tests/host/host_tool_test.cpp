@@ -183,6 +183,12 @@ protected:
 
     ToolRun run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
+    // Waits for the frame of the tool started as `pid` and the editor's origin on its
+    // output, lets it run a moment and closes the frame as a window manager does. `origin`
+    // is the line the tool should have printed: the frame's top-left corner on the root,
+    // where the editor sits.
+    ToolRun runUntilClosed(pid_t pid, std::string& origin) const;
+
     // One second of a stereo tone at `amplitude` as 32-bit float.
     std::string writeTone(const std::string& name, float amplitude) const {
         SF_INFO info{};
@@ -337,32 +343,55 @@ void askToClose(Display* display, Window frame) {
     XFlush(display);
 }
 
-TEST_F(HostTool, RunsUntilTheFrameIsClosedAndPrintsTheState) {
+ToolRun HostTool::runUntilClosed(pid_t pid, std::string& origin) const {
     Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X display";
-    const pid_t pid = start({"--plugin", VZ_EDITOR_PROBE, "--preset", "Delta", "--print-state"});
+    if (display == nullptr) {
+        ADD_FAILURE() << "no X display";
+        return finish(pid);
+    }
     Window frame = 0;
-    for (int i = 0; i < 500 && (frame == 0 || slurp(folder / "stdout.txt").find("editor-origin") == std::string::npos);
-         ++i) {
+    for (int i = 0; i < 500; ++i) {
         std::this_thread::sleep_for(20ms);
         frame = findFrame(display);
+        if (frame != 0 && slurp(folder / "stdout.txt").find("editor-origin") != std::string::npos) {
+            break;
+        }
     }
-    ASSERT_NE(frame, 0u) << "no frame";
+    EXPECT_NE(frame, 0u) << "no frame";
     int x = -1, y = -1;
     Window child = 0;
     XTranslateCoordinates(display, frame, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    std::this_thread::sleep_for(200ms);
+    origin = "editor-origin " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    std::this_thread::sleep_for(300ms);
     askToClose(display, frame);
     const ToolRun r = finish(pid);
     XCloseDisplay(display);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    // The editor sits at the frame's top-left corner.
-    EXPECT_NE(r.out.find("editor-origin " + std::to_string(x) + " " + std::to_string(y) + "\n"), std::string::npos)
-        << r.out;
-    const auto values = parameterLines(r.out);
-    EXPECT_EQ(values.size(), 4u) << r.out;
-    EXPECT_NE(r.out.find("parameter 2 Probe2 0.2200000"), std::string::npos) << r.out;
-    EXPECT_GT(probeReport(r.err)["idles"], 0) << r.err;
+    return r;
+}
+
+TEST_F(HostTool, RunsUntilTheFrameIsClosedAndPrintsTheState) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::size_t parameters;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the probe", {"--plugin", VZ_EDITOR_PROBE, "--preset", "Delta", "--print-state"}, 4,
+         "parameter 2 Probe2 0.2200000\n"},
+        {"our console", {"--preset", "3", "--print-state"}, 29, "parameter 27 Bypass 0.0000000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string origin;
+        const ToolRun r = runUntilClosed(start(c.args), origin);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(origin), std::string::npos) << r.out;
+        EXPECT_EQ(parameterLines(r.out).size(), c.parameters) << r.out;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        // The editor closed while its parent was still there: nothing the server refused.
+        EXPECT_EQ(r.err.find("X error"), std::string::npos) << r.err;
+    }
 }
 
 // With our plug-in, found beside the tool as a user runs it: the console shows.
