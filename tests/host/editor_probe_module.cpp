@@ -60,8 +60,8 @@ void openEditor(Window parent, std::intptr_t value) {
         XFree(children);
     }
     probe.parentIsTopLevel = grandparent == root;
-    probe.window = XCreateSimpleWindow(probe.display, parent, 0, 0, probe.rect.right, probe.rect.bottom, 0, 0,
-                                       probeColour);
+    probe.window = XCreateSimpleWindow(probe.display, parent, 0, 0, probe.rect.right,
+                                       probe.rect.bottom, 0, 0, probeColour);
     XSelectInput(probe.display, probe.window, ButtonPressMask | ExposureMask);
     XMapWindow(probe.display, probe.window);
     XSync(probe.display, False);
@@ -85,14 +85,16 @@ void idle() {
 }
 
 void closeEditor() {
-    probe.openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - probe.opened).count();
+    probe.openMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - probe.opened)
+            .count();
     XDestroyWindow(probe.display, probe.window);
     XCloseDisplay(probe.display);
     probe.display = nullptr;
 }
 
-std::intptr_t dispatch(vst2::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                       float) {
+std::intptr_t dispatch(vst2::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                       void* ptr, float) {
     switch (opcode) {
         case vst2::effEditGetRect: *static_cast<vst2::ERect**>(ptr) = &probe.rect; return 1;
         case vst2::effEditOpen:
@@ -118,13 +120,16 @@ std::intptr_t dispatch(vst2::AEffect*, std::int32_t opcode, std::int32_t index, 
             }
             std::strcpy(static_cast<char*>(ptr), programNames[index]);
             return 1;
-        case vst2::effGetParamName: std::snprintf(static_cast<char*>(ptr), 8, "Probe%d", index); return 1;
+        case vst2::effGetParamName:
+            std::snprintf(static_cast<char*>(ptr), 8, "Probe%d", index);
+            return 1;
         case vst2::effClose:
-            std::fprintf(stderr,
-                         "probe: parent-top-level %d parent-viewable %d display %d idles %d open-ms %.0f "
-                         "blocks %ld input-peak %.4f program %d\n",
-                         probe.parentIsTopLevel, probe.parentViewable, probe.gotDisplay, probe.idles, probe.openMs,
-                         probe.blocks, static_cast<double>(probe.inputPeak), probe.program);
+            std::fprintf(
+                stderr,
+                "probe: parent-top-level %d parent-viewable %d display %d idles %d open-ms %.0f "
+                "blocks %ld input-peak %.4f program %d\n",
+                probe.parentIsTopLevel, probe.parentViewable, probe.gotDisplay, probe.idles,
+                probe.openMs, probe.blocks, static_cast<double>(probe.inputPeak), probe.program);
             return 0;
         default: return 0;
     }
@@ -133,7 +138,8 @@ std::intptr_t dispatch(vst2::AEffect*, std::int32_t opcode, std::int32_t index, 
 void processReplacing(vst2::AEffect*, float** inputs, float** outputs, std::int32_t frames) {
     ++probe.blocks;
     for (std::int32_t i = 0; i < frames; ++i) {
-        probe.inputPeak = std::fmax(probe.inputPeak, std::fmax(std::fabs(inputs[0][i]), std::fabs(inputs[1][i])));
+        probe.inputPeak =
+            std::fmax(probe.inputPeak, std::fmax(std::fabs(inputs[0][i]), std::fabs(inputs[1][i])));
         outputs[0][i] = inputs[0][i];
         outputs[1][i] = inputs[1][i];
     }
@@ -145,9 +151,10 @@ float getParameter(vst2::AEffect*, std::int32_t index) {
     return static_cast<float>(probe.program) * 0.1f + static_cast<float>(index) * 0.01f;
 }
 
-}  // namespace
+}   // namespace
 
-extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(vst2::HostCallback host) {
+extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(
+    vst2::HostCallback host) {
     probe.host = host;
     effect.magic = vst2::effectMagic;
     effect.dispatcher = dispatch;

@@ -5,8 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cairo.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -64,7 +64,8 @@ Picture readPng(const std::string& path) {
         const int stride = cairo_image_surface_get_stride(surface);
         const unsigned char* rows = cairo_image_surface_get_data(surface);
         for (int y = 0; y < picture.height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * stride);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                rows + static_cast<std::ptrdiff_t>(y) * stride);
             picture.pixels.insert(picture.pixels.end(), row, row + picture.width);
         }
     }
@@ -124,7 +125,8 @@ protected:
     fs::path folder;
 
     void SetUp() override {
-        ASSERT_TRUE(useSessionDisplay()) << "no X display: run through ctest (an Xvfb session) or set DISPLAY";
+        ASSERT_TRUE(useSessionDisplay())
+            << "no X display: run through ctest (an Xvfb session) or set DISPLAY";
         folder = fs::path(testing::TempDir()) /
                  ("vz-host-" + std::to_string(getpid()) + "-" +
                   testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -153,8 +155,10 @@ protected:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, path("stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, path("stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
         EXPECT_EQ(posix_spawn(&pid, VZ_HOST_TOOL, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -199,7 +203,8 @@ protected:
         EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
         std::vector<float> samples;
         for (int i = 0; i < 48000; ++i) {
-            const float x = amplitude * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * i / 48000.0));
+            const float x =
+                amplitude * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * i / 48000.0));
             samples.push_back(x);
             samples.push_back(-x);
         }
@@ -240,7 +245,8 @@ TEST_F(HostTool, OpensTheEditorAsLinuxHostsDoAndSavesWhatItShows) {
 
 TEST_F(HostTool, FrameFollowsTheEditorsCompactRequest) {
     const std::string png = path("compact.png");
-    const ToolRun r = run({"--plugin", VZ_EDITOR_PROBE, "--compact", "--screenshot", png, "--after-ms", "500"});
+    const ToolRun r =
+        run({"--plugin", VZ_EDITOR_PROBE, "--compact", "--screenshot", png, "--after-ms", "500"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Picture picture = readPng(png);
     EXPECT_EQ(picture.width, 864);
@@ -260,7 +266,8 @@ TEST_F(HostTool, PlaysTheInputItIsGiven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args{"--plugin", VZ_EDITOR_PROBE, "--screenshot", path("x.png"), "--after-ms", "300"};
+        std::vector<std::string> args{"--plugin",    VZ_EDITOR_PROBE, "--screenshot",
+                                      path("x.png"), "--after-ms",    "300"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ToolRun r = run(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -275,8 +282,8 @@ TEST_F(HostTool, ChoosesTheProgramByNameOrNumber) {
     };
     for (const Case c : {Case{"beta gamma", 1}, {"DELTA", 2}, {"2", 2}, {"0", 0}}) {
         SCOPED_TRACE(c.preset);
-        const ToolRun r = run({"--plugin", VZ_EDITOR_PROBE, "--preset", c.preset, "--print-state", "--screenshot",
-                               path("x.png"), "--after-ms", "100"});
+        const ToolRun r = run({"--plugin", VZ_EDITOR_PROBE, "--preset", c.preset, "--print-state",
+                               "--screenshot", path("x.png"), "--after-ms", "100"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(probeReport(r.err)["program"], c.program);
         // The probe reads program / 10 + index / 100 for each parameter.
@@ -294,12 +301,24 @@ TEST_F(HostTool, RefusesWhatItCannotRun) {
         const char* message;
     };
     const Case cases[] = {
-        {"an unknown program", {"--plugin", VZ_EDITOR_PROBE, "--preset", "Epsilon"}, 1, "no program \"Epsilon\""},
-        {"a program number beyond the last", {"--plugin", VZ_EDITOR_PROBE, "--preset", "3"}, 1, "no program \"3\""},
+        {"an unknown program",
+         {"--plugin", VZ_EDITOR_PROBE, "--preset", "Epsilon"},
+         1,
+         "no program \"Epsilon\""},
+        {"a program number beyond the last",
+         {"--plugin", VZ_EDITOR_PROBE, "--preset", "3"},
+         1,
+         "no program \"3\""},
         {"a missing input", {"--plugin", VZ_EDITOR_PROBE, path("missing.wav")}, 1, "missing.wav"},
-        {"an effect without an editor", {"--plugin", VZ_NO_EDITOR_MODULE}, 1, "the plug-in offers no editor"},
+        {"an effect without an editor",
+         {"--plugin", VZ_NO_EDITOR_MODULE},
+         1,
+         "the plug-in offers no editor"},
         {"a file that is no module", {"--plugin", path("missing.so")}, 1, "missing.so"},
-        {"the Windows console's update panel", {"--update-panel", path("p.png")}, 2, "no update panel"},
+        {"the Windows console's update panel",
+         {"--update-panel", path("p.png")},
+         2,
+         "no update panel"},
         {"a value left out", {"--plugin", VZ_EDITOR_PROBE, "--preset"}, 2, "usage: vevovu-host"},
     };
     for (const Case& c : cases) {
@@ -377,7 +396,9 @@ TEST_F(HostTool, RunsUntilTheFrameIsClosedAndPrintsTheState) {
         const char* line;
     };
     const Case cases[] = {
-        {"the probe", {"--plugin", VZ_EDITOR_PROBE, "--preset", "Delta", "--print-state"}, 4,
+        {"the probe",
+         {"--plugin", VZ_EDITOR_PROBE, "--preset", "Delta", "--print-state"},
+         4,
          "parameter 2 Probe2 0.2200000\n"},
         {"our console", {"--preset", "3", "--print-state"}, 29, "parameter 27 Bypass 0.0000000\n"},
     };
@@ -399,7 +420,8 @@ TEST_F(HostTool, RunsUntilTheFrameIsClosedAndPrintsTheState) {
 int channelDistance(std::uint32_t a, std::uint32_t b) {
     int most = 0;
     for (int shift : {0, 8, 16}) {
-        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                       static_cast<int>((b >> shift) & 0xFF)));
     }
     return most;
 }
@@ -413,8 +435,10 @@ void expectHeader(const Picture& picture, float scale) {
         std::uint32_t want;
         int tolerance;
     };
-    const Probe probes[] = {
-        {1016, 25, 0x34D399, 3}, {1036, 25, 0xF5B848, 3}, {1056, 25, 0xEF6262, 3}, {1075, 5, 0x0C111A, 3}};
+    const Probe probes[] = {{1016, 25, 0x34D399, 3},
+                            {1036, 25, 0xF5B848, 3},
+                            {1056, 25, 0xEF6262, 3},
+                            {1075, 5, 0x0C111A, 3}};
     for (const Probe& p : probes) {
         const int x = static_cast<int>(p.x * scale);
         const int y = static_cast<int>(p.y * scale);
@@ -447,8 +471,8 @@ TEST_F(HostTool, ShowsOurConsoleFullAndCompact) {
 TEST_F(HostTool, OurFactoryProgramByNameReadsBackAtClose) {
     const FactoryPreset& silk = factoryPresets[1];
     ASSERT_EQ(std::u16string_view(silk.name), u"Mastering Wide Silk");
-    const ToolRun r = run({"--preset", "mastering wide silk", "--print-state", "--screenshot", path("x.png"),
-                           "--after-ms", "300", writeTone("tone.wav", 0.25f)});
+    const ToolRun r = run({"--preset", "mastering wide silk", "--print-state", "--screenshot",
+                           path("x.png"), "--after-ms", "300", writeTone("tone.wav", 0.25f)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto values = parameterLines(r.out);
     EXPECT_EQ(values.size(), 29u) << r.out;
@@ -460,4 +484,4 @@ TEST_F(HostTool, OurFactoryProgramByNameReadsBackAtClose) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -14,17 +14,23 @@ bool parseHostOptions(int argc, char** argv, const HostFeatures& features, HostO
         };
         std::string number;
         if (a == "--plugin") {
-            if (!value(o.plugin)) return false;
+            if (!value(o.plugin))
+                return false;
         } else if (a == "--preset") {
-            if (!value(o.preset)) return false;
+            if (!value(o.preset))
+                return false;
         } else if (a == "--screenshot") {
-            if (!value(o.screenshot)) return false;
+            if (!value(o.screenshot))
+                return false;
         } else if (a == "--update-panel" && features.updatePanel) {
-            if (!value(o.updatePanel)) return false;
+            if (!value(o.updatePanel))
+                return false;
         } else if (a == "--app-data") {
-            if (!value(o.appData)) return false;
+            if (!value(o.appData))
+                return false;
         } else if (a == "--after-ms") {
-            if (!value(number)) return false;
+            if (!value(number))
+                return false;
             o.afterMs = std::atoi(number.c_str());
         } else if (a == "--compact") {
             o.compact = true;
@@ -46,8 +52,10 @@ std::string hostUsage(const HostFeatures& features) {
                         "] [--preset NAME|NUMBER] [--compact] [--silent] [--print-state]\n"
                         "                   [--screenshot FILE.png [--after-ms N]]";
     usage += features.updatePanel ? " [--update-panel FILE.png]\n                   " : " ";
-    usage += std::string("[--app-data FOLDER] [INPUT.wav]\n"
-                         "--app-data points ") + features.appDataVariable + " at FOLDER.\n";
+    usage += std::string(
+                 "[--app-data FOLDER] [INPUT.wav]\n"
+                 "--app-data points ") +
+             features.appDataVariable + " at FOLDER.\n";
     if (!features.updatePanel) {
         usage += "There is no --update-panel here: this console has no update panel.\n";
     }

@@ -20,8 +20,8 @@ struct HostOptions {
 // console only, and the suite's per-user folder comes from a different variable.
 struct HostFeatures {
     bool updatePanel = false;
-    const char* pluginKind = "SO";                    // in the usage: --plugin DLL or SO
-    const char* appDataVariable = "XDG_CONFIG_HOME";  // what --app-data points elsewhere
+    const char* pluginKind = "SO";                     // in the usage: --plugin DLL or SO
+    const char* appDataVariable = "XDG_CONFIG_HOME";   // what --app-data points elsewhere
 };
 
 // False for an unknown option, a missing value, or options that cannot go together (a

@@ -17,12 +17,14 @@ constexpr std::int32_t audioMasterCanDo = 37;
 
 FrameResizer frameResizer = nullptr;
 
-std::intptr_t hostCallback(vst2::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                           void* ptr, float) {
+std::intptr_t hostCallback(vst2::AEffect*, std::int32_t opcode, std::int32_t index,
+                           std::intptr_t value, void* ptr, float) {
     switch (opcode) {
         case audioMasterVersion: return vst2::vstVersion;
         case audioMasterCanDo:
-            return ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0 ? 1 : 0;
+            return ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0
+                       ? 1
+                       : 0;
         case vst2::audioMasterSizeWindow:
             if (frameResizer == nullptr || index < 1 || value < 1) {
                 return 0;
@@ -80,9 +82,10 @@ bool loadMaterial(const HostOptions& o, std::vector<float>& left, std::vector<fl
 }
 
 // Feeds the effect one block every 10 ms, as a sound card would, until told to stop.
-void playAudio(vst2::AEffect* effect, const std::vector<float>& left, const std::vector<float>& right, bool silent,
-               const std::atomic<bool>& stop) {
-    std::vector<float> inL(hostBlockFrames), inR(hostBlockFrames), outL(hostBlockFrames), outR(hostBlockFrames);
+void playAudio(vst2::AEffect* effect, const std::vector<float>& left,
+               const std::vector<float>& right, bool silent, const std::atomic<bool>& stop) {
+    std::vector<float> inL(hostBlockFrames), inR(hostBlockFrames), outL(hostBlockFrames),
+        outR(hostBlockFrames);
     float* inputs[2] = {inL.data(), inR.data()};
     float* outputs[2] = {outL.data(), outR.data()};
     std::size_t position = 0;
@@ -107,7 +110,7 @@ std::string defaultPlugin() {
 #endif
 }
 
-}  // namespace
+}   // namespace
 
 HostSession::~HostSession() { close(); }
 
@@ -173,7 +176,8 @@ bool HostSession::openEditor(void* parent, std::intptr_t value) {
 
 void HostSession::startAudio(bool silent) {
     stopAudio.store(false);
-    audio = std::thread(playAudio, effect, std::cref(left), std::cref(right), silent, std::cref(stopAudio));
+    audio = std::thread(playAudio, effect, std::cref(left), std::cref(right), silent,
+                        std::cref(stopAudio));
 }
 
 void HostSession::stopAudioThread() {
@@ -187,7 +191,8 @@ void HostSession::printParameters() const {
     for (int i = 0; i < effect->numParams; ++i) {
         char name[64] = {};
         effect->dispatcher(effect, vst2::effGetParamName, i, 0, name, 0.0f);
-        std::printf("parameter %d %s %.7f\n", i, name, static_cast<double>(effect->getParameter(effect, i)));
+        std::printf("parameter %d %s %.7f\n", i, name,
+                    static_cast<double>(effect->getParameter(effect, i)));
     }
     std::fflush(stdout);
 }

@@ -56,8 +56,10 @@ void fitFrame(int width, int height) {
         return;
     }
     RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, GetWindowLongW(frameWindow, GWL_STYLE), FALSE, GetWindowLongW(frameWindow, GWL_EXSTYLE));
-    SetWindowPos(frameWindow, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOMOVE);
+    AdjustWindowRectEx(&r, GetWindowLongW(frameWindow, GWL_STYLE), FALSE,
+                       GetWindowLongW(frameWindow, GWL_EXSTYLE));
+    SetWindowPos(frameWindow, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOMOVE);
 }
 
 // A click as a user's: press and release on the editor, handled in the message loop.
@@ -110,12 +112,13 @@ LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 std::wstring widen(const std::string& text) {
     std::wstring wide(text.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(),
+                                      static_cast<int>(wide.size()));
     wide.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
     return wide;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     HostOptions o;
@@ -136,8 +139,9 @@ int main(int argc, char** argv) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = frameClassName;
     RegisterClassExW(&wc);
-    frameWindow = CreateWindowExW(0, frameClassName, L"vevovu-host", WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+    frameWindow = CreateWindowExW(0, frameClassName, L"vevovu-host",
+                                  WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
     int width = 0;
     int height = 0;
     if (frameWindow == nullptr || !session.editorSize(width, height)) {
@@ -165,22 +169,26 @@ int main(int argc, char** argv) {
         UpdateWindow(editor);
         POINT origin{0, 0};
         ClientToScreen(editor, &origin);
-        std::printf("editor-origin %ld %ld\n", static_cast<long>(origin.x), static_cast<long>(origin.y));
+        std::printf("editor-origin %ld %ld\n", static_cast<long>(origin.x),
+                    static_cast<long>(origin.y));
         std::fflush(stdout);
     }
 
     session.startAudio(o.silent);
     if (!o.screenshot.empty()) {
-        SetTimer(frameWindow, screenshotTimer, static_cast<UINT>(o.afterMs > 0 ? o.afterMs : 1), nullptr);
+        SetTimer(frameWindow, screenshotTimer, static_cast<UINT>(o.afterMs > 0 ? o.afterMs : 1),
+                 nullptr);
     }
     int status = 0;
     bool captured = false;
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (!captured && msg.message == WM_CLOSE && msg.hwnd == frameWindow && !o.screenshot.empty()) {
+        if (!captured && msg.message == WM_CLOSE && msg.hwnd == frameWindow &&
+            !o.screenshot.empty()) {
             captured = true;
             WindowPixels picture;
-            if (editor == nullptr || !captureWindow(editor, picture) || !savePng(picture, widen(o.screenshot))) {
+            if (editor == nullptr || !captureWindow(editor, picture) ||
+                !savePng(picture, widen(o.screenshot))) {
                 std::fprintf(stderr, "vevovu-host: could not save %s\n", o.screenshot.c_str());
                 status = 1;
             } else {

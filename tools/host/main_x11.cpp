@@ -122,7 +122,8 @@ void click(Window window, int x, int y) {
         b.state = type == ButtonRelease ? Button1Mask : 0;
         b.button = Button1;
         b.same_screen = True;
-        XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                   &event);
     }
     XFlush(display);
 }
@@ -132,7 +133,8 @@ bool handleEvents(Atom deleteWindow) {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+        if (event.type == ClientMessage &&
+            static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
             return false;
         }
         if (event.type == DestroyNotify && event.xdestroywindow.window == frame) {
@@ -145,12 +147,13 @@ bool handleEvents(Atom deleteWindow) {
 
 // Waits for the frame's next event or the given time, whichever comes first.
 void waitUntil(Clock::time_point when) {
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     poll(&connection, 1, static_cast<int>(std::clamp<long long>(wait, 0, 1000)));
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     HostOptions o;
@@ -163,7 +166,8 @@ int main(int argc, char** argv) {
     XInitThreads();
     display = XOpenDisplay(nullptr);
     if (display == nullptr) {
-        std::fprintf(stderr, "vevovu-host: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
+        std::fprintf(stderr, "vevovu-host: cannot open the X display \"%s\"\n",
+                     XDisplayName(nullptr));
         return 1;
     }
     XSetErrorHandler(reportXError);
@@ -179,9 +183,9 @@ int main(int argc, char** argv) {
     int height = firstHeight;
     session.editorSize(width, height);
     const int screen = DefaultScreen(display);
-    frame = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, BlackPixel(display, screen),
-                                BlackPixel(display, screen));
+    frame = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                BlackPixel(display, screen), BlackPixel(display, screen));
     XStoreName(display, frame, "vevovu-host");
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, frame, &deleteWindow, 1);
@@ -191,7 +195,8 @@ int main(int argc, char** argv) {
     waitForMap();
 
     int status = 0;
-    if (!session.openEditor(reinterpret_cast<void*>(frame), reinterpret_cast<std::intptr_t>(display))) {
+    if (!session.openEditor(reinterpret_cast<void*>(frame),
+                            reinterpret_cast<std::intptr_t>(display))) {
         status = 1;
     } else {
         if (session.editorSize(width, height)) {
@@ -201,7 +206,8 @@ int main(int argc, char** argv) {
         XSync(display, False);
         const Window editor = editorWindow();
         if (o.compact && editor != 0) {
-            click(editor, compactButtonX, compactButtonY);   // the header's compact button, as a user
+            click(editor, compactButtonX,
+                  compactButtonY);   // the header's compact button, as a user
             session.dispatch(vst2::effEditIdle);
             XSync(display, False);
         }
@@ -209,8 +215,8 @@ int main(int argc, char** argv) {
             int x = 0;
             int y = 0;
             Window child = 0;
-            XTranslateCoordinates(display, editor != 0 ? editor : frame, DefaultRootWindow(display), 0, 0, &x, &y,
-                                  &child);
+            XTranslateCoordinates(display, editor != 0 ? editor : frame, DefaultRootWindow(display),
+                                  0, 0, &x, &y, &child);
             std::printf("editor-origin %d %d\n", x, y);
             std::fflush(stdout);
         }
@@ -233,7 +239,8 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "vevovu-host: could not save %s\n", o.screenshot.c_str());
                     status = 1;
                 } else {
-                    std::printf("%s: %d x %d\n", o.screenshot.c_str(), picture.width, picture.height);
+                    std::printf("%s: %d x %d\n", o.screenshot.c_str(), picture.width,
+                                picture.height);
                 }
                 break;
             }

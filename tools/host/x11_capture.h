@@ -13,4 +13,5 @@ struct WindowPicture {
 
 // Replaces `path`; false when the window has no size, cannot be read or the file cannot be
 // written.
-bool saveWindowPng(Display* display, Window window, const std::string& path, WindowPicture& picture);
+bool saveWindowPng(Display* display, Window window, const std::string& path,
+                   WindowPicture& picture);
