@@ -206,8 +206,8 @@ int main(int argc, char** argv) {
         XSync(display, False);
         const Window editor = editorWindow();
         if (o.compact && editor != 0) {
-            click(editor, compactButtonX,
-                  compactButtonY);   // the header's compact button, as a user
+            // The header's compact button, clicked as a user clicks it.
+            click(editor, compactButtonX, compactButtonY);
             session.dispatch(vst2::effEditIdle);
             XSync(display, False);
         }
