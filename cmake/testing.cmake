@@ -113,10 +113,15 @@ if(CMAKE_CROSSCOMPILING AND VZ_NATIVE_BUILD_DIR)
 endif()
 
 # vz_test_uses_fonts(TEST): for tests that lay text out through pango. Fontconfig keeps what it
-# read of its configuration for the whole process, which LeakSanitizer reports at exit.
+# read of its configuration for the whole process, which LeakSanitizer reports at exit; pango's
+# font threads look unordered to ThreadSanitizer.
 function(vz_test_uses_fonts test)
     if(VZ_SANITIZER STREQUAL "address")
         set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
             "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/fontconfig.lsan")
+    elseif(VZ_SANITIZER STREQUAL "thread")
+        # Pango's font threads hand over through locks ThreadSanitizer cannot see.
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+            "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/fontconfig.tsan")
     endif()
 endfunction()

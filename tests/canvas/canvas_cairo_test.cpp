@@ -1,15 +1,18 @@
 // The cairo canvas on image surfaces: discs blended into the pixels leave the ink of true
 // circles where cairo puts its ellipses (full size, compact, clipped); lines and fills sit on
 // the pixel centres GDI+ uses; arcs run clockwise in degrees as GDI+ measures them; dashes,
-// the glow's path gradient, bitmaps with their filters, saved states; text aligned in its box
-// or around a point, trimmed, and drawn in a fallback family when the named one is missing.
+// the glow's path gradient, bitmaps with their filters, saved states, the same drawing on a
+// surface without reachable pixels; text aligned in its box or around a point, trimmed, and
+// drawn in a fallback family when the named one is missing; the console's family list.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "canvas/canvas_cairo.h"
@@ -316,6 +319,53 @@ TEST(CanvasCairo, SavedStatesBringBackTransformAndClip) {
     EXPECT_EQ(g.lastStatus, 0);
 }
 
+// On a surface whose pixels it cannot reach (a window's, here a recording played back onto an
+// image), the canvas draws discs, boxes and rectangles through cairo: the same ink in the
+// same places as blended into an image's pixels.
+TEST(CanvasCairo, WithoutPixelsItDrawsTheSameThroughCairo) {
+    auto draw = [](Canvas& g) {
+        g.scaleTransform(0.8f, 0.8f);
+        g.setQuality(Quality::antiAlias);
+        g.fillRect({2.0f, 2.0f, 60.0f, 30.0f},
+                   linearBrush({2.0f, 0.0f}, 0xFF103050, {62.0f, 0.0f}, 0xFF305010));
+        const Disc discs[] = {{20.0f, 50.0f, 6.0f, 0xC06EC4E8}, {40.5f, 52.3f, 3.0f, 0x80E2BC7A}};
+        g.fillDiscs(discs, 2);
+        const Box boxes[] = {{{5.3f, 60.0f, 13.65f, 10.0f}, 0xFF6EC4E8},
+                             {{21.0f, 60.0f, 13.65f, 10.0f}, 0xFF131A26}};
+        g.fillBoxes(boxes, 2);
+    };
+    Image direct(80, 80);
+    draw(*direct.g);
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    {
+        std::unique_ptr<Canvas> g = canvasOnSurface(recording);
+        ASSERT_TRUE(g);
+        draw(*g);
+        EXPECT_EQ(g->lastStatus, 0);
+    }
+    Image replayed(80, 80);
+    cairo_t* cr = cairo_create(replayed.surface);
+    cairo_set_source_surface(cr, recording, 0.0, 0.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(recording);
+    int worst = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int a = static_cast<int>((direct.at(x, y) >> shift) & 0xFF);
+                const int b = static_cast<int>((replayed.at(x, y) >> shift) & 0xFF);
+                worst = std::max(worst, std::abs(a - b));
+            }
+        }
+    }
+    EXPECT_LE(worst, 16) << "antialiased edges may differ a little, nothing more";
+    const Ink a = alphaInk(direct), b = alphaInk(replayed);
+    EXPECT_NEAR(a.amount, b.amount, 0.01 * a.amount);
+    EXPECT_NEAR(a.x, b.x, 0.05);
+    EXPECT_NEAR(a.y, b.y, 0.05);
+}
+
 // Text drawn in white on a transparent image: its ink's extent.
 Ink textInk(const Font& font, std::u16string_view text, RectF box, TextFormat format, int w = 300,
             int h = 60) {
@@ -411,6 +461,43 @@ TEST(CanvasCairo, TextIsMeasuredTrimmedAndNeverMissing) {
     // A family the machine does not have still shows its text in a fallback family.
     const Ink fallback = textInk({u"No Such Family 9", 12.0f, false}, u"0 dB", {10, 10, 0, 0}, {});
     EXPECT_GT(fallback.amount, 1000.0);
+}
+
+}   // namespace
+
+namespace {
+
+// The family fontconfig gives for the console's family list, regular and bold.
+std::string resolvedFamily(bool bold) {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoFontDescription* wanted = pango_font_description_new();
+    pango_font_description_set_family(wanted, fontFamilyList(uiFont(10.0f).family).c_str());
+    pango_font_description_set_absolute_size(wanted, 10.0 * PANGO_SCALE);
+    pango_font_description_set_weight(wanted, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    std::string family;
+    if (PangoFont* font = pango_font_map_load_font(map, context, wanted)) {
+        PangoFontDescription* got = pango_font_describe(font);
+        family = pango_font_description_get_family(got);
+        EXPECT_EQ(pango_font_description_get_weight(got),
+                  bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_free(got);
+        g_object_unref(font);
+    }
+    pango_font_description_free(wanted);
+    g_object_unref(context);
+    g_object_unref(map);
+    return family;
+}
+
+// Where the design face is missing, the console's text is set in Open Sans (the install script
+// brings it), never in whatever fontconfig gives for an unknown family.
+TEST(CanvasCairo, TheConsolesFamilyResolvesToTheDesignFaceOrOpenSans) {
+    for (const bool bold : {false, true}) {
+        SCOPED_TRACE(bold ? "bold" : "regular");
+        const std::string family = resolvedFamily(bold);
+        EXPECT_TRUE(family == "Segoe UI" || family == "Open Sans") << family;
+    }
 }
 
 }   // namespace

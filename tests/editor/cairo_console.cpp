@@ -138,6 +138,26 @@ std::uint32_t CairoConsole::at(int x, int y) const {
     return px & 0xFFFFFFu;   // the frame is opaque: premultiplied is straight
 }
 
+ConsolePicture CairoConsole::picture() const {
+    ConsolePicture p{width, height, {}};
+    p.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            p.pixels.push_back(at(x, y));
+        }
+    }
+    return p;
+}
+
+void CairoConsole::place(int i, const pixelstates::PlacedParticle& p) {
+    FieldParticle& f = field.particles[static_cast<std::size_t>(i)];
+    f.x = p.x;
+    f.y = p.y;
+    f.size = p.size;
+    f.brightness = p.brightness;
+    f.followsOutput = static_cast<std::uint8_t>(p.followsOutput);
+}
+
 bool CairoConsole::savePng(const std::string& path) const {
     return cairo_surface_write_to_png(frame, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }

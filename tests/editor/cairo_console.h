@@ -5,12 +5,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console_pixel_states.h"
 #include "editor/console_view.h"
 #include "editor/editor_state.h"
 #include "editor/particle_field.h"
 #include "plugin/widener_plugin.h"
+
+// A frame as it was composed, kept while the console goes on.
+struct ConsolePicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;   // 0x00RRGGBB, top row first
+    std::uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            return 0;
+        }
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
 
 // The console composed on cairo image surfaces without a window, the way an editor composes
 // its frames: the static layer drawn once per size, then per frame the static layer put back
@@ -41,7 +56,10 @@ struct CairoConsole {
     void compose();
     // Draws the static layer again (a new size, or to time it).
     void drawStatic();
-    // The composed frame's pixel as 0x00RRGGBB (black outside).
+    // The composed frame's pixel as 0x00RRGGBB (black outside), and the whole frame.
     std::uint32_t at(int x, int y) const;
+    ConsolePicture picture() const;
+    // Puts particle i where a test wants it.
+    void place(int i, const pixelstates::PlacedParticle& p);
     bool savePng(const std::string& path) const;
 };

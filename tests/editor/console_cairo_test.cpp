@@ -1,8 +1,8 @@
-// The console composed on the cairo canvas, natively: the same table of states as the Windows
-// pixel tests, read back from the composed frame; the texts inked where they sit and in the
-// colours the state gives them, at both sizes; every label fits its box in the font fontconfig
-// gives the console; frames brought up to date part by part match frames drawn whole. The
-// frames are written as PNG to the build tree to look at.
+// The console composed on the cairo canvas, natively: the same table of states and the same
+// checks as the Windows pixel tests, read back from the composed frame; the texts inked where they
+// sit and in the colours the state gives them, at both sizes; every label fits its box in the font
+// fontconfig gives the console; frames brought up to date part by part match frames drawn whole.
+// The frames are written as PNG to the build tree to look at.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -221,6 +221,61 @@ TEST(ConsoleOnCairo, PartRedrawsMatchWholeFrames) {
             EXPECT_EQ(differ, 0);
         }
     }
+}
+
+void noParticles(CairoConsole& c) {
+    for (int i = 0; i < fieldParticleCount; ++i) {
+        c.place(i, noParticle);
+    }
+}
+
+TEST(ConsoleOnCairo, ShieldBannerShowsOnlyWhileTripped) {
+    CairoConsole c(1080, 680);
+    c.compose();
+    const ConsolePicture before = c.picture();
+    c.plugin->shieldTripped = 1;
+    c.compose();
+    const ConsolePicture tripped = c.picture();
+    EXPECT_TRUE(c.savePng(picturePath("shield-tripped")));
+    c.plugin->shieldTripped = 0;
+    c.compose();
+    expectShieldBanner(before, tripped, c);
+}
+
+TEST(ConsoleOnCairo, SubBassShadingFollowsTheSwitch) {
+    CairoConsole c(1080, 680);
+    noParticles(c);
+    applyAll(c, {parameter(subFrequency, subFrequencyAt100Hz), parameter(subMono, 0.0f)});
+    c.compose();
+    const ConsolePicture off = c.picture();
+    c.apply(parameter(subMono, 1.0f));
+    c.compose();
+    expectSubBassShading(off, c);
+}
+
+TEST(ConsoleOnCairo, CrossoverLinesSitAtTheirFrequencies) {
+    for (const CrossoverCase& crossover : crossoverCases) {
+        SCOPED_TRACE(crossover.highHz);
+        CairoConsole c(1080, 680);
+        noParticles(c);
+        applyAll(c, {parameter(lowCrossover, crossover.lowValue()),
+                     parameter(highCrossover, crossover.highValue())});
+        c.compose();
+        expectCrossoverLines(c, crossover);
+    }
+}
+
+TEST(ConsoleOnCairo, ParticlesStayInsideTheWell) {
+    CairoConsole c(1080, 680);
+    noParticles(c);
+    c.compose();
+    const ConsolePicture empty = c.picture();
+    for (int i = 0; i < fieldParticleCount; ++i) {
+        c.place(i, edgeParticle(i));
+    }
+    c.compose();
+    EXPECT_TRUE(c.savePng(picturePath("particles-at-the-edge")));
+    expectParticlesInsideTheWell(empty, c);
 }
 
 }   // namespace

@@ -1,6 +1,7 @@
 #include "console_pixel_states.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace pixelstates {
@@ -28,6 +29,10 @@ int distance(Rgb a, Rgb b) {
 
 Rgb headerAt(float y) { return mix(rgb(0x0D121C), rgb(0x080B12), (y + 0.5f) / 50.0f); }
 Rgb panelAt(float y) { return mix(rgb(0x0D111A), rgb(0x090C13), (y + 0.5f - 60.0f) / 488.0f); }
+
+float wellY(float hz) {
+    return 114.0f + 420.0f * (1.0f - (std::log10(hz) - std::log10(20.0f)) / 3.0f);
+}
 
 namespace {
 

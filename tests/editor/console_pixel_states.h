@@ -1,5 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -118,5 +126,94 @@ Rgb textColour(const Picture& p, PixelArea r) {
 
 // Brightest glyph pixels keep the text colour's channel order and rough proportions.
 inline bool sameHue(Rgb got, Rgb want) { return distance(got, want) <= 48; }
+
+// What a few states show that each backend sets up its own way (the test module's hooks on
+// Windows, the instance and the editor state natively): checks on the pictures it takes.
+
+// Where the spatial field's well shows a frequency: 114 + 420 (1 - log10(hz / 20) / 3).
+float wellY(float hz);
+
+// A particle placed by hand: position in the field (0..1), size, brightness, which signal.
+struct PlacedParticle {
+    float x, y, size, brightness;
+    int followsOutput;
+};
+// None, so the shading and the lines can be read.
+constexpr PlacedParticle noParticle{0.5f, 0.5f, 0.0f, 0.5f, 0};
+// Particle i of 240 across the well's top edge and just inside it, over the whole width.
+inline PlacedParticle edgeParticle(int i) {
+    return {static_cast<float>(i % 40) / 39.0f, i < 120 ? 1.005f : 0.985f, 6.0f, 1.0f, i % 2};
+}
+
+// The sub-bass shading below 100 Hz (its frequency parameter at this value), with no
+// particles: off, the bare well; on, shaded up to the frequency, with its label.
+constexpr float subFrequencyAt100Hz = (100.0f - 20.0f) / 280.0f;
+template <typename Off, typename On>
+void expectSubBassShading(const Off& off, const On& on) {
+    constexpr Rgb well{0x06, 0x09, 0x0F};
+    const int ys = static_cast<int>(wellY(100.0f));
+    EXPECT_LE(distance(rgb(off.at(420, 525)), well), 2) << "off: the bare well";
+    EXPECT_LE(distance(rgb(on.at(420, 525)), over(well, 0x22E2BC7A)), 3) << "on: shaded";
+    EXPECT_LE(distance(rgb(on.at(420, ys - 6)), well), 2) << "above the frequency: not shaded";
+    EXPECT_GE(textPixels(on, {580, ys - 14, 670, ys - 1}), 10) << "MONO < 100 Hz";
+}
+
+// A row of a dashed line lights pixels across the well; the rows beside it stay dark.
+template <typename Picture>
+int linePixels(const Picture& p, int y) {
+    int n = 0;
+    for (int x = 610; x < 670; ++x) {
+        const Rgb c = rgb(p.at(x, y));
+        n += (c.b > 60 && c.b > c.r + 20) ? 1 : 0;
+    }
+    return n;
+}
+
+// The crossovers (their parameters from these frequencies) and their dashed lines.
+struct CrossoverCase {
+    float lowHz, highHz;
+    float lowValue() const { return (lowHz - 40.0f) / 3960.0f; }
+    float highValue() const { return (highHz - 500.0f) / 17500.0f; }
+};
+inline constexpr CrossoverCase crossoverCases[] = {{260.0f, 4000.0f}, {1000.0f, 12000.0f}};
+template <typename Picture>
+void expectCrossoverLines(const Picture& p, const CrossoverCase& c) {
+    for (const float hz : {c.lowHz, c.highHz}) {
+        const int y = static_cast<int>(std::floor(wellY(hz)));
+        const int lit = std::max(linePixels(p, y), linePixels(p, y + 1));
+        EXPECT_GE(lit, 15) << hz << " Hz at y " << y;
+        EXPECT_EQ(linePixels(p, y - 5), 0) << hz << " Hz, 5 above";
+        EXPECT_EQ(linePixels(p, y + 6), 0) << hz << " Hz, 6 below";
+    }
+}
+
+// The shield banner: absent, shown while the shield is tripped (with RESET ENGINE lit amber),
+// gone once it is reset.
+template <typename Before, typename Tripped, typename After>
+void expectShieldBanner(const Before& before, const Tripped& tripped, const After& after) {
+    EXPECT_LE(distance(rgb(before.at(372, 372)), panelAt(372)), 3);
+    EXPECT_LE(distance(rgb(tripped.at(372, 372)), over(panelAt(372), 0xEB1C0C0E)), 4);
+    EXPECT_GE(textPixels(tripped, {350, 300, 730, 324}), 40) << "the banner's text";
+    EXPECT_LE(distance(rgb(tripped.at(476, 362)), over(rgb(tripped.at(465, 362)), 0x2AE2BC7A)), 6)
+        << "RESET ENGINE lit amber";
+    EXPECT_LE(distance(rgb(after.at(372, 372)), panelAt(372)), 3);
+}
+
+// Particles across the well's top edge are cut at the well: outside it the frame is the frame
+// without particles, pixel for pixel; inside, they show.
+template <typename Empty, typename Full>
+void expectParticlesInsideTheWell(const Empty& empty, const Full& full) {
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < 680; ++y) {
+        for (int x = 0; x < 1080; ++x) {
+            const bool differs = empty.at(x, y) != full.at(x, y);
+            const bool inClip = x >= 405 && x < 675 && y >= 115 && y < 533;
+            (inClip ? inside : outside) += differs ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(outside, 0) << "pixels changed outside the well";
+    EXPECT_GT(inside, 100) << "the particles inside show";
+}
 
 }   // namespace pixelstates

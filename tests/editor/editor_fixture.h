@@ -43,7 +43,9 @@ struct OpenEditor {
     OpenEditor& operator=(const OpenEditor&) = delete;
 
     EditorProbe probe() const;
-    void set(EditorValue which, float value) const { Hooks::get().setValue(fx.effect, static_cast<int>(which), value); }
+    void set(EditorValue which, float value) const {
+        Hooks::get().setValue(fx.effect, static_cast<int>(which), value);
+    }
     void setMeter(float peakLeft, float peakRight, float correlation) const {
         Hooks::get().setMeter(fx.effect, peakLeft, peakRight, correlation);
     }
@@ -63,4 +65,4 @@ using pixelstates::over;
 using pixelstates::rgb;
 using pixelstates::Rgb;
 
-}  // namespace editortest
+}   // namespace editortest

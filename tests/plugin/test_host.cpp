@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "profile_folder.h"
 
@@ -31,7 +32,7 @@ std::intptr_t recordingHostCallback(vst2::AEffect* effect, std::int32_t opcode, 
     static std::mutex recording;
     const std::lock_guard<std::mutex> lock(recording);
     if (opcode == vst2::audioMasterAutomate) {
-        automateCalls().push_back({effect, index, opt});
+        automateCalls().push_back({effect, index, opt, std::this_thread::get_id()});
     } else if (opcode == vst2::audioMasterUpdateDisplay) {
         ++updateDisplayCalls();
     } else if (opcode == vst2::audioMasterSizeWindow) {

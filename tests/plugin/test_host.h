@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vst2/vst2_abi.h"
@@ -17,6 +18,7 @@ struct AutomateCall {
     vst2::AEffect* effect;
     std::int32_t index;
     float value;
+    std::thread::id thread;   // the thread that called the host
 };
 std::vector<AutomateCall>& automateCalls();
 // How often an effect asked the host to re-read its display (audioMasterUpdateDisplay).

@@ -1,52 +1,17 @@
 #include "canvas/canvas_cairo.h"
+#include "canvas/cairo/text_layouts.h"
 #include "canvas/pixel_blender.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-// The families asked for after the one a Font names: Open Sans (the install script brings it)
-// has the console's design face's proportions, so labels laid out for it fit; DejaVu Sans is
-// on almost every Linux machine; sans-serif lets fontconfig pick anything left.
-constexpr const char* fallbackFamilies = "Open Sans,DejaVu Sans,sans-serif";
-
-void appendUtf8(std::string& out, std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;   // a lone surrogate
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-}
 
 double channel(Argb colour, int shift) {
     return static_cast<double>((colour >> shift) & 0xFFu) / 255.0;
@@ -80,168 +45,6 @@ void addGradientStops(cairo_pattern_t* pattern, Argb from, Argb to) {
     }
 }
 
-// A text as pango laid it out, kept for the next frames.
-struct LaidOut {
-    PangoLayout* layout = nullptr;
-    PangoRectangle ink{};   // pango units, from the layout's origin
-    PangoRectangle logical{};
-    bool wrapsToWidth = false;   // pango aligns the lines within the box's width itself
-};
-
-// The texts laid out for one surface: a pango context at the scale they were laid out at,
-// the font descriptions and the layouts by text, font, format and box. A frame draws about a
-// hundred texts and most are the same each frame, so a layout is made once and kept until the
-// scale changes or too many have gathered.
-class TextCache {
-public:
-    TextCache() = default;
-    TextCache(const TextCache&) = delete;
-    TextCache& operator=(const TextCache&) = delete;
-    ~TextCache() {
-        clearLayouts();
-        for (FontEntry& f : fonts) {
-            pango_font_description_free(f.description);
-        }
-        if (context != nullptr) {
-            g_object_unref(context);
-        }
-        if (fontMap != nullptr) {
-            g_object_unref(fontMap);
-        }
-    }
-
-    // The context for drawing with cr's transform (scale only, no offset).
-    PangoContext* contextFor(cairo_t* cr, double sx, double sy) {
-        if (context == nullptr) {
-            // A font map of its own: the surface may be drawn on from another thread than the
-            // one that made it (one at a time), and pango's default map is per thread.
-            fontMap = pango_cairo_font_map_new();
-            context = pango_font_map_create_context(fontMap);
-            cairo_font_options_t* options = cairo_font_options_create();
-            cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-            // Unhinted advances: a text measures the same share of the console at every scale.
-            cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-            pango_cairo_context_set_font_options(context, options);
-            cairo_font_options_destroy(options);
-            scaleX = scaleY = 0.0;
-        }
-        if (sx != scaleX || sy != scaleY) {
-            clearLayouts();
-            pango_cairo_update_context(cr, context);
-            scaleX = sx;
-            scaleY = sy;
-        }
-        return context;
-    }
-
-    const LaidOut* layout(PangoContext* ctx, std::u16string_view text, const Font& font,
-                          const RectF& box, const TextFormat& format) {
-        key.clear();
-        appendUtf8(key, text);
-        const std::size_t textBytes = key.size();
-        key += '\0';
-        appendUtf8(
-            key, font.family != nullptr ? std::u16string_view(font.family) : std::u16string_view());
-        const float numbers[3] = {font.sizePx, box.w, box.h};
-        key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-        const char flags[5] = {static_cast<char>(font.bold), static_cast<char>(format.horizontal),
-                               static_cast<char>(format.vertical), static_cast<char>(format.noWrap),
-                               static_cast<char>(format.ellipsis)};
-        key.append(flags, sizeof flags);
-        if (const auto found = layouts.find(key); found != layouts.end()) {
-            return &found->second;
-        }
-        if (layouts.size() >= maxLayouts) {
-            clearLayouts();   // a frame's texts are laid out again on the next frame
-        }
-        LaidOut out;
-        out.layout = pango_layout_new(ctx);
-        pango_layout_set_font_description(out.layout, description(font));
-        pango_layout_set_text(out.layout, key.data(), static_cast<int>(textBytes));
-        pango_layout_set_alignment(out.layout,
-                                   format.horizontal == TextAlign::centre ? PANGO_ALIGN_CENTER
-                                   : format.horizontal == TextAlign::end  ? PANGO_ALIGN_RIGHT
-                                                                          : PANGO_ALIGN_LEFT);
-        // A box without width never wraps (GDI+ lays the text out on an endless line).
-        const double inner = static_cast<double>(box.w) - 2.0 * marginOf(font);
-        if (box.w > 0.0f && (!format.noWrap || format.ellipsis)) {
-            out.wrapsToWidth = true;
-            pango_layout_set_width(out.layout,
-                                   static_cast<int>(std::max(inner, 0.0) * PANGO_SCALE));
-            if (format.noWrap) {
-                pango_layout_set_ellipsize(out.layout, PANGO_ELLIPSIZE_END);   // one line, trimmed
-            } else {
-                pango_layout_set_wrap(out.layout, PANGO_WRAP_WORD_CHAR);
-                if (format.ellipsis && box.h > 0.0f) {
-                    pango_layout_set_ellipsize(out.layout, PANGO_ELLIPSIZE_END);
-                    pango_layout_set_height(
-                        out.layout, static_cast<int>(static_cast<double>(box.h) * PANGO_SCALE));
-                }
-            }
-        }
-        pango_layout_get_extents(out.layout, &out.ink, &out.logical);
-        return &layouts.emplace(key, out).first->second;
-    }
-
-    // GDI+ (as Wine's) keeps a sixth of the em free at each end of a line of text.
-    static double marginOf(const Font& font) { return static_cast<double>(font.sizePx) / 6.0; }
-
-private:
-    struct FontEntry {
-        std::u16string family;
-        float sizePx;
-        bool bold;
-        PangoFontDescription* description;
-    };
-    static constexpr std::size_t maxLayouts = 512;
-
-    PangoFontMap* fontMap = nullptr;
-    PangoContext* context = nullptr;
-    double scaleX = 0.0, scaleY = 0.0;
-    std::vector<FontEntry> fonts;
-    std::unordered_map<std::string, LaidOut> layouts;
-    std::string key;   // kept, so looking a text up allocates nothing once it has grown
-
-    PangoFontDescription* description(const Font& font) {
-        const std::u16string_view family = font.family != nullptr ? font.family : u"";
-        for (const FontEntry& f : fonts) {
-            if (f.sizePx == font.sizePx && f.bold == font.bold && f.family == family) {
-                return f.description;
-            }
-        }
-        PangoFontDescription* d = pango_font_description_new();
-        pango_font_description_set_family(d, fontFamilyList(font.family).c_str());
-        // The canvas's sizes are pixels of the design space: the em is that many user units.
-        pango_font_description_set_absolute_size(d, static_cast<double>(font.sizePx) * PANGO_SCALE);
-        pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        fonts.push_back({std::u16string(family), font.sizePx, font.bold, d});
-        return d;
-    }
-
-    void clearLayouts() {
-        for (auto& [text, laid] : layouts) {
-            g_object_unref(laid.layout);
-        }
-        layouts.clear();
-    }
-};
-
-const cairo_user_data_key_t textCacheKey{};
-
-TextCache& textCacheOf(cairo_surface_t* surface) {
-    if (auto* kept = static_cast<TextCache*>(cairo_surface_get_user_data(surface, &textCacheKey))) {
-        return *kept;
-    }
-    auto* made = new TextCache();
-    if (cairo_surface_set_user_data(surface, &textCacheKey, made, [](void* p) {
-            delete static_cast<TextCache*>(p);
-        }) != CAIRO_STATUS_SUCCESS) {
-        return *made;   // not kept with the surface: the canvas drops it (see CairoCanvas)
-    }
-    return *made;
-}
-
 // What a saved state holds beside cairo's own (matrix, clip, antialias): the scale, the pixel
 // centres and the clip as the pixel blender needs them.
 struct DrawState {
@@ -259,8 +62,11 @@ class CairoBitmap;
 class CairoCanvas final : public Canvas {
 public:
     CairoCanvas(cairo_t* context, cairo_surface_t* target)
-        : cr(context), surface(target), texts(textCacheOf(target)) {
-        ownsTexts = cairo_surface_get_user_data(target, &textCacheKey) != &texts;
+        : cr(context), surface(target), texts(textLayoutsOf(target)) {
+        if (texts == nullptr) {   // a surface that cannot keep them: this canvas's own
+            ownTexts = std::make_unique<TextLayouts>();
+            texts = ownTexts.get();
+        }
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);   // GDI+'s alternate fill mode
         if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
             const cairo_format_t format = cairo_image_surface_get_format(target);
@@ -274,12 +80,7 @@ public:
         }
         applyMatrix();
     }
-    ~CairoCanvas() override {
-        cairo_destroy(cr);
-        if (ownsTexts) {
-            delete &texts;
-        }
-    }
+    ~CairoCanvas() override { cairo_destroy(cr); }
     CairoCanvas(const CairoCanvas&) = delete;
     CairoCanvas& operator=(const CairoCanvas&) = delete;
 
@@ -400,7 +201,7 @@ public:
         }
         applyMatrix(0.0);   // glyphs sit where GDI+ puts them, on the design grid
         const LaidOut* laid =
-            texts.layout(texts.contextFor(cr, now.sx, now.sy), text, font, box, format);
+            texts->layout(texts->contextFor(cr, now.sx, now.sy), text, font, box, format);
         const Placed p = place(*laid, font, box, format);
         // GDI+ cuts a text to its layout box; only a text that reaches out of it needs the clip.
         const double inkLeft = p.x + pangoUnits(laid->ink.x),
@@ -433,10 +234,10 @@ public:
         }
         applyMatrix(0.0);
         const LaidOut* laid =
-            texts.layout(texts.contextFor(cr, now.sx, now.sy), text, font, box, format);
+            texts->layout(texts->contextFor(cr, now.sx, now.sy), text, font, box, format);
         const Placed p = place(*laid, font, box, format);
         applyMatrix();
-        const double margin = TextCache::marginOf(font);
+        const double margin = TextLayouts::marginOf(font);
         return {static_cast<float>(p.x + pangoUnits(laid->logical.x) - margin),
                 static_cast<float>(p.y + pangoUnits(laid->logical.y)),
                 static_cast<float>(pangoUnits(laid->logical.width) + 2.0 * margin),
@@ -495,13 +296,11 @@ public:
         }
     }
 
-    cairo_surface_t* target() const { return surface; }
-
 private:
     cairo_t* cr;
     cairo_surface_t* surface;
-    TextCache& texts;
-    bool ownsTexts = false;
+    TextLayouts* texts;
+    std::unique_ptr<TextLayouts> ownTexts;
     PixelRows pixels;   // the image's pixels, when the surface is an image of 32-bit pixels
     DrawState now;
     std::vector<DrawState> saved;
@@ -519,7 +318,7 @@ private:
         auto share = [](TextAlign a) {
             return a == TextAlign::centre ? 0.5 : a == TextAlign::end ? 1.0 : 0.0;
         };
-        const double margin = TextCache::marginOf(font);
+        const double margin = TextLayouts::marginOf(font);
         const double bx = box.x, by = box.y, bw = box.w, bh = box.h;
         double x = bx + margin;
         if (!laid.wrapsToWidth) {
@@ -584,10 +383,12 @@ private:
             a1 = a0 + (sweepDeg > 0 ? 2.0 * pi : -2.0 * pi);
         } else if (rx != ry) {
             // The same turn as the sweep: less than a whole one, in its direction.
-            while (sweepDeg > 0 && a1 < a0)
+            while (sweepDeg > 0 && a1 < a0) {
                 a1 += 2.0 * pi;
-            while (sweepDeg < 0 && a1 > a0)
+            }
+            while (sweepDeg < 0 && a1 > a0) {
                 a1 -= 2.0 * pi;
+            }
         } else {
             a1 = a0 + sweepDeg * pi / 180.0;
         }
@@ -800,15 +601,6 @@ void CairoCanvas::drawBitmap(const CanvasBitmap& bitmap, const RectF& d, Interpo
 }
 
 }   // namespace
-
-std::string fontFamilyList(const char16_t* family) {
-    std::string list;
-    if (family != nullptr && *family != u'\0') {
-        appendUtf8(list, family);
-        list += ',';
-    }
-    return list + fallbackFamilies;
-}
 
 std::unique_ptr<Canvas> canvasOnSurface(cairo_surface_t* surface) {
     if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {

@@ -127,6 +127,38 @@ TEST(X11Editor, TwentyOpensAndClosesLeaveNothingBehind) {
     EXPECT_EQ(probe.timerRunning, 0);
 }
 
+// A host that destroys its window before effEditClose takes ours with it: the editor sees
+// it go, later idle calls and the close answer as usual, and nothing of ours is left (an X
+// error on our connection must not end the host's process).
+TEST(X11Editor, HostDestroyingItsWindowFirstLeavesNothingBehind) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    testhost::Effect fx(Hooks::get().entry);
+    const int threadsBefore = x11test::threadCount();
+    const int connectionsBefore = x11test::serverConnections();
+    {
+        x11test::HostWindow host(1080, 680);
+        ASSERT_EQ(fx.dispatch(vst2::effEditOpen, 0, reinterpret_cast<std::intptr_t>(host.display),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.window))),
+                  1);
+        fx.dispatch(vst2::effEditIdle);
+        XDestroyWindow(host.display, host.window);
+        host.window = 0;
+        XSync(host.display, False);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(fx.dispatch(vst2::effEditIdle), 1);
+        }
+        EXPECT_EQ(fx.dispatch(vst2::effEditClose), 1);
+    }
+    EXPECT_EQ(x11test::threadCount(), threadsBefore);
+    if (connectionsBefore >= 0) {
+        EXPECT_EQ(x11test::serverConnections(), connectionsBefore);
+    }
+    EditorProbe probe{};
+    Hooks::get().probe(fx.effect, &probe);
+    EXPECT_EQ(probe.windowOpen, 0);
+}
+
 struct Probe {
     const char* what;
     int x, y;
@@ -260,6 +292,20 @@ TEST(X11Editor, AnimatesInAHostThatNeverCallsIdle) {
     }
     expectProbes(e.picture(), stillProbes(1.0f));
     EXPECT_EQ(e.probe().timerRunning, 1);
+
+    // It takes the pointer too; what it tells the host then comes on its own thread, the
+    // only one such a host leaves it.
+    e.fx.set(23, 0.0f);
+    testhost::automateCalls().clear();
+    x11test::click(e.host, e.editor, 36, 200);
+    for (int wait = 0; wait < 100 && e.fx.get(23) == 0.0f; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(e.fx.get(23), 1.0f);
+    // An idle call waits for the thread's tick and keeps it away while the record is read.
+    e.fx.dispatch(vst2::effEditIdle);
+    ASSERT_FALSE(testhost::automateCalls().empty());
+    EXPECT_NE(testhost::automateCalls().back().thread, std::this_thread::get_id());
 }
 
 // One step of a gesture through real X events, in window pixels of the editor at scale 1.
@@ -361,6 +407,8 @@ TEST(X11Input, GesturesThroughRealEvents) {
             if (call.effect == e.fx.effect && call.index == c.index) {
                 heard = call.value;
             }
+            // The host drives idle: what the editor tells it comes on the host's thread.
+            EXPECT_EQ(call.thread, std::this_thread::get_id());
         }
         EXPECT_NEAR(heard, c.want, 2e-6f) << "the host heard the last value";
         EXPECT_EQ(e.probe().dragTarget, -1);
@@ -384,7 +432,13 @@ TEST(X11Input, PresetMenuChoosesAProgramAndCloses) {
     EXPECT_EQ(menu.x, 452) << "under the name button";
     EXPECT_EQ(menu.y, 38);
     e.settle();
-    std::cout << "picture: " << e.host.picture().save("editor-under-menu").string() << "\n";
+    // As a user sees it: the screen, the menu over the editor (the host's window alone does not
+    // hold the pixels another window covers).
+    std::cout << "picture: "
+              << x11test::pictureOf(e.host.display, DefaultRootWindow(e.host.display))
+                     .save("editor-under-menu")
+                     .string()
+              << "\n";
     {
         // The menu's own pixels: the current row is marked, the rows carry their names.
         const x11test::Picture p = x11test::pictureOf(e.host.display, menus[0]);
@@ -509,11 +563,63 @@ TEST(X11Input, FeedbackWritesTheReportAndTheScreenshot) {
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
         reports += entry.path().extension() == ".json" ? 1 : 0;
-        screenshots += entry.path().extension() == ".bmp" && entry.file_size() > 1080u * 680u * 3u ? 1 : 0;
+        screenshots +=
+            entry.path().extension() == ".bmp" && entry.file_size() > 1080u * 680u * 3u ? 1 : 0;
     }
     EXPECT_EQ(reports, 1) << folder;
     EXPECT_EQ(screenshots, 1) << "the whole frame, 24 bits a pixel";
     EXPECT_EQ(x11test::popupWindows(e.host).size(), 0u) << "nothing asks the user anything";
+}
+
+int mapState(Display* display, Window window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, window, &a);
+    return a.map_state;
+}
+
+// The hide dot hides the host's window when it is little more than the editor; in a host that
+// docks the editor in a large window, only what holds the editor.
+TEST(X11Input, HideHidesASnugFrameOrOnlyTheDockedParent) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    {
+        OpenX11Editor e;
+        ASSERT_NE(e.editor, 0u);
+        e.settle();
+        play(e, {Step::click, 1056, 25});
+        XSync(e.host.display, False);
+        EXPECT_EQ(mapState(e.host.display, e.host.window), IsUnmapped)
+            << "the snug frame is hidden";
+    }
+    {
+        testhost::Effect fx(Hooks::get().entry);
+        x11test::HostWindow frame(1600, 1000);
+        const Window dock =
+            XCreateSimpleWindow(frame.display, frame.window, 0, 0, 1200, 800, 0, 0, 0);
+        XMapWindow(frame.display, dock);
+        XSync(frame.display, False);
+        ASSERT_EQ(fx.dispatch(vst2::effEditOpen, 0, reinterpret_cast<std::intptr_t>(frame.display),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(dock))),
+                  1);
+        fx.dispatch(vst2::effEditIdle);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        ASSERT_NE(XQueryTree(frame.display, dock, &root, &parent, &children, &count), 0);
+        ASSERT_EQ(count, 1u);
+        const Window editor = children[0];
+        XFree(children);
+        for (int i = 0; i < 10; ++i) {
+            fx.dispatch(vst2::effEditIdle);
+        }
+        x11test::click(frame, editor, 1056, 25);
+        fx.dispatch(vst2::effEditIdle);
+        XSync(frame.display, False);
+        EXPECT_EQ(mapState(frame.display, dock), IsUnmapped) << "the editor's parent is hidden";
+        EXPECT_EQ(mapState(frame.display, frame.window), IsViewable)
+            << "the host's large window stays";
+        fx.dispatch(vst2::effEditClose);
+    }
 }
 
 }   // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+// GoogleTest first: Xlib defines None, Bool and Status as macros.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include "console_pixel_states.h"
 #include "editor_hooks.h"
 #include "test_host.h"
+#include "x_session.h"
 
 // An X11 host as a Linux host is: a connection of the test's own to the session's display, a
 // top-level window the editor opens into (effEditOpen with the window's id in ptr and the
@@ -17,13 +21,7 @@
 // events sent through XTest.
 namespace x11test {
 
-// Points DISPLAY at the test session's display (the file VZ_X_SESSION names; a DISPLAY of the
-// caller's own otherwise); false, with the reason, when there is none.
-bool useSessionDisplay(std::string& why);
-// The X server's open client connections (sockets of the session's Xvfb), -1 when the server
-// is not the session's own.
-int serverConnections();
-// The threads of this process.
+// The threads of this process but pango's own (it finds fonts on short-lived threads).
 int threadCount();
 
 struct Picture {
@@ -42,7 +40,7 @@ Picture pictureOf(Display* display, Window window);
 
 struct HostWindow {
     Display* display = nullptr;
-    Window window = 0;
+    Window window = 0;   // 0 once a test destroyed it
 
     HostWindow(int width, int height);
     ~HostWindow();
