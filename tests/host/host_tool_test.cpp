@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/x11/x_session.h"
 #include "state/factory_presets.h"
 #include "state/parameter_engine.h"
 
@@ -106,27 +107,13 @@ std::map<int, double> parameterLines(const std::string& out) {
     return values;
 }
 
-// The test session's display (its number is in the file VZ_X_SESSION names) for the tool and
-// the test; a DISPLAY of the caller's own otherwise.
-bool useSessionDisplay() {
-    if (const char* session = std::getenv("VZ_X_SESSION")) {
-        std::ifstream in(session);
-        std::string display;
-        if (!(in >> display)) {
-            return false;
-        }
-        setenv("DISPLAY", (":" + display).c_str(), 1);
-    }
-    return std::getenv("DISPLAY") != nullptr;
-}
-
 class HostTool : public testing::Test {
 protected:
     fs::path folder;
 
     void SetUp() override {
-        ASSERT_TRUE(useSessionDisplay())
-            << "no X display: run through ctest (an Xvfb session) or set DISPLAY";
+        std::string why;
+        ASSERT_TRUE(x11test::useSessionDisplay(why)) << why;
         folder = fs::path(testing::TempDir()) /
                  ("vz-host-" + std::to_string(getpid()) + "-" +
                   testing::UnitTest::GetInstance()->current_test_info()->name());
