@@ -7,7 +7,8 @@
 #               prints the summaries and checks both builds give the same samples
 # Extras: make bench (benchmarks of both builds, the Windows one under Wine),
 #         make bench-instructions (the engine's instructions per sample, callgrind), make format,
-#         make editor-picture (docs/editor.png: the editor in vevovu-host under Wine),
+#         make editor-picture (docs/editor.png and docs/editor-linux.png: the editor in
+#         vevovu-host, the .dll's under Wine and the .so's natively),
 #         make update-panel-pictures (docs/update-panel-*.png: the panel the badge opens),
 #         make test-hosts (our .so in a real DAW, headless Ardour; installs Ardour, ~500 MB).
 
@@ -34,10 +35,13 @@ demo: deps
 	$(call configure_and_build,windows)
 	tools/demo/run-demo build/linux build/windows demo/out
 
-# The editor picture the README shows (docs/editor.png), from the .dll under Wine.
+# The editor pictures the README shows: docs/editor.png from the .dll under Wine,
+# docs/editor-linux.png from the .so natively.
 editor-picture: deps
+	$(call configure_and_build,linux)
 	$(call configure_and_build,windows)
 	tools/demo/editor-picture build/windows docs/editor.png
+	tools/demo/editor-picture build/linux docs/editor-linux.png
 
 # The update panel's two states (docs/update-panel-*.png), opened from the badge in vevovu-host.
 update-panel-pictures: deps

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""The editor under a real pointer: vevovu-host opens the editor on the Wine session's X
-display, xdotool moves, presses, drags, double-clicks, turns the wheel and types there as a
-user would, and the host's getParameter readings on exit show what the gestures did.
+"""The editor under a real pointer: vevovu-host opens the editor on an X display, xdotool
+moves, presses, drags, double-clicks, turns the wheel and types there as a user would, and
+the host's getParameter readings on exit show what the gestures did.
 
     real_pointer_check.py --host vevovu-host.exe --prefix WINEPREFIX --out-dir DIR -- EMULATOR...
+    real_pointer_check.py --host vevovu-host --out-dir DIR
 
-Exits 0 when every reading is as expected, 1 otherwise; 77 (skipped) without a session
-display or without xdotool.
+The Windows host runs under Wine on the prefix's session display; the Linux host runs
+natively on the native test session's display (the file $VZ_X_SESSION names), else on
+$DISPLAY.
+
+Exits 0 when every reading is as expected, 1 otherwise; 77 (skipped) without a display or
+without xdotool.
 """
 import argparse
 import os
@@ -22,9 +27,9 @@ MID_GRAVITY = (865, 316)     # parameter 15
 LOW_WIDTH = (120, 440)       # parameter 4
 
 
-def session_display(prefix):
+def session_display(session):
     try:
-        with open(os.path.join(prefix, "vz-session")) as f:
+        with open(session) as f:
             display, _pid = f.read().split()[:2]
         return ":" + display
     except (OSError, ValueError):
@@ -34,12 +39,17 @@ def session_display(prefix):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
-    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--prefix", help="the Wine prefix of a Windows host")
     parser.add_argument("--out-dir", required=True)
-    parser.add_argument("emulator", nargs="+")
+    parser.add_argument("emulator", nargs="*")
     args = parser.parse_args()
 
-    display = session_display(args.prefix)
+    if args.prefix:
+        display = session_display(os.path.join(args.prefix, "vz-session"))
+    elif os.environ.get("VZ_X_SESSION"):
+        display = session_display(os.environ["VZ_X_SESSION"])
+    else:
+        display = os.environ.get("DISPLAY")
     if display is None or shutil.which("xdotool") is None:
         print("no session display or no xdotool: skipped")
         return 77
@@ -48,9 +58,18 @@ def main():
     if os.path.exists(picture):
         os.remove(picture)
 
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("XAUTHORITY", None)
+    # The Windows host has the prefix's profile; the Linux one gets a fresh folder of its own.
+    profile = []
+    if not args.prefix:
+        folder = os.path.join(args.out_dir, "profile")
+        shutil.rmtree(folder, ignore_errors=True)
+        profile = ["--app-data", folder]
     host = subprocess.Popen(
-        args.emulator + [args.host, "--silent", "--print-state", "--screenshot", picture, "--after-ms", "9000"],
-        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        args.emulator + [args.host] + profile +
+        ["--silent", "--print-state", "--screenshot", picture, "--after-ms", "9000"],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     lines = []
     origin = []
     seen_origin = threading.Event()
@@ -69,8 +88,6 @@ def main():
         print("the host never showed its editor:\n" + "\n".join(lines))
         return 1
     ox, oy = origin
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("XAUTHORITY", None)
 
     def xdo(*words):
         subprocess.run(["xdotool"] + [str(w) for w in words], env=env, check=True)
