@@ -40,7 +40,9 @@ inline void applyListening(std::uint8_t mode, const float* inL, const float* inR
             return;
         case listen::all:
             for (int i = 0; i < frames; ++i) {
-                const float m = ((outL[i] - finiteOrSilence(inL[i])) + (outR[i] - finiteOrSilence(inR[i]))) * 0.5f;
+                const float m =
+                    ((outL[i] - finiteOrSilence(inL[i])) + (outR[i] - finiteOrSilence(inR[i]))) *
+                    0.5f;
                 outL[i] = m;
                 outR[i] = m;
             }
