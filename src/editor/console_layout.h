@@ -120,6 +120,9 @@ constexpr float faderTop = 124.0f;
 constexpr float faderLength = 342.0f;
 constexpr Area faderColumn{962, 116, 42, 358};
 constexpr Area gainReadout{932, 486, 114, 26};
+// The monitoring switches under the gain readout, as wide together as it.
+constexpr Area listenMonoButton{932, 518, 55, 22};
+constexpr Area listenDeltaButton{991, 518, 55, 22};
 
 // The spatial field's well (a press near a crossover line inside it takes the line), the
 // update banner's strip and the shield banner's RESET ENGINE button.

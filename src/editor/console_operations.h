@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "editor/listen_switches.h"
+
 // The instance's operations a console gesture runs: parameters, programs, slots, the session
 // vault, the shield, and the readings the gestures decide by. The console's port to the
 // instance offers them, and so do the actions the gestures are handed.
@@ -21,6 +23,9 @@ public:
     virtual bool shieldTripped() const = 0;
     virtual void resetShield() = 0;
     virtual bool updateAvailable() const = 0;
+    // The monitoring switches: they reach the audio path at the next block.
+    virtual ListenSwitches listenSwitches() const = 0;
+    virtual void setListenSwitches(ListenSwitches on) = 0;
     // The engine's effective crossover frequencies in Hz.
     virtual float lowCrossoverHz() const = 0;
     virtual float highCrossoverHz() const = 0;

@@ -147,6 +147,12 @@ void drawOutputGain(Canvas& g, const ConsoleView& view, const EditorState& edito
     const RectF r = layout::gainReadout.rect();
     drawToggleButton(g, r.x, r.y, r.w, r.h, format("%+.1f dB", static_cast<double>(db)).view(), active, false, false,
                      10.0f, 5.0f);
+    // The monitoring switches, lit amber while on so nobody forgets they change what is heard.
+    const RectF mono = layout::listenMonoButton.rect(), delta = layout::listenDeltaButton.rect();
+    drawToggleButton(g, mono.x, mono.y, mono.w, mono.h, u"MONO", view.listening.mono, true, false,
+                     9.0f, 4.5f);
+    drawToggleButton(g, delta.x, delta.y, delta.w, delta.h, u"DELTA", view.listening.delta, true,
+                     false, 9.0f, 4.5f);
     if (editor.valueEntry.target == param::master) {
         drawEntryPopup(g, 989.0f, 486.0f, 16.0f, editor.valueEntry);
     }
@@ -305,10 +311,11 @@ RectF livePartBounds(int part, const ConsoleView& view) {
         case livePart::fader: return {966.0f, 116.0f, 36.0f, 362.0f};
         case livePart::outputGain:
             // With the typing bubble above the button while the gain takes typed entry.
+            // With the monitoring switches below it.
             if (view.editor != nullptr && view.editor->valueEntry.target == param::master) {
-                return {930.0f, 438.0f, 118.0f, 76.0f};
+                return {930.0f, 438.0f, 118.0f, 104.0f};
             }
-            return {930.0f, 484.0f, 118.0f, 30.0f};
+            return {930.0f, 484.0f, 118.0f, 58.0f};
         case livePart::subBass: return {28.0f, 576.0f, 362.0f, 90.0f};
         case livePart::correlation: return {392.0f, 596.0f, 652.0f, 56.0f};
         case livePart::shieldBanner: return {338.0f, 288.0f, 404.0f, 94.0f};

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "editor/editor_state.h"
+#include "editor/listen_switches.h"
 #include "editor/particle_field.h"
 #include "editor/update_status.h"
 #include "state/parameter_table.h"
@@ -36,6 +37,7 @@ struct ConsoleView {
     std::int32_t currentSlot = 0;
     bool shieldTripped = false;
     bool vaultAvailable = false;
+    ListenSwitches listening;
     UpdateStatus update;
     const EditorState* editor = nullptr;
     const std::array<FieldParticle, fieldParticleCount>* particles = nullptr;

@@ -100,4 +100,11 @@ std::int32_t hitTestToggle(int x, int y) {
     return -1;
 }
 
+ListenSwitch hitTestListenSwitch(int x, int y) {
+    if (layout::listenMonoButton.holds(x, y)) {
+        return ListenSwitch::mono;
+    }
+    return layout::listenDeltaButton.holds(x, y) ? ListenSwitch::delta : ListenSwitch::none;
+}
+
 bool inSpatialDisplay(int x, int y) { return layout::spatialWell.holds(x, y); }

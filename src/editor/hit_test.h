@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "editor/console_layout.h"
+#include "editor/listen_switches.h"
 
 // What is under a point of the design space, read from the console's layout
 // (console_layout.h), which the painter draws from too; every range includes both ends.
@@ -42,6 +43,9 @@ bool inUpdateBanner(int y);
 
 // The per-band buttons and the sub-bass switch: the parameter a click toggles, or -1.
 std::int32_t hitTestToggle(int x, int y);
+
+// The monitoring switch a click flips.
+ListenSwitch hitTestListenSwitch(int x, int y);
 
 // The spatial display, where a press near a crossover line starts its drag.
 bool inSpatialDisplay(int x, int y);

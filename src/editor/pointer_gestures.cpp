@@ -165,6 +165,9 @@ void pressElsewhere(EditorState& editor, ConsoleActions& actions, int x, int y) 
     if (const std::int32_t index = hitTestToggle(x, y); index >= 0) {
         toggle(actions, index);
         actions.saveSessionVault();
+    } else if (const ListenSwitch listen = hitTestListenSwitch(x, y); listen != ListenSwitch::none) {
+        // Monitoring, not an edit: nothing to tell the host or to save.
+        actions.setListenSwitches(actions.listenSwitches().flipped(listen));
     } else if (inSpatialDisplay(x, y)) {
         const float fy = static_cast<float>(y);
         if (std::fabs(fy - frequencyToY(actions.highCrossoverHz())) < lineGrab) {

@@ -30,6 +30,8 @@ public:
     bool shieldTripped() const override { return port_.shieldTripped(); }
     void resetShield() override { port_.resetShield(); }
     bool updateAvailable() const override { return port_.updateAvailable(); }
+    ListenSwitches listenSwitches() const override { return port_.listenSwitches(); }
+    void setListenSwitches(ListenSwitches on) override { port_.setListenSwitches(on); }
     float lowCrossoverHz() const override { return port_.lowCrossoverHz(); }
     float highCrossoverHz() const override { return port_.highCrossoverHz(); }
 

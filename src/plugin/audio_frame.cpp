@@ -1,10 +1,12 @@
 #include "plugin/audio_frame.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "dsp/engine/listen_mode.h"
 #include "platform/denormal_mode.h"
 #include "plugin/effect_identity.h"
 #include "plugin/fault_host.h"
@@ -114,8 +116,12 @@ void processReplacingFrame(WidenerPlugin* plugin, float** inputs, float** output
 void WidenerPlugin::processBlock(float** inputs, float** outputs, std::int32_t sampleFrames) {
     const ScopedFlushDenormals flush;   // restored on every return below, and by the guard after a fault
     injectFault(FaultSite::processBlock, faultHostOf(this));
+    // Read once, so both switches change together at a block's start.
+    const std::uint8_t listening = listenMode.load() & listen::all;
     if (shieldTripped != 0 || hostBypassed != 0) {
         passThrough(inputs, outputs, effectInputCount, effectOutputCount, sampleFrames);
+        // The output is the input: delta gives silence, mono the input's mono sum.
+        applyListening(listening, outputs[0], outputs[1], outputs[0], outputs[1], sampleFrames);
         return;
     }
     const float* inL = inputs[0];
@@ -129,14 +135,32 @@ void WidenerPlugin::processBlock(float** inputs, float** outputs, std::int32_t s
         silentBlocks = 0;
         sleeping = 0;
     } else if (sleeping != 0) {
+        // Asleep, the input has stayed below the silence threshold: every switch gives silence.
         fillZeros(outL, sampleFrames);
         fillZeros(outR, sampleFrames);
         engine.meter.decaySilentBlock();
         return;
     }
 
-    engine.processBlock(inL, inR, outL, outR, sampleFrames);
-    const bool loudOutput = anyLoud(outL, outR, sampleFrames);
+    bool loudOutput = false;
+    if ((listening & listen::delta) == 0) {
+        engine.processBlock(inL, inR, outL, outR, sampleFrames);
+        loudOutput = anyLoud(outL, outR, sampleFrames);   // what the engine made, before mono
+        applyListening(listening, inL, inR, outL, outR, sampleFrames);
+    } else {
+        // In-place buffers lose the input as the engine writes, so delta keeps each chunk's
+        // input aside and runs the engine over the same chunks it takes by itself.
+        for (std::int32_t start = 0; start < sampleFrames; start += SpatialEngine::chunkFrames) {
+            const int n = std::min<int>(sampleFrames - start, SpatialEngine::chunkFrames);
+            std::copy(inL + start, inL + start + n, listenInput.left.begin());
+            std::copy(inR + start, inR + start + n, listenInput.right.begin());
+            engine.processBlock(listenInput.left.data(), listenInput.right.data(), outL + start,
+                                outR + start, n);
+            loudOutput = anyLoud(outL + start, outR + start, n) || loudOutput;
+            applyListening(listening, listenInput.left.data(), listenInput.right.data(), outL + start,
+                           outR + start, n);
+        }
+    }
 
     if (!loudInput && !loudOutput) {
         if (++silentBlocks == sleepAfterSilentBlocks) {

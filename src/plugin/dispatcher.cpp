@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "dsp/engine/listen_mode.h"
 #include "platform/ansi_text.h"
 #include "plugin/editor_link.h"
 #include "plugin/effect_identity.h"
 #include "plugin/widener_plugin.h"
 #include "state/factory_presets.h"
 #include "state/state_text.h"
+#include "vst2/vendor_calls.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ std::intptr_t canDo(const char* text) {
     }
     return 0;
 }
+
+static_assert(vendorcall::listenMono == listen::mono && vendorcall::listenDelta == listen::delta);
 
 bool validParameter(std::int32_t index) { return static_cast<std::uint32_t>(index) < parameterCount; }
 
@@ -205,6 +209,13 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
         case vst2::effGetVendorVersion: return effectVersion;
         case vst2::effCanDo: return ptr != nullptr ? canDo(static_cast<const char*>(ptr)) : 0;
         case vst2::effGetVstVersion: return vst2::vstVersion;
+        case vst2::effVendorSpecific:
+            if (index == vendorcall::listen) {
+                // Monitoring only: nothing the host stores or reads back changes.
+                plugin->listenMode = static_cast<std::uint8_t>(value & vendorcall::listenBits);
+                return 1;
+            }
+            return 0;
         case vst2::effEditKeyDown:
             // index: the character; value: the VST virtual key.
             return takeHostKey(*plugin, index, value) ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dsp/engine/listen_mode.h"
 #include "editor/editor_glue.h"
 #include "plugin/widener_plugin.h"
 #include "state/factory_presets.h"
@@ -98,6 +99,7 @@ ConsoleView EditorHost::view() {
     view.currentSlot = plugin.slots.currentSlot;
     view.shieldTripped = plugin.shieldTripped != 0;
     view.vaultAvailable = plugin.vaultAvailable != 0;
+    view.listening = listenSwitches();
     view.update = updateStatus();
     view.particles = &field.particles;
     return view;
@@ -146,6 +148,14 @@ bool EditorHost::shieldTripped() const { return plugin.shieldTripped != 0; }
 void EditorHost::resetShield() { plugin.resetShield(); }
 bool EditorHost::updateAvailable() const {
     return updateStatus().state == BadgeState::UpdateAvailable;
+}
+ListenSwitches EditorHost::listenSwitches() const {
+    const std::uint8_t mode = plugin.listenMode;
+    return {(mode & listen::mono) != 0, (mode & listen::delta) != 0};
+}
+void EditorHost::setListenSwitches(ListenSwitches on) {
+    // One store, so the audio thread's next block sees both switches as the console does.
+    plugin.listenMode = static_cast<std::uint8_t>((on.mono ? listen::mono : 0) | (on.delta ? listen::delta : 0));
 }
 float EditorHost::lowCrossoverHz() const { return plugin.engine.controls.crossover.lowCrossoverHz; }
 float EditorHost::highCrossoverHz() const {

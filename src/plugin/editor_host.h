@@ -51,6 +51,8 @@ public:
     bool shieldTripped() const override;
     void resetShield() override;
     bool updateAvailable() const override;
+    ListenSwitches listenSwitches() const override;
+    void setListenSwitches(ListenSwitches on) override;
     float lowCrossoverHz() const override;
     float highCrossoverHz() const override;
     void editorSizeChanged(int width, int height) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,16 @@ struct WidenerPlugin {
     // The host's own bypass (effSetBypass): blocks pass through unchanged while it is set. Not
     // the Bypass parameter, and not part of any state.
     SharedFlag hostBypassed = 0;
+    // The monitoring switches (listen::mono, listen::delta), set by the editor or the render
+    // tool, read once per block. Off in a new instance and part of no state.
+    SharedFlag listenMode = 0;
+    // One chunk of the host's input, kept while delta listening runs the engine over it (the
+    // engine may write over the input in place). Audio thread only.
+    struct ListenInput {
+        std::array<float, SpatialEngine::chunkFrames> left{};
+        std::array<float, SpatialEngine::chunkFrames> right{};
+    };
+    ListenInput listenInput;
     // Set by the host shield's audio guard after a fault in processBlock; blocks then pass
     // through until resetShield. Written by the audio and the editor thread.
     SharedFlag shieldTripped = 0;

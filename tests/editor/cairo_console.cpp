@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "canvas/canvas_cairo.h"
+#include "dsp/engine/listen_mode.h"
 #include "editor/console_painter.h"
 #include "editor/live_redraw.h"
 #include "state/factory_presets.h"
@@ -23,6 +24,10 @@ CairoConsole::~CairoConsole() {
 void CairoConsole::apply(const pixelstates::Setting& s) {
     if (s.kind == pixelstates::Setting::Kind::parameter) {
         plugin->setParameterFromHost(s.index, s.value);
+        return;
+    }
+    if (s.kind == pixelstates::Setting::Kind::listening) {
+        plugin->listenMode = static_cast<std::uint8_t>(s.value);
         return;
     }
     switch (static_cast<EditorValue>(s.index)) {
@@ -58,6 +63,7 @@ ConsoleView CairoConsole::view() const {
         factoryPresets[std::clamp<int>(v.currentProgram, 0, factoryPresetCount - 1)].name;
     v.currentSlot = p.slots.currentSlot;
     v.shieldTripped = p.shieldTripped != 0;
+    v.listening = {(p.listenMode & listen::mono) != 0, (p.listenMode & listen::delta) != 0};
     v.vaultAvailable = p.vaultAvailable != 0;
     v.update.installedVersion = p.pluginVersion;
     v.editor = &editor;

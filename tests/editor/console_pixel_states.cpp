@@ -123,6 +123,13 @@ const std::vector<StateCase>& stateCases() {
         {"correlation -1",
          {editorValue(EditorValue::correlationDisplay, -1.0f)},
          {segment(0, rgb(0xEE6860)), segment(19, rgb(0xEE6860)), segment(20, rgb(0x131A26))}},
+        // The monitoring switches under the gain readout (MONO x 932..987, DELTA 991..1046).
+        {"MONO lit amber, DELTA idle",
+         {listening(1)},
+         {{936, 529, over(panelAt(529), litAmber), 4}, {995, 529, idleFace, 2}}},
+        {"MONO and DELTA lit amber",
+         {listening(3)},
+         {{936, 529, over(panelAt(529), litAmber), 4}, {995, 529, over(panelAt(529), litAmber), 4}}},
     };
     return cases;
 }

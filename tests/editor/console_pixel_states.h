@@ -34,10 +34,11 @@ int distance(Rgb a, Rgb b);   // the largest channel difference
 Rgb headerAt(float y);
 Rgb panelAt(float y);
 
-// One step of setting a state up: a parameter (normalised, as a host sets it) or one of the
-// editor's own values.
+// One step of setting a state up: a parameter (normalised, as a host sets it), one of the
+// editor's own values, or the monitoring switches (listen:: bits, as the render tool sets them
+// through the effect's own vendor call).
 struct Setting {
-    enum class Kind : std::uint8_t { parameter, editor };
+    enum class Kind : std::uint8_t { parameter, editor, listening };
     Kind kind;
     int index;   // the parameter's index, or an EditorValue
     float value;
@@ -48,6 +49,8 @@ constexpr Setting parameter(int index, float value) {
 constexpr Setting editorValue(EditorValue which, float value) {
     return {Setting::Kind::editor, static_cast<int>(which), value};
 }
+
+constexpr Setting listening(int mode) { return {Setting::Kind::listening, 0, static_cast<float>(mode)}; }
 
 struct Probe {
     int x, y;

@@ -12,6 +12,7 @@
 
 #include "console_pixel_states.h"
 #include "editor_fixture.h"
+#include "vst2/vendor_calls.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ void apply(OpenEditor& e, const std::vector<Setting>& settings) {
     for (const Setting& s : settings) {
         if (s.kind == Setting::Kind::parameter) {
             e.fx.set(s.index, s.value);
+        } else if (s.kind == Setting::Kind::listening) {
+            e.fx.dispatch(vst2::effVendorSpecific, vendorcall::listen, static_cast<std::intptr_t>(s.value));
         } else {
             e.set(static_cast<EditorValue>(s.index), s.value);
         }

@@ -91,6 +91,17 @@ const std::vector<Step>& steps() {
         {"shield tripped", [](Console& c) { c.plugin->shieldTripped = 1; }},
         {"particles move under the banner", [](Console& c) { c.host.animate(); }},
         {"shield reset", [](Console& c) { c.plugin->shieldTripped = 0; }},
+        {"MONO and DELTA switched on", [](Console& c) { c.host.setListenSwitches({true, true}); }},
+        {"typing into the gain above the lit switches",
+         [](Console& c) {
+             c.host.state.valueEntry.target = master;
+             c.host.state.valueEntry.text = u"6";
+         }},
+        {"DELTA off, typing ends",
+         [](Console& c) {
+             c.host.setListenSwitches({true, false});
+             c.host.state.valueEntry = ValueEntry{};
+         }},
     };
     return all;
 }

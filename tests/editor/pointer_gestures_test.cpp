@@ -163,6 +163,7 @@ public:
     float lowHz = 260.0f;
     float highHz = 4000.0f;
     bool shift = false;
+    ListenSwitches listening;
 
     float parameter(std::int32_t i) const override { return values[i]; }
     void setParameterAutomated(std::int32_t i, float v) override {
@@ -178,6 +179,8 @@ public:
     bool shieldTripped() const override { return false; }
     void resetShield() override {}
     bool updateAvailable() const override { return false; }
+    ListenSwitches listenSwitches() const override { return listening; }
+    void setListenSwitches(ListenSwitches on) override { listening = on; }
     float lowCrossoverHz() const override { return lowHz; }
     float highCrossoverHz() const override { return highHz; }
     void setCompact(bool) override {}
@@ -212,6 +215,34 @@ TEST(PointerGestures, LinkedWidthsFollowAQuarterFromWhereTheDragBegan) {
     EXPECT_EQ(a.saves, 1) << "the vault is written once, at the end of the drag";
     EXPECT_EQ(editor.dragTarget, -1);
     EXPECT_EQ(editor.valueEntry.target, 11);
+}
+
+// The monitoring switches under the gain readout: a click flips one, both ends included, and
+// being no parameter nothing goes to the host or the session file.
+TEST(PointerGestures, ListenSwitchesToggleWithoutTellingTheHostOrSaving) {
+    struct Click {
+        int x, y;
+        ListenSwitches want;   // the switches after the click (mono, delta)
+    };
+    const Click clicks[] = {
+        {932, 518, {true, false}},  {991, 540, {true, true}},     // corners of MONO and DELTA
+        {987, 540, {false, true}},  {1046, 518, {false, false}},
+        {988, 529, {false, false}}, {932, 541, {false, false}},   // the gap and just outside
+        {960, 515, {false, false}}, {1047, 529, {false, false}},
+        {1046, 529, {false, true}}, {932, 529, {true, true}},
+    };
+    EditorState editor;
+    RecordingActions a;
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        onPointerDown(editor, a, c.x, c.y);
+        onPointerUp(editor, a);
+        EXPECT_EQ(a.listening.mono, c.want.mono);
+        EXPECT_EQ(a.listening.delta, c.want.delta);
+    }
+    EXPECT_TRUE(a.automated.empty());
+    EXPECT_EQ(a.saves, 0);
+    EXPECT_EQ(editor.dragTarget, -1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "module_loader.h"
 #include "test_signal.h"
 #include "test_host.h"
+#include "vst2/vendor_calls.h"
 
 namespace {
 
@@ -99,6 +100,78 @@ TEST(AudioFrame, MonoHostAndInPlaceBuffersMatchSeparateBuffers) {
     EXPECT_EQ(mono.l, doubled.l);
     EXPECT_EQ(mono.r, doubled.r);
     EXPECT_TRUE(testhost::allFinite(mono.l) && testhost::peak(mono.l) > 0.01f);
+}
+
+// The monitoring switches, set through the effect's own vendor call as the render tool sets
+// them: off in a new instance, in no state, and applied to the final output of every block,
+// in place or not, over blocks longer than the engine's chunks.
+TEST(AudioFrame, ListenSwitchesShapeTheFinalOutputOnly) {
+    constexpr int longBlock = 1300;
+    const std::vector<float> left = testhost::sine(220.0, 44100.0, longBlock),
+                             right = testhost::sine(1330.0, 44100.0, longBlock, 0.3);
+    struct Heard {
+        std::vector<float> l, r;
+    };
+    // The fourth block of a wide preset through a fresh instance; mode -1 sends no call.
+    auto run = [&](std::intptr_t mode, bool inPlace, bool hostBypass = false) {
+        Effect fx(moduleEntry());
+        fx.dispatch(vst2::effSetProgram, 0, 4);
+        const std::string before = fx.chunk();
+        if (mode >= 0) {
+            EXPECT_EQ(fx.dispatch(vst2::effVendorSpecific, vendorcall::listen, mode), 1);
+        }
+        EXPECT_EQ(fx.chunk(), before) << "no state holds the switches";
+        fx.dispatch(vst2::effSetBypass, 0, hostBypass ? 1 : 0);
+        Heard heard;
+        for (int block = 0; block < 4; ++block) {
+            std::vector<float> l = left, r = right, oL(longBlock), oR(longBlock);
+            if (inPlace) {
+                float* buffers[2] = {l.data(), r.data()};
+                fx.process(buffers, buffers, longBlock);
+                heard = {l, r};
+            } else {
+                fx.processStereo(l, r, oL, oR);
+                heard = {oL, oR};
+            }
+        }
+        return heard;
+    };
+    using Rule = float (*)(float out, float in);
+    const Rule same = [](float out, float) { return out; };
+    const Rule minusInput = [](float out, float in) { return out - in; };
+    // How many frames differ from `base` taken through `rule` per side, then mono-summed or not.
+    auto wrongFrames = [&](const Heard& heard, const Heard& base, Rule rule, bool mono) {
+        int wrong = 0;
+        for (int i = 0; i < longBlock; ++i) {
+            float l = rule(base.l[i], left[i]), r = rule(base.r[i], right[i]);
+            if (mono) {
+                l = r = (l + r) / 2.0f;
+            }
+            wrong += heard.l[i] != l || heard.r[i] != r ? 1 : 0;
+        }
+        return wrong;
+    };
+
+    const Heard plain = run(-1, false);
+    ASSERT_TRUE(testhost::allFinite(plain.l) && testhost::peak(plain.l) > 0.01f);
+    EXPECT_NE(plain.l, plain.r) << "a new instance does not listen in mono";
+    EXPECT_GT(wrongFrames(plain, plain, minusInput, false), 0) << "nor to the delta";
+    EXPECT_EQ(wrongFrames(run(vendorcall::listenMono, false), plain, same, true), 0);
+    EXPECT_EQ(wrongFrames(run(vendorcall::listenMono, true), plain, same, true), 0);
+    EXPECT_EQ(wrongFrames(run(vendorcall::listenDelta, true), plain, minusInput, false), 0);
+    EXPECT_EQ(wrongFrames(run(vendorcall::listenDelta, false), plain, minusInput, false), 0);
+    EXPECT_EQ(wrongFrames(run(vendorcall::listenBits, true), plain, minusInput, true), 0);
+    EXPECT_EQ(wrongFrames(run(0, true), plain, same, false), 0) << "both off again";
+
+    // The host's bypass passes the input: its delta is silence, its mono the input's sum.
+    const Heard bypassedInput = {left, right};
+    EXPECT_EQ(wrongFrames(run(vendorcall::listenMono, false, true), bypassedInput, same, true), 0);
+    const Heard bypassedDelta = run(vendorcall::listenDelta, true, true);
+    EXPECT_EQ(bypassedDelta.l, std::vector<float>(longBlock, 0.0f));
+    EXPECT_EQ(bypassedDelta.r, std::vector<float>(longBlock, 0.0f));
+
+    Effect fx(moduleEntry());
+    EXPECT_EQ(fx.dispatch(vst2::effVendorSpecific, 0, vendorcall::listenMono), 0) << "not our call";
 }
 
 // Denormal input reads as zero and denormal results flush to zero inside the block; the

@@ -4,11 +4,17 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "dsp/engine/listen_mode.h"
+#include "plugin/editor_host.h"
 #include "plugin/effect_descriptor.h"
 #include "plugin/widener_plugin.h"
 #include "profile_folder.h"
 #include "test_host.h"
+#include "test_signal.h"
 
 namespace {
 
@@ -114,6 +120,42 @@ TEST(EditorOperations, StateSnapshotForTheDiagnosticsReport) {
     fx.dispatch(vst2::effSetProgram, 0, 23);
     const std::string json = instance(fx).buildStateSnapshotJson();
     EXPECT_NE(json.find("\"sampleRate\":48000,\"preset\":\"Snare & Clap Room\","), std::string::npos) << json;
+}
+
+// The console's MONO and DELTA switches go through its port to the audio path: off in a new
+// instance, shown in the view, heard from the next block, and neither told to the host nor
+// kept in the state.
+TEST(EditorOperations, ListenSwitchesReachTheAudioPathAndNoState) {
+    testhost::ProfileFolder profile;
+    Effect fx(createEffect);
+    fx.dispatch(vst2::effSetProgram, 0, 4);   // a wide preset: the two sides differ
+    EditorHost host(instance(fx));
+    EXPECT_EQ(host.listenSwitches(), ListenSwitches{});
+    EXPECT_EQ(host.view().listening, ListenSwitches{});
+    const std::string before = fx.chunk();
+    automateCalls().clear();
+
+    constexpr int frames = 512;
+    auto block = [&] {
+        std::vector<float> l = testhost::sine(220.0, 44100.0, frames), r = testhost::sine(1330.0, 44100.0, frames, 0.3),
+                           oL(frames), oR(frames);
+        fx.processStereo(l, r, oL, oR);
+        return std::make_pair(oL, oR);
+    };
+    const auto plain = block();
+    EXPECT_NE(plain.first, plain.second);
+    host.setListenSwitches({true, false});
+    EXPECT_EQ(host.view().listening, (ListenSwitches{true, false}));
+    const auto mono = block();
+    EXPECT_EQ(mono.first, mono.second);
+    host.setListenSwitches({false, true});
+    EXPECT_EQ(host.listenSwitches(), (ListenSwitches{false, true}));
+    EXPECT_EQ(instance(fx).listenMode, listen::delta);
+    host.setListenSwitches({});
+    const auto off = block();
+    EXPECT_NE(off.first, off.second);
+    EXPECT_TRUE(automateCalls().empty());
+    EXPECT_EQ(fx.chunk(), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "module_loader.h"
 #include "test_signal.h"
 #include "test_host.h"
+#include "vst2/vendor_calls.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ TEST(PluginAllocation, AudioAndParameterCallsAllocateNothingAfterTheFirstBlock) 
         // Loud, then silent long enough to sleep, then loud again; automation in between, as
         // hosts that automate on the audio thread send it.
         fill(block < 100 || block > 300 ? 0.5f : 0.0f);
+        if (block % 25 == 0) {
+            // Each pair of the monitoring switches in turn, delta's chunked path among them.
+            fx.dispatch(vst2::effVendorSpecific, vendorcall::listen, (block / 25) % 4);
+        }
         const long before = testalloc::allocationCount();
         fx.set(block % 28, static_cast<float>(block % 10) / 10.0f);
         (void)fx.get(block % 29);

@@ -252,6 +252,58 @@ TEST_F(RenderTool, OutputDoesNotDependOnBlockCuts) {
     }
 }
 
+// The console's monitoring switches, rendered: exact against the plain render, whatever the
+// block cuts (delta keeps the input per engine chunk), and never part of the saved state.
+TEST_F(RenderTool, ListensInMonoAndDeltaWithoutChangingTheState) {
+    const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string preset = "--quiet --preset 'Mastering Wide Silk' ";
+    ASSERT_EQ(run(preset + in + " " + path("plain.wav")).exitCode, 0);
+    const std::vector<float> input = read(in).samples, plain = read(path("plain.wav")).samples;
+    ASSERT_EQ(plain.size(), input.size());
+
+    struct Case {
+        const char* args;
+        float (*want)(float out, float in);   // per channel, before any mono sum
+        bool mono;
+    };
+    const Case cases[] = {
+        {"--listen mono", [](float out, float) { return out; }, true},
+        {"--listen delta", [](float out, float x) { return out - x; }, false},
+        {"--listen delta --block 37", [](float out, float x) { return out - x; }, false},
+        {"--listen mono --listen delta --block 4096", [](float out, float x) { return out - x; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = run(preset + c.args + " " + in + " " + path("listen.wav"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<float> heard = read(path("listen.wav")).samples;
+        ASSERT_EQ(heard.size(), plain.size());
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < heard.size(); i += 2) {
+            float l = c.want(plain[i], input[i]), r2 = c.want(plain[i + 1], input[i + 1]);
+            if (c.mono) {
+                l = r2 = (l + r2) / 2.0f;
+            }
+            wrong += (heard[i] != l || heard[i + 1] != r2) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0u) << "frames that differ from the plain render's";
+        EXPECT_NE(heard, plain);
+    }
+
+    ASSERT_EQ(run(preset + "--save-state " + path("plain.txt")).exitCode, 0);
+    ASSERT_EQ(run(preset + "--listen mono --listen delta --save-state " + path("listen.txt")).exitCode, 0);
+    EXPECT_EQ(slurp(folder / "listen.txt"), slurp(folder / "plain.txt"));
+
+    const ToolRun unknown = run(preset + "--listen stereo " + in + " " + path("out.wav"));
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("--listen wants mono or delta, not 'stereo'"), std::string::npos) << unknown.err;
+    const ToolRun foreign =
+        run(std::string("--quiet --plugin ") + VZ_LATENCY_MODULE + " --listen mono " + in + " " + path("out.wav"));
+    EXPECT_EQ(foreign.exitCode, 1);
+    EXPECT_NE(foreign.err.find("--listen works with this suite's plug-in only"), std::string::npos) << foreign.err;
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+}
+
 TEST_F(RenderTool, CompensatesReportedLatency) {
     // The probe only delays by the latency it reports, so a compensated render is the input.
     const std::string in = writeTone("in.wav", 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT);

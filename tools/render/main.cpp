@@ -24,6 +24,7 @@
 #include "render/stop_cleanup.h"
 #include "render/tool_files.h"
 #include "state/parameter_table.h"
+#include "vst2/vendor_calls.h"
 
 namespace {
 
@@ -300,6 +301,13 @@ int run(const RenderOptions& o) {
         // state puts the settings in place from the first sample, as a saved state would.
         // (Other plug-ins' chunks are theirs to interpret, so they are left alone.)
         plugin.setChunk(plugin.chunk());
+    }
+    if (o.listen != 0) {
+        // The switches are no parameter and no state: our plug-in takes them through a call
+        // of its own, and the state saved below stays as it would be without them.
+        if (!plugin.isOurs() || plugin.dispatch(vst2::effVendorSpecific, vendorcall::listen, o.listen) != 1) {
+            return fail("--listen works with this suite's plug-in only, which " + pluginPath + " is not");
+        }
     }
     if (o.listPresets) {
         listPresets(plugin);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "vst2/vendor_calls.h"
+
 const char* const renderUsage =
     "usage: vevovu-render [options] IN OUT\n"
     "       vevovu-render [options] --list-presets | --list-params | --save-state FILE | --bench "
@@ -15,6 +17,8 @@ const char* const renderUsage =
     "  --state FILE       load a saved state\n"
     "  --save-state FILE  save the state after the settings\n"
     "  --block N          frames per block (default 512)\n"
+    "  --listen mono|delta  render what the console's MONO or DELTA switch lets one hear: both\n"
+    "                     outputs (L + R) / 2, or the output minus the input (repeatable: both)\n"
     "  --list-presets     the programs\n"
     "  --list-params      the parameters: names, display texts, labels, values as --set takes them\n"
     "  --bench            time the plug-in (ns per stereo sample, real-time factor); no OUT\n"
@@ -70,6 +74,17 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             o.blockFrames = static_cast<int>(n);
+        } else if (w == "--listen") {
+            if (!value(text))
+                return std::nullopt;
+            if (text == "mono") {
+                o.listen |= vendorcall::listenMono;
+            } else if (text == "delta") {
+                o.listen |= vendorcall::listenDelta;
+            } else {
+                error = "--listen wants mono or delta, not '" + text + "'";
+                return std::nullopt;
+            }
         } else if (w == "--normalised" || w == "--normalized") {
             o.normalised = true;
         } else if (w == "--list-presets") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct RenderOptions {
     std::string stateFile;
     std::string saveStateFile;
     int blockFrames = 512;
+    // The monitoring switches to render with (vendorcall::listenMono, listenDelta), our plug-in only.
+    std::intptr_t listen = 0;
     bool normalised = false;
     bool listPresets = false;
     bool listParams = false;

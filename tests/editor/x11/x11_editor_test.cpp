@@ -17,6 +17,7 @@
 #include "editor_hooks.h"
 #include "profile_folder.h"
 #include "x11_host.h"
+#include "vst2/vendor_calls.h"
 
 namespace {
 
@@ -531,6 +532,8 @@ TEST(X11Pixels, EveryStateShowsItsColoursOnTheScreen) {
         for (const pixelstates::Setting& setting : c.settings) {
             if (setting.kind == pixelstates::Setting::Kind::parameter) {
                 e.fx.set(setting.index, setting.value);
+            } else if (setting.kind == pixelstates::Setting::Kind::listening) {
+                e.fx.dispatch(vst2::effVendorSpecific, vendorcall::listen, static_cast<std::intptr_t>(setting.value));
             } else {
                 Hooks::get().setValue(e.fx.effect, setting.index, setting.value);
             }
