@@ -1,20 +1,18 @@
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 #include <vector>
 
 #include "bench_audio.h"
-#include "editor/editor_window.h"
+#include "editor/editor_glue.h"
 #include "editor/frame_composition.h"
 #include "plugin/editor_host.h"
 #include "plugin/widener_plugin.h"
 
 // An instance with the demo's preset and a second of noise behind it, so the meters,
 // particles and levels hold what a playing editor shows, with its editor host and a session
-// composed on a memory device context. The same every run: the noise and the particles
-// follow fixed seeds.
+// as an open editor has them, composed on the window system's own layers without a window.
+// The same every run: the noise and the particles follow fixed seeds.
 struct PlayingConsole {
     PlayingConsole()
         : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {
@@ -45,6 +43,9 @@ struct PlayingConsole {
         host.state.meterLevelRight = odd ? 0.45f : 0.4f;
         host.state.correlationDisplay = odd ? 0.4f : 0.3f;
     }
+    // One frame of a window of that size, as the editor's paint composes it; false when the
+    // layers cannot be made. The layers are made compatible with the screen.
+    bool compose(int width, int height) { return composeFrame(session, nullptr, width, height); }
 
     std::unique_ptr<WidenerPlugin> plugin;
     EditorHost host;
