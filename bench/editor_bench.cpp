@@ -24,13 +24,13 @@ void perFrame(benchmark::State& state) {
 
 void composeFrames(benchmark::State& state, int width, int height) {
     PlayingConsole console;
-    if (!console.compose(width, height)) {
+    if (!console.composeAt(width, height)) {
         state.SkipWithError("no drawing layers");
         return;
     }
     for (auto _ : state) {
         console.step();
-        console.compose(width, height);
+        console.composeAt(width, height);
     }
     perFrame(state);
 }
@@ -151,7 +151,7 @@ private:
 void BM_LiveLayerBreakdown(benchmark::State& state) {
     const int part = static_cast<int>(state.range(0));
     PlayingConsole console;
-    if (!console.compose(1080, 680)) {
+    if (!console.composeAt(1080, 680)) {
         state.SkipWithError("no drawing layers");
         return;
     }

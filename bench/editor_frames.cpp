@@ -48,7 +48,7 @@ bool saveFrames(const std::wstring& folder, const wchar_t* name, int width, int 
         const std::wstring file =
             folder + L"\\" + name +
             (frame == 0 ? std::wstring(L"-still") : L"-" + std::to_wstring(frame)) + L".png";
-        ok = console.compose(width, height) &&
+        ok = console.composeAt(width, height) &&
              layerPixels(console.session.compositionLayer, picture) && savePng(picture, file);
         if (!ok) {
             std::fprintf(stderr, "vz_editor_frames: could not compose or save %ls\n", file.c_str());
