@@ -15,26 +15,23 @@
 #include <string>
 
 #include "editor/frame_composition.h"
+#include "editor/back_buffer.h"
 #include "playing_console.h"
 #include "window_capture.h"
 
 namespace {
 
 bool layerPixels(const BackBuffer& layer, WindowPixels& picture) {
-    DIBSECTION dib{};
-    if (layer.dib == nullptr ||
-        GetObjectW(static_cast<HGDIOBJ>(layer.dib), sizeof dib, &dib) != sizeof dib ||
-        dib.dsBm.bmBits == nullptr) {
+    if (layer.pixels == nullptr) {
         return false;
     }
-    GdiFlush();
+    finishLayerDrawing(layer);
     picture.width = layer.width;
     picture.height = layer.height;
     picture.pixels.resize(static_cast<std::size_t>(layer.width) * layer.height);
     for (int y = 0; y < layer.height; ++y) {
         std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * layer.width],
-                    static_cast<const std::uint8_t*>(dib.dsBm.bmBits) +
-                        static_cast<std::ptrdiff_t>(y) * dib.dsBm.bmWidthBytes,
+                    layer.pixels + static_cast<std::ptrdiff_t>(y) * layer.stride,
                     static_cast<std::size_t>(layer.width) * 4);
     }
     return true;
@@ -43,7 +40,6 @@ bool layerPixels(const BackBuffer& layer, WindowPixels& picture) {
 bool saveFrames(const std::wstring& folder, const wchar_t* name, int width, int height,
                 int frames) {
     PlayingConsole console;
-    HDC screen = CreateCompatibleDC(nullptr);
     bool ok = true;
     for (int frame = 0; frame <= frames && ok; ++frame) {
         if (frame > 0) {
@@ -53,13 +49,12 @@ bool saveFrames(const std::wstring& folder, const wchar_t* name, int width, int 
         const std::wstring file =
             folder + L"\\" + name +
             (frame == 0 ? std::wstring(L"-still") : L"-" + std::to_wstring(frame)) + L".png";
-        ok = composeFrame(console.session, screen, width, height) &&
+        ok = console.composeAt(width, height) &&
              layerPixels(console.session.compositionLayer, picture) && savePng(picture, file);
         if (!ok) {
             std::fprintf(stderr, "vz_editor_frames: could not compose or save %ls\n", file.c_str());
         }
     }
-    DeleteDC(screen);
     return ok;
 }
 

@@ -1,23 +1,15 @@
 #pragma once
 
-#include <windows.h>
-
-#include <memory>
 #include <vector>
 
 #include "bench_audio.h"
-#include "editor/editor_window.h"
-#include "editor/frame_composition.h"
-#include "plugin/editor_host.h"
-#include "plugin/widener_plugin.h"
+#include "headless_editor.h"
 
 // An instance with the demo's preset and a second of noise behind it, so the meters,
-// particles and levels hold what a playing editor shows, with its editor host and a session
-// composed on a memory device context. The same every run: the noise and the particles
-// follow fixed seeds.
-struct PlayingConsole {
-    PlayingConsole()
-        : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {
+// particles and levels hold what a playing editor shows, with its editor host and session.
+// The same every run: the noise and the particles follow fixed seeds.
+struct PlayingConsole : HeadlessEditor {
+    PlayingConsole() {
         plugin->loadProgram(1);
         std::vector<float> outL(bench::blockFrames), outR(bench::blockFrames);
         for (unsigned b = 0; b < 100; ++b) {
@@ -32,9 +24,6 @@ struct PlayingConsole {
         host.state.meterLevelRight = 0.45f;
         host.state.correlationDisplay = 0.4f;
     }
-    ~PlayingConsole() { releaseEditorResources(session); }
-    PlayingConsole(const PlayingConsole&) = delete;
-    PlayingConsole& operator=(const PlayingConsole&) = delete;
 
     // What the timer does before each animated frame; the meters and the correlation readout
     // move every frame as they do while audio plays.
@@ -46,8 +35,5 @@ struct PlayingConsole {
         host.state.correlationDisplay = odd ? 0.4f : 0.3f;
     }
 
-    std::unique_ptr<WidenerPlugin> plugin;
-    EditorHost host;
-    EditorSession session;
     bool odd = false;
 };

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cairo_console.h"
-#include "canvas/canvas_cairo.h"
+#include "editor/back_buffer.h"
 #include "editor/console_painter.h"
 #include "state/factory_presets.h"
 
@@ -161,11 +161,12 @@ const std::vector<std::vector<Setting>>& longestTexts() {
 
 TEST(ConsoleOnCairo, EveryLabelFitsItsBoxInTheConsolesFont) {
     CairoConsole console(1080, 680);
+    console.compose();   // makes the layers
     for (int program = 0; program < factoryPresetCount; ++program) {
         for (const std::vector<Setting>& state : longestTexts()) {
             console.plugin->loadProgram(program);
             applyAll(console, state);
-            std::unique_ptr<Canvas> g = canvasOnSurface(console.frame);
+            std::unique_ptr<Canvas> g = canvasOnLayer(console.session.compositionLayer);
             FitCheck fit(*g, uiFont(10.0f).family);
             drawStaticLayer(fit);
             drawLiveLayer(fit, console.view(), console.knobCache);
@@ -232,10 +233,10 @@ void noParticles(CairoConsole& c) {
 TEST(ConsoleOnCairo, ShieldBannerShowsOnlyWhileTripped) {
     CairoConsole c(1080, 680);
     c.compose();
-    const ConsolePicture before = c.picture();
+    const WindowPixels before = c.picture();
     c.plugin->shieldTripped = 1;
     c.compose();
-    const ConsolePicture tripped = c.picture();
+    const WindowPixels tripped = c.picture();
     EXPECT_TRUE(c.savePng(picturePath("shield-tripped")));
     c.plugin->shieldTripped = 0;
     c.compose();
@@ -247,7 +248,7 @@ TEST(ConsoleOnCairo, SubBassShadingFollowsTheSwitch) {
     noParticles(c);
     applyAll(c, {parameter(subFrequency, subFrequencyAt100Hz), parameter(subMono, 0.0f)});
     c.compose();
-    const ConsolePicture off = c.picture();
+    const WindowPixels off = c.picture();
     c.apply(parameter(subMono, 1.0f));
     c.compose();
     expectSubBassShading(off, c);
@@ -269,7 +270,7 @@ TEST(ConsoleOnCairo, ParticlesStayInsideTheWell) {
     CairoConsole c(1080, 680);
     noParticles(c);
     c.compose();
-    const ConsolePicture empty = c.picture();
+    const WindowPixels empty = c.picture();
     for (int i = 0; i < fieldParticleCount; ++i) {
         c.place(i, edgeParticle(i));
     }

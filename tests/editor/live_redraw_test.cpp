@@ -7,14 +7,10 @@
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "canvas/kept_pixels.h"
-#include "editor/editor_window.h"
-#include "editor/frame_composition.h"
-#include "plugin/editor_host.h"
-#include "plugin/widener_plugin.h"
+#include "headless_editor.h"
 
 namespace {
 
@@ -35,18 +31,9 @@ std::vector<std::uint32_t> pixelsOf(const BackBuffer& layer) {
     return pixels;
 }
 
-// An instance with its editor host and an open session (no window: the layers are composed
-// on a memory device context).
-struct Console {
-    Console() : plugin(std::make_unique<WidenerPlugin>()), host(*plugin), session(host.state, host) {}
-    std::unique_ptr<WidenerPlugin> plugin;
-    EditorHost host;
-    EditorSession session;
-};
-
 struct Step {
     const char* name;
-    std::function<void(Console&)> change;
+    std::function<void(HeadlessEditor&)> change;
 };
 
 // Parameter indexes as the host numbers them.
@@ -54,51 +41,51 @@ constexpr int subMono = 3, highWidth = 18, master = 26, bypass = 27;
 
 const std::vector<Step>& steps() {
     static const std::vector<Step> all = {
-        {"nothing changes", [](Console&) {}},
+        {"nothing changes", [](HeadlessEditor&) {}},
         {"particles and meters move",
-         [](Console& c) {
+         [](HeadlessEditor& c) {
              c.host.animate();
              c.host.state.meterLevelLeft = 0.7f;
              c.host.state.correlationDisplay = -0.3f;
          }},
         {"a header dot and a knob hovered",
-         [](Console& c) {
+         [](HeadlessEditor& c) {
              c.host.state.headerButtonHover = 1;
              c.host.state.knobHover = 25;
          }},
         {"width changed and bypassed",
-         [](Console& c) {
+         [](HeadlessEditor& c) {
              c.plugin->setParameterFromHost(highWidth, 0.9f);
              c.plugin->setParameterFromHost(bypass, 1.0f);
          }},
         {"typing into the high width",
-         [](Console& c) {
+         [](HeadlessEditor& c) {
              c.host.state.valueEntry.target = highWidth;
              c.host.state.valueEntry.text = u"42";
          }},
         {"typing into the gain over the meters",
-         [](Console& c) {
+         [](HeadlessEditor& c) {
              c.host.state.valueEntry.target = master;
              c.host.state.valueEntry.text = u"-3";
              c.host.state.meterLevelRight = 0.9f;
          }},
-        {"typing ends", [](Console& c) { c.host.state.valueEntry = ValueEntry{}; }},
+        {"typing ends", [](HeadlessEditor& c) { c.host.state.valueEntry = ValueEntry{}; }},
         {"a crossover dragged, sub mono on",
-         [](Console& c) {
+         [](HeadlessEditor& c) {
              c.host.state.dragTarget = 12;
              c.plugin->setParameterFromHost(subMono, 1.0f);
          }},
-        {"shield tripped", [](Console& c) { c.plugin->shieldTripped = 1; }},
-        {"particles move under the banner", [](Console& c) { c.host.animate(); }},
-        {"shield reset", [](Console& c) { c.plugin->shieldTripped = 0; }},
-        {"MONO and DELTA switched on", [](Console& c) { c.host.setListenSwitches({true, true}); }},
+        {"shield tripped", [](HeadlessEditor& c) { c.plugin->shieldTripped = 1; }},
+        {"particles move under the banner", [](HeadlessEditor& c) { c.host.animate(); }},
+        {"shield reset", [](HeadlessEditor& c) { c.plugin->shieldTripped = 0; }},
+        {"MONO and DELTA switched on", [](HeadlessEditor& c) { c.host.setListenSwitches({true, true}); }},
         {"typing into the gain above the lit switches",
-         [](Console& c) {
+         [](HeadlessEditor& c) {
              c.host.state.valueEntry.target = master;
              c.host.state.valueEntry.text = u"6";
          }},
         {"DELTA off, typing ends",
-         [](Console& c) {
+         [](HeadlessEditor& c) {
              c.host.setListenSwitches({true, false});
              c.host.state.valueEntry = ValueEntry{};
          }},
@@ -110,7 +97,7 @@ TEST(LiveRedraw, PartsRedrawnEqualTheWholeLiveLayer) {
     for (const bool compact : {false, true}) {
         SCOPED_TRACE(compact ? "compact" : "full size");
         const int width = compact ? 864 : 1080, height = compact ? 544 : 680;
-        Console console;
+        HeadlessEditor console;
         EditorSession& session = console.session;
         console.plugin->loadProgram(1);
         for (int i = 0; i < 20; ++i) {

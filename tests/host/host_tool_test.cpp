@@ -28,6 +28,7 @@
 #include "editor/x11/x_session.h"
 #include "state/factory_presets.h"
 #include "state/parameter_engine.h"
+#include "support/tool_test.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -35,12 +36,6 @@ using namespace std::chrono_literals;
 extern char** environ;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 // A PNG as cairo reads it; 0x00RRGGBB pixels, black outside.
 struct Picture {
@@ -107,28 +102,14 @@ std::map<int, double> parameterLines(const std::string& out) {
     return values;
 }
 
-class HostTool : public testing::Test {
+class HostTool : public ToolTest {
 protected:
-    fs::path folder;
+    HostTool() : ToolTest("vz-host-") {}
 
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(x11test::useSessionDisplay(why)) << why;
-        folder = fs::path(testing::TempDir()) /
-                 ("vz-host-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string path(const std::string& name) const { return (folder / name).string(); }
-
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        ToolTest::SetUp();
     }
 
     // Starts the tool with its output going to files of the folder; the profile folder is

@@ -23,15 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/tool_test.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 struct Sound {
     int rate = 0;
@@ -40,27 +36,9 @@ struct Sound {
     std::vector<float> samples;   // interleaved
 };
 
-class RenderTool : public testing::Test {
+class RenderTool : public ToolTest {
 protected:
-    fs::path folder;
-
-    void SetUp() override {
-        folder = fs::path(testing::TempDir()) /
-                 ("vz-render-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string path(const std::string& name) const { return (folder / name).string(); }
-
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    RenderTool() : ToolTest("vz-render-") {}
 
     // `shellPrefix` runs before the tool in the same shell (a `ulimit`, say).
     ToolRun run(const std::string& args, const std::string& shellPrefix = "") const {
