@@ -317,8 +317,9 @@ VZ_WIDE void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p, const 
         apply(recovering, e, rotated[n], steps[n]);
     };
     // The recovery runs this many samples behind the turns, so that the target's divides
-    // and square root are done when the envelope's chain asks for them.
-    constexpr int behind = 3;
+    // and square root are done when the envelope's chain asks for them (a target's chain
+    // outlasts several samples of the turns: 3 behind was about 1 ns per sample slower).
+    constexpr int behind = 10;
     // The low turn alone at the first sample, the high turn alone after the last.
     const Mask8 lowTurn{-1, -1, -1, -1, 0, 0, 0, 0};
     const Float4 side = mix(0);
