@@ -13,14 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "dsp/band/band_constants.h"
 #include "dsp/blocks/portable_math.h"
 #include "dsp/engine/spatial_engine.h"
 #include "dsp/lanes/detune_voices_lanes.h"
 #include "dsp/lanes/portable_math_lanes.h"
 #include "dsp/reference/reference_engine.h"
 #include "dsp/wide/cpu_features.h"
+#include "dsp/wide/fused_quotient_wide.h"
 #include "dsp/wide/modulated_allpass_wide.h"
 #include "dsp/wide/portable_math_wide.h"
+#include "dsp/wide/wide_target.h"
 #include "support/signal.h"
 
 namespace {
@@ -776,24 +779,17 @@ std::vector<float> everyFewFloats() {
 }
 
 // The 256-bit forms, called from code built for them.
-[[gnu::target("avx2")]] Float4 wideCos(Float4 x) { return portable::wide::cos(x); }
-[[gnu::target("avx2")]] Float4 wideCosOneChain(Float4 x) { return portable::wide::cosOneChain(x); }
+VZ_WIDE Float4 wideCos(Float4 x) { return portable::wide::cos(x); }
+VZ_WIDE Float4 wideCosOneChain(Float4 x) { return portable::wide::cosOneChain(x); }
 // The 512-bit form on x in the low half and x's lanes reversed in the high half.
-[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]] void widerCosOneChain(Float4 x,
-                                                                                 Float4 (&y)[2]) {
+VZ_WIDER void widerCosOneChain(Float4 x, Float4 (&y)[2]) {
     const Float4 in[2] = {x, Float4{x[3], x[2], x[1], x[0]}};
     portable::wide::cosOneChainWider<1>(in, y);
 }
-[[gnu::target("avx2")]] Float4 wideExp(Float4 x) { return portable::wide::exp(x); }
-[[gnu::target("avx2")]] Float4 wideLog1p(Float4 x) { return portable::wide::log1p(x); }
-[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]] void widerExp(const Float4 (&x)[2],
-                                                                         Float4 (&y)[2]) {
-    portable::wide::expWider(x, y);
-}
-[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]] void widerLog1p(const Float4 (&x)[2],
-                                                                           Float4 (&y)[2]) {
-    portable::wide::log1pWider(x, y);
-}
+VZ_WIDE Float4 wideExp(Float4 x) { return portable::wide::exp(x); }
+VZ_WIDE Float4 wideLog1p(Float4 x) { return portable::wide::log1p(x); }
+VZ_WIDER void widerExp(const Float4 (&x)[2], Float4 (&y)[2]) { portable::wide::expWider(x, y); }
+VZ_WIDER void widerLog1p(const Float4 (&x)[2], Float4 (&y)[2]) { portable::wide::log1pWider(x, y); }
 
 TEST(VectorPaths, PortableFunctionsOnLanesMatchTheScalarOnes) {
     struct Function {
@@ -867,6 +863,41 @@ TEST(VectorPaths, SingleChainCosMatchesTheScalarOneOnFiniteFloats) {
                 << x[k] << " (512-bit)";
         }
     }
+}
+
+// How many of phase recovery's dividends correlationBelow - c, for `count` floats c from the
+// one with bits `from` on (each with the bits of the one before plus one), give other bits
+// through the fused quotient than through the divide, eight at a time.
+VZ_WIDE std::uint64_t fusedQuotientMisses(std::uint32_t from, std::uint32_t count) {
+    const float divisor = bandVoicing.correlationSpan;
+    std::uint64_t misses = 0;
+    for (std::uint32_t i = 0; i < count; i += 8) {
+        wide::Float8 x{};
+        for (int k = 0; k < 8; ++k) {
+            const float c = std::bit_cast<float>(from + i + static_cast<std::uint32_t>(k));
+            x[k] = bandVoicing.correlationBelow - c;
+        }
+        const wide::Float8 divided = x / divisor;
+        const wide::Float8 fused = wide::quotientFused(x, divisor);
+        for (int k = 0; k < 8; ++k) {
+            misses += !sameBits(divided[k], fused[k]);
+        }
+    }
+    return misses;
+}
+
+TEST(VectorPaths, FusedQuotientGivesTheDividesBits) {
+    if (!cpuHasAvx2()) {
+        GTEST_SKIP() << "no 256-bit lanes here";
+    }
+    const std::uint32_t plusOne = std::bit_cast<std::uint32_t>(1.0f);
+    const std::uint32_t minusZero = std::bit_cast<std::uint32_t>(-0.0f);
+    // Every correlation phase recovery can meet: +0 to 1, -0 to -1 and a NaN.
+    EXPECT_EQ(fusedQuotientMisses(0, plusOne + 8), 0u);
+    EXPECT_EQ(fusedQuotientMisses(minusZero, plusOne + 8), 0u);
+    EXPECT_EQ(fusedQuotientMisses(
+                  std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN()), 8),
+              0u);
 }
 
 }   // namespace

@@ -4,6 +4,7 @@
 
 #include "dsp/band/band_constants.h"
 #include "dsp/wide/biquad_pair_wide.h"
+#include "dsp/wide/fused_quotient_wide.h"
 
 namespace {
 
@@ -17,7 +18,10 @@ VZ_WIDE_INLINE inline Float8 splat8(float x) { return (Float8)_mm256_set1_ps(x);
 VZ_WIDE_INLINE inline Float8 limited8(Float8 x, Float8 low, Float8 high) {
     return (Float8)_mm256_max_ps((__m256)low, _mm256_min_ps((__m256)high, (__m256)x));
 }
-// RecoveryStage::recoveryTarget of two samples side by side, operation for operation.
+// RecoveryStage::recoveryTarget of two samples side by side, operation for operation, the
+// divide by the span as a fused quotient (its dividend lies in [-0.95, 1.05] and is never -0:
+// correlationBelow minus a correlation in [-1, 1], or NaN), so that the divider takes only the
+// correlation's divide and the square root.
 VZ_WIDE_INLINE inline Float8 recoveryTargets(Float8 p, Float8 lr, Float8 ll, Float8 rr) {
     const Float8 one = splat8(1.0f);
     const Float8 root = (Float8)_mm256_sqrt_ps((__m256)(ll * rr));
@@ -25,7 +29,8 @@ VZ_WIDE_INLINE inline Float8 recoveryTargets(Float8 p, Float8 lr, Float8 ll, Flo
     const Mask8 measured = ll + rr > v.statisticsFloor;
     const Float8 corr =
         (Float8)_mm256_blendv_ps((__m256)one, (__m256)limitedCorr, (__m256)measured);
-    const Float8 need = limited8((v.correlationBelow - corr) / v.correlationSpan, Float8{}, one);
+    const Float8 need =
+        limited8(wide::quotientFused(v.correlationBelow - corr, v.correlationSpan), Float8{}, one);
     return p * need;
 }
 
@@ -295,9 +300,9 @@ VZ_WIDE void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p, const 
         if (n % 2 == 1) {
             const auto pair = [](Float4 a, Float4 b)
                                   VZ_WIDE_INLINE { return (Float8)wide::joined(a, b); };
-            const Float8 targets = recoveryTargets(pp, pair(previous.lr, stats.lr),
-                                                   pair(previous.ll, stats.ll),
-                                                   pair(previous.rr, stats.rr));
+            const Float8 targets =
+                recoveryTargets(pp, pair(previous.lr, stats.lr), pair(previous.ll, stats.ll),
+                                pair(previous.rr, stats.rr));
             target[n - 1] = wide::lowHalf((__m256)targets);
             target[n] = wide::highHalf((__m256)targets);
         } else if (n == frames - 1) {
@@ -312,8 +317,9 @@ VZ_WIDE void RecoveryStage::runRecoveringWide(Mask4 recovering, Float4 p, const 
         apply(recovering, e, rotated[n], steps[n]);
     };
     // The recovery runs this many samples behind the turns, so that the target's divides
-    // and square root are done when the envelope's chain asks for them.
-    constexpr int behind = 3;
+    // and square root are done when the envelope's chain asks for them (a target's chain
+    // outlasts several samples of the turns: 3 behind was about 1 ns per sample slower).
+    constexpr int behind = 10;
     // The low turn alone at the first sample, the high turn alone after the last.
     const Mask8 lowTurn{-1, -1, -1, -1, 0, 0, 0, 0};
     const Float4 side = mix(0);

@@ -7,9 +7,10 @@
 bool cpuHasAvx2() {
     // GCC's check asks the processor (CPUID) and the operating system (XGETBV: the upper
     // halves are saved on a task switch). The explicit initialisation covers a call from a
-    // constructor that runs before the runtime's own, as in a module being loaded.
+    // constructor that runs before the runtime's own, as in a module being loaded. The wide
+    // forms' target includes the fused multiply-add (wide_target.h).
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
 bool cpuHasAvx512() {
