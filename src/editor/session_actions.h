@@ -32,6 +32,8 @@ public:
     bool updateAvailable() const override { return port_.updateAvailable(); }
     float lowCrossoverHz() const override { return port_.lowCrossoverHz(); }
     float highCrossoverHz() const override { return port_.highCrossoverHz(); }
+    EditPoint editPoint() const override { return port_.editPoint(); }
+    void moveEdit(const EditPoint& from, const EditPoint& to) override { port_.moveEdit(from, to); }
 
 protected:
     EditorSession& session_;
