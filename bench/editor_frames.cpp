@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/frame_composition.h"
 #include "playing_console.h"
 #include "window_capture.h"
 

@@ -545,6 +545,11 @@ TEST(X11Undo, EveryGestureUndoesAndRedoes) {
             testhost::automateCalls().clear();
             play(e, undos[round]);
             expectMoved(e, profile, after, before);
+            if (&c == &cases[0] && round == 0) {
+                // The header's arrows: nothing older to undo (dim), the drag to redo (lit).
+                e.settle();
+                std::cout << "picture: " << e.picture().save("undo-redo-arrows").string() << "\n";
+            }
             testhost::automateCalls().clear();
             play(e, redos[round]);
             expectMoved(e, profile, before, after);
