@@ -37,6 +37,9 @@ void changeProgramAsStep(EditorState& editor, ConsoleOperations& operations, std
 
 bool undoStep(EditorState& editor, ConsoleOperations& operations) {
     endWheelRun(editor);
+    if (editor.dragStepOpen) {
+        return false;   // a key in mid-drag: the drag's step is not finished
+    }
     const EditStep* step = editor.history.undo();
     if (step == nullptr) {
         return false;
@@ -47,6 +50,9 @@ bool undoStep(EditorState& editor, ConsoleOperations& operations) {
 
 bool redoStep(EditorState& editor, ConsoleOperations& operations) {
     endWheelRun(editor);
+    if (editor.dragStepOpen) {
+        return false;   // a key in mid-drag: the drag's step is not finished
+    }
     const EditStep* step = editor.history.redo();
     if (step == nullptr) {
         return false;

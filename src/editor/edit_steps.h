@@ -21,7 +21,8 @@ void recordWheelTick(EditorState& editor, const ConsoleOperations& operations, c
                      std::int32_t parameter, std::uint64_t nowMs);
 // The program change a menu chose, as one step.
 void changeProgramAsStep(EditorState& editor, ConsoleOperations& operations, std::int32_t program);
-// Takes back the last step, or applies the last undone one again; false when there is none.
+// Takes back the last step, or applies the last undone one again; false when there is none
+// or a drag is under way.
 bool undoStep(EditorState& editor, ConsoleOperations& operations);
 bool redoStep(EditorState& editor, ConsoleOperations& operations);
 // A key with Control held ('z' undoes, 'Z' with Shift and 'y' redo, either case): true when

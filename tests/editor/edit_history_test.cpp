@@ -120,6 +120,10 @@ TEST(EditSteps, WheelTicksCloseTogetherOnOneControlAreOneStep) {
     }
     EXPECT_FALSE(undoStep(editor, ops));
     EXPECT_EQ(ops.now.values[13], 0.0f);
+    editor.dragStepOpen = true;   // in mid-drag the history stays put
+    EXPECT_FALSE(redoStep(editor, ops));
+    EXPECT_EQ(ops.now.values[12], 0.5f);
+    editor.dragStepOpen = false;
     // A run does not go on into a step that was undone and redone.
     ASSERT_TRUE(redoStep(editor, ops));
     const EditPoint before = ops.editPoint();
