@@ -59,6 +59,8 @@ constexpr float rowSwitchFace = 20.0f;
 // The top bar's buttons, in the order they sit; all on the bar's y range.
 enum class TopBarButton : std::uint8_t {
     none,
+    undo,
+    redo,
     bypass,
     slotA,
     slotB,
@@ -78,6 +80,7 @@ struct TopBarSlot {
 constexpr int topBarTop = 12;
 constexpr int topBarHeight = 26;
 inline constexpr TopBarSlot topBar[] = {
+    {208, 22, TopBarButton::undo},        {234, 22, TopBarButton::redo},
     {262, 54, TopBarButton::bypass},      {322, 22, TopBarButton::slotA},
     {346, 22, TopBarButton::slotB},       {374, 44, TopBarButton::copy},
     {426, 22, TopBarButton::previous},    {452, 186, TopBarButton::presetMenu},

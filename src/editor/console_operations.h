@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "editor/listen_switches.h"
+#include "state/edit_point.h"
 
 // The instance's operations a console gesture runs: parameters, programs, slots, the session
 // vault, the shield, and the readings the gestures decide by. The console's port to the
@@ -29,4 +30,9 @@ public:
     // The engine's effective crossover frequencies in Hz.
     virtual float lowCrossoverHz() const = 0;
     virtual float highCrossoverHz() const = 0;
+    // What an undo step records of the instance, and an undo or redo: whatever differs between
+    // `from` and `to` takes its value in `to`, the host is told each parameter as a gesture
+    // tells it, and the session is saved. What nothing in the step moved stays as it is.
+    virtual EditPoint editPoint() const = 0;
+    virtual void moveEdit(const EditPoint& from, const EditPoint& to) = 0;
 };

@@ -36,6 +36,20 @@ void drawColumnLabel(Canvas& g, const char16_t* text, RectF r) {
     g.drawText(text, uiFont(8.5f, true), r, centred, solidBrush(palette::labelGrey));
 }
 
+// An undo or redo button: a half turn over the top ending in a head that points down, on
+// the left for undo and on the right for redo; dim while there is no step to move.
+void drawHistoryButton(Canvas& g, layout::TopBarButton place, bool redo, bool available) {
+    const RectF r = layout::topBarArea(place).rect();
+    drawToggleButton(g, r.x, r.y, r.w, r.h, u"", false, false, false, 9.0f, 4.5f);
+    const Pen pen = solidPen(available ? palette::labelGrey : palette::dimText, 1.4f);
+    const float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f + 2.0f, radius = 5.0f;
+    g.strokeArc({cx - radius, cy - radius, 2.0f * radius, 2.0f * radius}, 180.0f, 180.0f, pen);
+    const float headX = redo ? cx + radius : cx - radius;
+    const PointF tip{headX, cy + 2.5f};
+    g.strokeLine(tip, {headX - 3.0f, cy - 1.0f}, pen);
+    g.strokeLine(tip, {headX + 3.0f, cy - 1.0f}, pen);
+}
+
 void drawTopBar(Canvas& g, const ConsoleView& view, const EditorState& editor) {
     struct Button {
         layout::TopBarButton place;
@@ -61,6 +75,8 @@ void drawTopBar(Canvas& g, const ConsoleView& view, const EditorState& editor) {
         const RectF r = layout::topBarArea(b.place).rect();
         drawToggleButton(g, r.x, r.y, r.w, r.h, b.text, b.lit, b.amber, b.hovered, b.font, 4.5f);
     }
+    drawHistoryButton(g, TopBarButton::undo, false, editor.history.canUndo());
+    drawHistoryButton(g, TopBarButton::redo, true, editor.history.canRedo());
 }
 
 // One band row's controls on the left panel (solo, mute, width, depth, phase) or on the

@@ -23,7 +23,7 @@ void repaintEditorWindow(void* window);
 void idleEditorWindow(EditorSession& session);
 // effEditKeyDown: a key the host forwards (its character and VST virtual key) for the typed
 // value entry while the session's window shows; true when the entry took it.
-bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t vstKey);
+bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t vstKey, std::int32_t modifiers);
 
 // The tick count the editor's typing expiry reads (the test build can move it on).
 std::uint64_t editorClockMs();

@@ -1,5 +1,6 @@
 #include "editor/editor_input.h"
 
+#include "editor/edit_steps.h"
 #include "editor/editor_timer.h"
 #include "editor/editor_window.h"
 #include "editor/pointer_gestures.h"
@@ -131,6 +132,11 @@ LRESULT handleEditorInput(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         }
         case WM_KEYDOWN: {
+            if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 &&
+                historyKey(editor, actions, static_cast<char32_t>(wParam), actions.shiftHeld())) {
+                actions.repaint();
+                return 0;
+            }
             const EntryResult result = onEntryKeyDown(editor.valueEntry, static_cast<std::uint32_t>(wParam), editorClockMs());
             if (!finishEntryKey(editor, actions, result)) {
                 return DefWindowProcW(window, message, wParam, lParam);
@@ -141,7 +147,7 @@ LRESULT handleEditorInput(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t vstKey) {
+bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t vstKey, std::int32_t modifiers) {
     // Only while the editor shows: keys typed into a host with the editor closed must not
     // set a value nobody sees. The target stays for when the editor opens again.
     const HWND window = static_cast<HWND>(session.window);
@@ -149,6 +155,10 @@ bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t v
         return false;
     }
     WindowActions actions(window, session);
+    if (hostHistoryKey(session.state, actions, character, modifiers)) {
+        actions.repaint();
+        return true;
+    }
     const EntryResult result = handleHostKey(session.state.valueEntry, character, vstKey, editorClockMs());
     return finishEntryKey(session.state, actions, result);
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "canvas/canvas.h"
+#include "editor/edit_history.h"
 
 // What the editor keeps of itself. EditorState lives as long as the instance (its editor
 // host holds it), so closing and reopening the editor keeps it; what one open editor holds
@@ -69,4 +70,12 @@ struct EditorState {
     float scale = 1.0f;
     float correlationDisplay = 1.0f;
     std::int32_t knobHover = -1;
+    // The console's undo history, and the step a drag has open from its press: the instance
+    // as the press found it.
+    EditHistory history;
+    EditPoint dragStartPoint;
+    bool dragStepOpen = false;
+    // The wheel run going on: its parameter (-1 when none) and its last tick.
+    std::int32_t wheelRunParameter = -1;
+    std::uint64_t wheelRunLastMs = 0;
 };

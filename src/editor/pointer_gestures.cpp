@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/edit_steps.h"
 #include "editor/hit_test.h"
 #include "editor/field_display.h"
 #include "state/factory_presets.h"
@@ -142,6 +143,8 @@ bool pressTopBar(EditorState& editor, ConsoleActions& actions, int x, int y) {
             break;
         case TopBarButton::feedback: actions.feedbackClicked(); break;
         case TopBarButton::updateBadge: actions.updateBadgeClicked(); break;
+        case TopBarButton::undo: undoStep(editor, actions); break;
+        case TopBarButton::redo: redoStep(editor, actions); break;
     }
     actions.repaint();
     return true;
@@ -194,8 +197,8 @@ void onPointerMove(EditorState& editor, ConsoleActions& actions, int x, int y) {
     actions.repaint();
 }
 
-void onPointerDown(EditorState& editor, ConsoleActions& actions, int x, int y) {
-    actions.focus();   // key presses come to the editor from now on
+// A press: what it does, without the undo step it makes.
+void press(EditorState& editor, ConsoleActions& actions, int x, int y) {
     if (actions.shieldTripped() && inResetEngineButton(x, y)) {
         actions.resetShield();
         actions.repaint();
@@ -229,6 +232,24 @@ void onPointerDown(EditorState& editor, ConsoleActions& actions, int x, int y) {
     pressElsewhere(editor, actions, x, y);
 }
 
+void onPointerDown(EditorState& editor, ConsoleActions& actions, int x, int y) {
+    actions.focus();   // key presses come to the editor from now on
+    const TopBarButton bar = hitTestTopBar(x, y);
+    if (bar == TopBarButton::undo || bar == TopBarButton::redo) {
+        pressTopBar(editor, actions, x, y);   // moves the history, records nothing
+        return;
+    }
+    // A drag is one step from its press to its release; any other press is a step of its own.
+    const EditPoint before = actions.editPoint();
+    press(editor, actions, x, y);
+    if (editor.dragTarget != dragCode::none) {
+        editor.dragStartPoint = before;
+        editor.dragStepOpen = true;
+    } else {
+        recordStep(editor, actions, before);
+    }
+}
+
 void onPointerUp(EditorState& editor, ConsoleActions& actions) {
     if (editor.dragTarget == dragCode::none) {
         return;
@@ -236,18 +257,24 @@ void onPointerUp(EditorState& editor, ConsoleActions& actions) {
     editor.dragTarget = dragCode::none;
     actions.releasePointer();
     actions.saveSessionVault();
+    if (editor.dragStepOpen) {
+        editor.dragStepOpen = false;
+        recordStep(editor, actions, editor.dragStartPoint);
+    }
     actions.repaint();
 }
 
-void onDoubleClick(EditorState&, ConsoleActions& actions, int x, int y) {
+void onDoubleClick(EditorState& editor, ConsoleActions& actions, int x, int y) {
     if (const std::optional<ControlHit> hit = hitTestControl(x, y)) {
+        const EditPoint before = actions.editPoint();
         actions.setParameterAutomated(hit->parameter, controlDefault(hit->parameter));
+        recordStep(editor, actions, before);
         actions.saveSessionVault();
         actions.repaint();
     }
 }
 
-bool onWheel(EditorState&, ConsoleActions& actions, int x, int y, int delta) {
+bool onWheel(EditorState& editor, ConsoleActions& actions, int x, int y, int delta) {
     const std::optional<ControlHit> hit = hitTestControl(x, y);
     if (!hit) {
         return false;
@@ -256,7 +283,9 @@ bool onWheel(EditorState&, ConsoleActions& actions, int x, int y, int delta) {
     if (delta < 0) {
         s = -s;
     }
+    const EditPoint before = actions.editPoint();
     actions.setParameterAutomated(hit->parameter, std::clamp(actions.parameter(hit->parameter) + s, 0.0f, 1.0f));
+    recordWheelTick(editor, actions, before, hit->parameter, actions.nowMs());
     actions.saveSessionVault();
     actions.repaint();
     return true;
@@ -269,7 +298,9 @@ bool finishEntryKey(EditorState& editor, ConsoleActions& actions, EntryResult re
     ValueEntry& entry = editor.valueEntry;
     if (result == EntryResult::commit) {
         if (const std::optional<float> number = entryNumber(entry.text)) {
+            const EditPoint before = actions.editPoint();
             actions.setParameterFromDisplayValue(entry.target, *number);
+            recordStep(editor, actions, before);
         }
         entry.text.clear();
         entry.lastKeyMs = 0;

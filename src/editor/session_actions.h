@@ -34,6 +34,8 @@ public:
     void setListenSwitches(ListenSwitches on) override { port_.setListenSwitches(on); }
     float lowCrossoverHz() const override { return port_.lowCrossoverHz(); }
     float highCrossoverHz() const override { return port_.highCrossoverHz(); }
+    EditPoint editPoint() const override { return port_.editPoint(); }
+    void moveEdit(const EditPoint& from, const EditPoint& to) override { port_.moveEdit(from, to); }
 
 protected:
     EditorSession& session_;

@@ -218,7 +218,7 @@ std::intptr_t dispatch(vst2::AEffect* effect, WidenerPlugin* plugin, std::int32_
             return 0;
         case vst2::effEditKeyDown:
             // index: the character; value: the VST virtual key.
-            return takeHostKey(*plugin, index, value) ? 1 : 0;
+            return takeHostKey(*plugin, index, value, static_cast<std::int32_t>(opt)) ? 1 : 0;
         default: return 0;
     }
 }

@@ -59,8 +59,8 @@ void EditorHost::close() {
     window.store(nullptr);
 }
 
-bool EditorHost::takeHostKey(std::int32_t character, std::intptr_t vstKey) {
-    return session && ::takeHostKey(*session, character, vstKey);
+bool EditorHost::takeHostKey(std::int32_t character, std::intptr_t vstKey, std::int32_t modifiers) {
+    return session && ::takeHostKey(*session, character, vstKey, modifiers);
 }
 
 void EditorHost::invalidate() {
@@ -160,6 +160,43 @@ void EditorHost::setListenSwitches(ListenSwitches on) {
 float EditorHost::lowCrossoverHz() const { return plugin.engine.controls.crossover.lowCrossoverHz; }
 float EditorHost::highCrossoverHz() const {
     return plugin.engine.controls.crossover.highCrossoverHz;
+}
+
+EditPoint EditorHost::editPoint() const {
+    EditPoint point;
+    plugin.readParameterValues(point.values);
+    point.program = plugin.currentProgram;
+    point.slotA = plugin.slots.slotA.load();
+    point.slotB = plugin.slots.slotB.load();
+    return point;
+}
+
+void EditorHost::moveEdit(const EditPoint& from, const EditPoint& to) {
+    const auto moved = [&](int i) { return from.values[i] != to.values[i]; };
+    // The slot first: a switch keeps the live settings in the slot it leaves and brings back
+    // the other's, which the values below then find in place.
+    if (moved(param::slotAB)) {
+        plugin.setParameterAutomated(param::slotAB, to.values[param::slotAB]);
+    }
+    if (from.slotA != to.slotA) {
+        plugin.slots.slotA.store(to.slotA);
+    }
+    if (from.slotB != to.slotB) {
+        plugin.slots.slotB.store(to.slotB);
+    }
+    // Twice: a crossover set while its partner still holds the other end of the step may be
+    // pushed or held by it; the second pass finds the pair in reach.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < parameterCount; ++i) {
+            if (i != param::slotAB && moved(i) && plugin.paramValues[i] != to.values[i]) {
+                plugin.setParameterAutomated(i, to.values[i]);
+            }
+        }
+    }
+    if (from.program != to.program) {
+        plugin.currentProgram = to.program;   // the name shown; the values came above
+    }
+    plugin.saveSessionVault();
 }
 
 void EditorHost::editorSizeChanged(int width, int height) {

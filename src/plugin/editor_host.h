@@ -32,7 +32,7 @@ public:
     std::intptr_t open(void* parentWindow) override;
     void close() override;
     vst2::ERect* editorRect() override { return &rect; }
-    bool takeHostKey(std::int32_t character, std::intptr_t vstKey) override;
+    bool takeHostKey(std::int32_t character, std::intptr_t vstKey, std::int32_t modifiers) override;
     void invalidate() override;
     void idle() override;
 
@@ -55,6 +55,8 @@ public:
     void setListenSwitches(ListenSwitches on) override;
     float lowCrossoverHz() const override;
     float highCrossoverHz() const override;
+    EditPoint editPoint() const override;
+    void moveEdit(const EditPoint& from, const EditPoint& to) override;
     void editorSizeChanged(int width, int height) override;
     void askHostToResize(int width, int height) override;
     bool takeRepaintRequest() override { return repaintRequested.exchange(false); }

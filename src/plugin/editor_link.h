@@ -23,7 +23,7 @@ public:
     virtual vst2::ERect* editorRect() = 0;
     // effEditKeyDown: a key the host forwards (its character and VST virtual key) for the
     // editor's typed value entry while the editor is open; true when the entry took it.
-    virtual bool takeHostKey(std::int32_t character, std::intptr_t vstKey) = 0;
+    virtual bool takeHostKey(std::int32_t character, std::intptr_t vstKey, std::int32_t modifiers) = 0;
     // Asks an open editor to repaint its whole window (no erase). Any thread.
     virtual void invalidate() = 0;
     // effEditIdle: the host's regular call on its GUI thread while the editor is open.
@@ -36,6 +36,6 @@ std::unique_ptr<EditorLink> makeEditorHost(WidenerPlugin& plugin);
 // The core's calls, each answered as without an editor when the instance has no host.
 std::intptr_t openEditor(WidenerPlugin& plugin, void* parentWindow);
 void closeEditor(WidenerPlugin& plugin);
-bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey);
+bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey, std::int32_t modifiers);
 void invalidateEditor(WidenerPlugin& plugin);
 void idleEditor(WidenerPlugin& plugin);

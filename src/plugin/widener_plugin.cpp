@@ -38,8 +38,8 @@ void closeEditor(WidenerPlugin& plugin) {
     }
 }
 
-bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey) {
-    return plugin.editorLink && plugin.editorLink->takeHostKey(character, vstKey);
+bool takeHostKey(WidenerPlugin& plugin, std::int32_t character, std::intptr_t vstKey, std::int32_t modifiers) {
+    return plugin.editorLink && plugin.editorLink->takeHostKey(character, vstKey, modifiers);
 }
 
 void invalidateEditor(WidenerPlugin& plugin) {

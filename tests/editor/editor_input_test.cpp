@@ -377,6 +377,50 @@ TEST(EditorTopBar, BypassSlotsCopyLinkAndProgramArrows) {
     EXPECT_TRUE(g.vaultWritten());
 }
 
+// Control (and Shift when asked) as GetKeyState sees it on this thread.
+void holdControl(bool control, bool shift) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = control ? 0x80 : 0;
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo through the window's key messages, as do the
+// header's arrows; each tells the host and saves the session file. Z alone is not an undo.
+TEST(EditorUndo, ControlKeysAndTheArrowsMoveTheHistory) {
+    Gestures g;
+    OpenEditor& e = g.e;
+    e.fx.set(23, 0.0f);
+    g.play(click(36, 200));   // HIGH solo on
+    ASSERT_EQ(e.fx.get(23), 1.0f);
+    struct Move {
+        std::vector<Step> steps;
+        bool control, shift;
+        float solo;
+    };
+    const Move moves[] = {
+        {{key('Z')}, true, false, 0.0f},   {{key('Y')}, true, false, 1.0f},
+        {{key('Z')}, true, false, 0.0f},   {{key('Z')}, true, true, 1.0f},
+        {click(219, 25), false, false, 0.0f}, {click(245, 25), false, false, 1.0f},
+        {{key('Z')}, false, false, 1.0f},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(&m - moves);
+        holdControl(m.control, m.shift);
+        const Played run = g.play(m.steps);
+        holdControl(false, false);
+        EXPECT_EQ(e.fx.get(23), m.solo);
+        if (&m != &moves[6]) {
+            ASSERT_EQ(run.lastNotice.count(23), 1u) << "the host hears the move";
+            EXPECT_EQ(run.lastNotice.at(23), m.solo);
+            EXPECT_TRUE(g.vaultWritten());
+        } else {
+            EXPECT_TRUE(run.lastNotice.empty());
+        }
+    }
+}
+
 // RECOVER puts back what the session file holds without telling the host; with no file it
 // changes nothing and does not repaint.
 TEST(EditorTopBar, Recover) {

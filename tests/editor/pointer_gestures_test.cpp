@@ -1,6 +1,7 @@
 // The console's gestures on plain data: the typed entry's text rules and the number it
 // reads, the hit areas' borders, and drags on an instance that records what it is asked
 // (the same gestures run through real window messages in editor_input_test.cpp).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -183,6 +184,14 @@ public:
     void setListenSwitches(ListenSwitches on) override { listening = on; }
     float lowCrossoverHz() const override { return lowHz; }
     float highCrossoverHz() const override { return highHz; }
+    EditPoint editPoint() const override {
+        EditPoint point;
+        std::copy(std::begin(values), std::end(values), point.values);
+        return point;
+    }
+    void moveEdit(const EditPoint&, const EditPoint& to) override {
+        std::copy(std::begin(to.values), std::end(to.values), values);
+    }
     void setCompact(bool) override {}
     void feedbackClicked() override {}
     void updateBadgeClicked() override {}

@@ -4,6 +4,7 @@
 
 #include "editor/back_buffer.h"
 #include "editor/console_layout.h"
+#include "editor/edit_steps.h"
 #include "editor/palette.h"
 #include "editor/x11/x11_editor.h"
 #include "state/factory_presets.h"
@@ -66,7 +67,7 @@ void paintPopup(X11Editor& editor) {
 void choose(X11Editor& editor, std::int32_t program) {
     closePresetPopup(editor);
     if (program >= 0 && program < factoryPresetCount) {
-        editor.session.port.changeProgram(program);
+        changeProgramAsStep(editor.session.state, editor.session.port, program);
     }
     editor.frameWanted = true;
 }

@@ -2,6 +2,7 @@
 // and handed to the console's gestures, as the Windows window procedure hands its messages.
 #include "editor/x11/xlib.h"
 
+#include "editor/edit_steps.h"
 #include "editor/editor_glue.h"
 #include "editor/editor_timer.h"
 #include "editor/pointer_gestures.h"
@@ -179,6 +180,12 @@ void handleEditorEvent(X11Editor& editor, XEvent& event) {
             break;
         case KeyPress: {
             X11Actions actions(editor, event.xkey.state);
+            if ((event.xkey.state & ControlMask) != 0 &&
+                historyKey(state, actions, static_cast<char32_t>(XLookupKeysym(&event.xkey, 0)),
+                           (event.xkey.state & ShiftMask) != 0)) {
+                actions.repaint();
+                break;
+            }
             const EntryResult result =
                 typeEntryCharacter(state.valueEntry, entryCharacter(event.xkey), editorClockMs());
             finishEntryKey(state, actions, result);
@@ -188,7 +195,8 @@ void handleEditorEvent(X11Editor& editor, XEvent& event) {
     }
 }
 
-bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t vstKey) {
+bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t vstKey,
+                 std::int32_t modifiers) {
     // Only while the editor shows: keys typed into a host with the editor closed must not
     // set a value nobody sees. The target stays for when the editor opens again.
     auto* editor = static_cast<X11Editor*>(session.window);
@@ -200,6 +208,10 @@ bool takeHostKey(EditorSession& session, std::int32_t character, std::intptr_t v
         return false;
     }
     X11Actions actions(*editor, 0);
+    if (hostHistoryKey(session.state, actions, character, modifiers)) {
+        actions.repaint();
+        return true;
+    }
     const EntryResult result =
         handleHostKey(session.state.valueEntry, character, vstKey, editorClockMs());
     return finishEntryKey(session.state, actions, result);

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -323,7 +327,7 @@ TEST(X11Editor, AnimatesInAHostThatNeverCallsIdle) {
 
 // One step of a gesture through real X events, in window pixels of the editor at scale 1.
 struct Step {
-    enum Kind { press, move, release, click, doubleClick, wheelUp, wheelDown, keys, hostKey } kind;
+    enum Kind { press, move, release, click, doubleClick, wheelUp, wheelDown, keys, hostKey, undoKey, redoKey, redoShiftKey } kind;
     int x = 0;
     int y = 0;
     const char* text = "";
@@ -361,9 +365,13 @@ void play(const OpenX11Editor& e, const Step& step) {
         }
         case Step::keys: x11test::typeKeys(h, step.text); break;
         case Step::hostKey:
-            // effEditKeyDown: the character in index, the VST key in value.
-            e.fx.dispatch(vst2::effEditKeyDown, step.x, step.y);
+            // effEditKeyDown: the character in index, the VST key in value, the modifier bits
+            // in opt.
+            e.fx.dispatch(vst2::effEditKeyDown, step.x, step.y, nullptr, std::atof(step.text));
             break;
+        case Step::undoKey: x11test::controlKey(h, XK_z, false); break;
+        case Step::redoKey: x11test::controlKey(h, XK_y, false); break;
+        case Step::redoShiftKey: x11test::controlKey(h, XK_z, true); break;
     }
     e.idle(2);
 }
@@ -427,6 +435,204 @@ TEST(X11Input, GesturesThroughRealEvents) {
         EXPECT_EQ(e.probe().dragTarget, -1);
         play(e, {Step::click, 700, 600});   // no typing left for the next case
     }
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the host holds of the instance: every value, the program and the state it saves.
+struct HostView {
+    std::vector<float> values;
+    std::intptr_t program = 0;
+    std::string chunk;
+};
+HostView hostView(const testhost::Effect& fx) {
+    HostView v;
+    for (int i = 0; i < 29; ++i) {
+        v.values.push_back(fx.get(i));
+    }
+    v.program = fx.dispatch(vst2::effGetProgram);
+    v.chunk = fx.chunk();
+    return v;
+}
+
+// The last value the host heard of each parameter since the record was cleared.
+std::map<int, float> heardValues(const testhost::Effect& fx) {
+    std::map<int, float> heard;
+    for (const testhost::AutomateCall& call : testhost::automateCalls()) {
+        if (call.effect == fx.effect) {
+            heard[call.index] = call.value;
+        }
+    }
+    return heard;
+}
+
+// One undo or redo moved the instance from `from` to `to`: every value, the program and the
+// saved state are `to`'s, the host heard each value that moved, and the session file holds
+// the state again.
+void expectMoved(const OpenX11Editor& e, const testhost::ProfileFolder& profile, const HostView& from,
+                 const HostView& to) {
+    const HostView now = hostView(e.fx);
+    const std::map<int, float> heard = heardValues(e.fx);
+    for (int i = 0; i < 29; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(now.values[i], to.values[i]);
+        if (from.values[i] != to.values[i]) {
+            ASSERT_EQ(heard.count(i), 1u) << "the host hears what the step moves";
+            EXPECT_EQ(heard.at(i), to.values[i]);
+        }
+    }
+    EXPECT_EQ(now.program, to.program);
+    EXPECT_EQ(now.chunk, to.chunk);
+    EXPECT_EQ(fileText(profile.vaultFile()), now.chunk) << "the session file is saved";
+}
+
+// Every kind of console edit is one step: undone by Ctrl+Z and by the header's undo arrow,
+// redone by Ctrl+Y and Ctrl+Shift+Z (real key events), each time telling the host and saving
+// the session file.
+TEST(X11Undo, EveryGestureUndoesAndRedoes) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.settle();
+    const GestureCase cases[] = {
+        {"drag DEPTH up 80",
+         {{12, 0.0f}},
+         {{Step::press, 225, 315}, {Step::move, 225, 275}, {Step::move, 225, 235}, {Step::release}},
+         12,
+         0.5f},
+        // LINK is the editor's own and no step: the drag moves three widths in one step.
+        {"a drag of the HIGH width with LINK",
+         {{4, 0.5f}, {11, 0.5f}, {18, 0.5f}},
+         {{Step::click, 705, 25},
+          {Step::press, 120, 190},
+          {Step::move, 120, 170},
+          {Step::move, 120, 150},
+          {Step::release},
+          {Step::click, 705, 25}},
+         18,
+         0.75f},
+        {"a wheel run of three notches", {{12, 0.5f}},
+         {{Step::wheelUp, 225, 315}, {Step::wheelUp, 225, 315}, {Step::wheelUp, 225, 315}}, 12, 0.56f},
+        {"typing 1 2 . Enter into a WIDTH",
+         {{4, 0.5f}},
+         {{Step::click, 120, 440}, {Step::keys, 0, 0, "12.\r"}},
+         4,
+         0.06f},
+        {"HIGH solo toggles on", {{23, 0.0f}}, {{Step::click, 36, 200}}, 23, 1.0f},
+        {"double-click MONO FREQ", {{2, 0.9f}}, {{Step::doubleClick, 228, 626}}, 2, 0.35714287f},
+        {"the next program", {}, {{Step::click, 653, 25}}, -1, 0.0f},
+        // What COPY moves is slot B, which the state of slot A does not show: the next test
+        // reads it.
+        {"COPY", {{12, 0.3f}}, {{Step::click, 396, 25}}, -1, 0.0f},
+        {"slot B", {{12, 0.2f}}, {{Step::click, 357, 25}}, 28, 1.0f},
+        {"and back to A", {}, {{Step::click, 333, 25}}, 28, 0.0f},
+    };
+    for (const GestureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [index, value] : c.setup) {
+            e.fx.set(index, value);
+        }
+        e.idle();
+        const HostView before = hostView(e.fx);
+        for (const Step& step : c.steps) {
+            play(e, step);
+        }
+        const HostView after = hostView(e.fx);
+        if (c.index >= 0) {
+            EXPECT_NEAR(after.values[c.index], c.want, 2e-6f);
+        }
+        if (c.index >= 0) {
+            EXPECT_NE(after.chunk, before.chunk) << "the gesture changed something";
+        }
+        const Step undos[] = {{Step::undoKey}, {Step::click, 219, 25}};
+        const Step redos[] = {{Step::redoKey}, {Step::redoShiftKey}};
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            testhost::automateCalls().clear();
+            play(e, undos[round]);
+            expectMoved(e, profile, after, before);
+            if (&c == &cases[0] && round == 0) {
+                // The header's arrows: nothing older to undo (dim), the drag to redo (lit).
+                e.settle();
+                std::cout << "picture: " << e.picture().save("undo-redo-arrows").string() << "\n";
+            }
+            testhost::automateCalls().clear();
+            play(e, redos[round]);
+            expectMoved(e, profile, before, after);
+        }
+        play(e, {Step::click, 700, 600});   // no typing left for the next case
+    }
+}
+
+// Host automation is not a step: an undo takes back the console's last edit and leaves what
+// the host set since; a new edit after an undo drops the redo; the host's keys with Control
+// (effEditKeyDown's modifier bits) undo and redo too.
+TEST(X11Undo, HostChangesStayOutAndANewEditDropsTheRedo) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    OpenX11Editor e;
+    ASSERT_NE(e.editor, 0u);
+    e.settle();
+    e.fx.set(23, 0.0f);
+    play(e, {Step::click, 36, 200});   // HIGH solo on
+    ASSERT_EQ(e.fx.get(23), 1.0f);
+    e.fx.set(12, 0.7f);   // the host automates DEPTH
+    e.idle();
+    testhost::automateCalls().clear();
+    play(e, {Step::undoKey});
+    EXPECT_EQ(e.fx.get(23), 0.0f);
+    EXPECT_NEAR(e.fx.get(12), 0.7f, 1e-6f) << "the host's value stays";
+    EXPECT_EQ(heardValues(e.fx).count(12), 0u);
+    play(e, {Step::undoKey});   // nothing older: nothing moves
+    EXPECT_EQ(e.fx.get(23), 0.0f);
+
+    // Control+Y from the host redoes, Control+Z undoes (8 = Control).
+    play(e, {Step::hostKey, 'y', 0, "8"});
+    EXPECT_EQ(e.fx.get(23), 1.0f);
+    play(e, {Step::hostKey, 'z', 0, "8"});
+    EXPECT_EQ(e.fx.get(23), 0.0f);
+
+    // A new edit after the undo: the solo cannot be redone any more.
+    play(e, {Step::click, 62, 200});   // HIGH mute on
+    const float mute = e.fx.get(24);
+    play(e, {Step::redoKey});
+    EXPECT_EQ(e.fx.get(23), 0.0f);
+    EXPECT_EQ(e.fx.get(24), mute);
+    // Reopened, the editor keeps its history.
+    e.fx.dispatch(vst2::effEditClose);
+    ASSERT_EQ(e.fx.dispatch(vst2::effEditOpen, 0, reinterpret_cast<std::intptr_t>(e.host.display),
+                            reinterpret_cast<void*>(e.host.window)),
+              1);
+    const std::vector<Window> children = e.host.children();
+    ASSERT_EQ(children.size(), 1u);
+    e.editor = children[0];
+    e.settle();
+    play(e, {Step::hostKey, 'z', 0, "8"});
+    EXPECT_NE(e.fx.get(24), mute);
+    // COPY undone: slot B holds what it held before, redone: A's values.
+    const float depthOfB = [&] {
+        e.fx.set(28, 1.0f);
+        const float depth = e.fx.get(12);
+        e.fx.set(28, 0.0f);
+        return depth;
+    }();
+    ASSERT_NE(depthOfB, e.fx.get(12));
+    play(e, {Step::click, 396, 25});
+    play(e, {Step::undoKey});
+    e.fx.set(28, 1.0f);
+    EXPECT_EQ(e.fx.get(12), depthOfB) << "slot B as it was";
+    e.fx.set(28, 0.0f);
+    const float depthOfA = e.fx.get(12);
+    play(e, {Step::redoKey});
+    e.fx.set(28, 1.0f);
+    EXPECT_EQ(e.fx.get(12), depthOfA) << "slot B a copy of A again";
+    e.fx.set(28, 0.0f);
 }
 
 // The name button opens the menu in a window of its own under it; a click on a row loads that

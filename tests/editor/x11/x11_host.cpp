@@ -210,6 +210,23 @@ void typeKeys(const HostWindow& host, const char* keys) {
     }
 }
 
+void controlKey(const HostWindow& host, unsigned long symbol, bool shift) {
+    const KeyCode control = XKeysymToKeycode(host.display, XK_Control_L);
+    const KeyCode shiftKey = XKeysymToKeycode(host.display, XK_Shift_L);
+    const KeyCode key = XKeysymToKeycode(host.display, static_cast<KeySym>(symbol));
+    XTestFakeKeyEvent(host.display, control, True, CurrentTime);
+    if (shift) {
+        XTestFakeKeyEvent(host.display, shiftKey, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(host.display, key, True, CurrentTime);
+    XTestFakeKeyEvent(host.display, key, False, CurrentTime);
+    if (shift) {
+        XTestFakeKeyEvent(host.display, shiftKey, False, CurrentTime);
+    }
+    XTestFakeKeyEvent(host.display, control, False, CurrentTime);
+    sync(host);
+}
+
 std::vector<Window> popupWindows(const HostWindow& host) {
     Window root = 0, parent = 0;
     Window* list = nullptr;

@@ -84,6 +84,9 @@ void click(const HostWindow& host, Window window, int x, int y);
 // Types keys by their keysyms: digits, '.', '-', '+', '\r' for Return, 27 for Escape.
 void typeKeys(const HostWindow& host, const char* keys);
 
+// Control (with Shift when asked) held around one key, given by its keysym (XK_z, XK_y).
+void controlKey(const HostWindow& host, unsigned long symbol, bool shift);
+
 // The override-redirect windows of other clients on the root (the editor's preset menu).
 std::vector<Window> popupWindows(const HostWindow& host);
 
