@@ -71,7 +71,10 @@ def main():
         profile = ["--app-data", folder]
     host = subprocess.Popen(
         args.emulator + [args.host] + profile +
-        ["--silent", "--print-state", "--screenshot", picture, "--after-ms", "9000"],
+        # Program 2 starts MID depth at 0.28: the drag ends at 0.5 only after the
+        # double-click put it back to 0.
+        ["--silent", "--print-state", "--preset", "2", "--screenshot", picture,
+         "--after-ms", "9000"],
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     lines = []
     origin = []
@@ -167,7 +170,7 @@ def main():
         if got is None or abs(got - wanted) > 1e-4:
             failures.append(f"{what}: parameter {index} is {got}, expected {wanted}")
 
-    expect(12, 0.5, "drag of MID depth by 80 units")
+    expect(12, 0.5, "double-click and drag of MID depth by 80 units")
     expect(15, 0.56, "three wheel notches on MID gravity")
     if host.returncode != 0 or not os.path.exists(picture):
         failures.append(f"the host exited with {host.returncode} and no picture")
