@@ -25,6 +25,9 @@ import time
 MID_DEPTH = (225, 315)       # parameter 12
 MID_GRAVITY = (865, 316)     # parameter 15
 LOW_WIDTH = (120, 440)       # parameter 4
+# The longest double-click time of the two consoles: Windows' default (500 ms) and the X11
+# console's own (400 ms). A press this long after the last click starts afresh.
+DOUBLE_CLICK_S = 0.5
 
 
 def session_display(session):
@@ -68,15 +71,22 @@ def main():
         profile = ["--app-data", folder]
     host = subprocess.Popen(
         args.emulator + [args.host] + profile +
-        ["--silent", "--print-state", "--screenshot", picture, "--after-ms", "9000"],
+        # Program 2 starts MID depth at 0.28: the drag ends at 0.5 only after the
+        # double-click put it back to 0.
+        ["--silent", "--print-state", "--preset", "2", "--screenshot", picture,
+         "--after-ms", "9000"],
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     lines = []
     origin = []
     seen_origin = threading.Event()
+    shot_at = None   # when the host said it saved the picture
 
     def read():
+        nonlocal shot_at
         for line in host.stdout:
             lines.append(line.rstrip("\r\n"))
+            if line.startswith(picture) and shot_at is None:
+                shot_at = time.monotonic()
             if line.startswith("editor-origin "):
                 origin.extend(int(v) for v in line.split()[1:3])
                 seen_origin.set()
@@ -96,17 +106,38 @@ def main():
     def to(point, dy=0):
         xdo("mousemove", ox + point[0], oy + point[1] + dy)
 
-    time.sleep(1.0)   # the frame is mapped and painted
-    # A double-click puts MID depth back to 0, then a drag 80 units up makes it 0.5.
+    def double_click():
+        xdo("click", "--repeat", 2, "--delay", 60, 1)
+        # The next press must not pair with the second click: on a loaded machine the two
+        # clicks can come further apart than the double-click time, and the second click
+        # and that press would then make the double-click, which takes the press. xdotool
+        # closes its connection with a round trip, so the server stamped the clicks before
+        # this wait began.
+        time.sleep(DOUBLE_CLICK_S)
+
+    def host_frame_viewable():
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^vevovu-host$"],
+                              env=env, stdout=subprocess.DEVNULL).returncode == 0
+
+    # The host prints the origin once its frame is shown; the server may map it a moment
+    # later, and a click before then goes to the root window.
+    deadline = time.monotonic() + 30
+    while not host_frame_viewable():
+        if time.monotonic() > deadline or host.poll() is not None:
+            host.kill()
+            print("the host's frame never showed on the display:\n" + "\n".join(lines))
+            return 1
+        time.sleep(0.05)
     to(MID_DEPTH)
-    xdo("click", "--repeat", 2, "--delay", 60, 1)
+    # A double-click puts MID depth back to 0, then a drag 80 units up makes it 0.5.
+    double_click()
     xdo("mousedown", 1)
     for dy in range(-10, -81, -10):
         to(MID_DEPTH, dy)
     xdo("mouseup", 1)
     # A double-click centres MID gravity, three wheel notches up add 6 %.
     to(MID_GRAVITY)
-    xdo("click", "--repeat", 2, "--delay", 60, 1)
+    double_click()
     for _ in range(3):
         xdo("click", 4)
     # A click on LOW width and two typed digits: the entry in progress, kept in the picture.
@@ -114,6 +145,7 @@ def main():
     xdo("click", 1)
     xdo("type", "--delay", 80, "12")
     to((700, 600))   # the pointer away from the controls
+    gestures_ended = time.monotonic()
 
     try:
         host.wait(timeout=60)
@@ -129,13 +161,16 @@ def main():
             values[int(words[1])] = float(words[3])
     print("\n".join(lines))
     failures = []
+    if shot_at is not None and shot_at < gestures_ended:
+        # The host quits on its own clock (--after-ms): later gestures never reached it.
+        failures.append("the host took its picture and quit before the gestures ended")
 
     def expect(index, wanted, what):
         got = values.get(index)
         if got is None or abs(got - wanted) > 1e-4:
             failures.append(f"{what}: parameter {index} is {got}, expected {wanted}")
 
-    expect(12, 0.5, "drag of MID depth by 80 units")
+    expect(12, 0.5, "double-click and drag of MID depth by 80 units")
     expect(15, 0.56, "three wheel notches on MID gravity")
     if host.returncode != 0 or not os.path.exists(picture):
         failures.append(f"the host exited with {host.returncode} and no picture")

@@ -53,6 +53,18 @@ vst2::ERect editorRect(const testhost::Effect& fx) {
     return rect != nullptr ? *rect : vst2::ERect{};
 }
 
+// Every GUI test, and every editor a test opens, connects right after the last connection
+// closed: a server that resets when its last client leaves refuses or drops some of them.
+TEST(XSession, TakesAConnectionRightAfterTheLastOneClosed) {
+    NEED_DISPLAY();
+    for (int i = 0; i < 200; ++i) {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "connection " << i;
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+}
+
 TEST(X11Editor, OpensAsAChildOfTheHostWindowAtItsSize) {
     NEED_DISPLAY();
     testhost::ProfileFolder profile;
@@ -119,9 +131,11 @@ TEST(X11Editor, TwentyOpensAndClosesLeaveNothingBehind) {
         XSync(host.display, False);
         EXPECT_TRUE(host.children().empty()) << "no window of ours in the host's";
         EXPECT_TRUE(x11test::popupWindows(host).empty()) << "no menu left on the screen";
-        EXPECT_EQ(x11test::threadCount(), threadsBefore) << "no thread left running";
+        EXPECT_LE(x11test::countSettledAtMost(x11test::threadCount, threadsBefore), threadsBefore)
+            << "no thread left running";
         if (connectionsBefore >= 0) {
-            EXPECT_EQ(x11test::serverConnections(), connectionsBefore)
+            EXPECT_LE(x11test::countSettledAtMost(x11test::serverConnections, connectionsBefore),
+                      connectionsBefore)
                 << "our connection closed, with every window and pixmap it held";
         }
     }
@@ -155,9 +169,10 @@ TEST(X11Editor, HostDestroyingItsWindowFirstLeavesNothingBehind) {
         }
         EXPECT_EQ(fx.dispatch(vst2::effEditClose), 1);
     }
-    EXPECT_EQ(x11test::threadCount(), threadsBefore);
+    EXPECT_LE(x11test::countSettledAtMost(x11test::threadCount, threadsBefore), threadsBefore);
     if (connectionsBefore >= 0) {
-        EXPECT_EQ(x11test::serverConnections(), connectionsBefore);
+        EXPECT_LE(x11test::countSettledAtMost(x11test::serverConnections, connectionsBefore),
+                  connectionsBefore);
     }
     EditorProbe probe{};
     Hooks::get().probe(fx.effect, &probe);

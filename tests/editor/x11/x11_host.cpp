@@ -31,6 +31,15 @@ int threadCount() {
     return count;
 }
 
+int countSettledAtMost(const std::function<int()>& count, int most) {
+    int now = count();
+    for (int round = 0; round < 400 && now > most; ++round) {
+        pause(5);
+        now = count();
+    }
+    return now;
+}
+
 std::filesystem::path Picture::save(const std::string& name) const {
     const std::filesystem::path folder = std::filesystem::current_path() / "x11-pictures";
     std::filesystem::create_directories(folder);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ namespace x11test {
 
 // The threads of this process but pango's own (it finds fonts on short-lived threads).
 int threadCount();
+
+// A count of what a close ends, once it is down to `most` or after 2 s, whichever comes first.
+// A joined thread stays in /proc until the kernel has finished its exit, and a closed
+// connection stays open in the server until it has read the hang-up: both a moment after the
+// call returns, longer on a loaded machine. What was left behind stays counted.
+int countSettledAtMost(const std::function<int()>& count, int most);
 
 struct Picture {
     int width = 0;
