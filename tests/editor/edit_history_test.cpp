@@ -32,6 +32,8 @@ public:
     bool shieldTripped() const override { return false; }
     void resetShield() override {}
     bool updateAvailable() const override { return false; }
+    ListenSwitches listenSwitches() const override { return {}; }
+    void setListenSwitches(ListenSwitches) override {}
     float lowCrossoverHz() const override { return 260.0f; }
     float highCrossoverHz() const override { return 4000.0f; }
     EditPoint editPoint() const override { return now; }
