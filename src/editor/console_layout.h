@@ -122,6 +122,17 @@ constexpr Area subMonoButton{34, 606, 136, 34};
 constexpr float faderTop = 124.0f;
 constexpr float faderLength = 342.0f;
 constexpr Area faderColumn{962, 116, 42, 358};
+// The output meters beside the fader: two bars on the fader's height, reading -60 dBFS at
+// the bottom to 0 dBFS at the top on their own scale of dBFS marks.
+inline constexpr float meterBarX[2] = {935.0f, 947.0f};
+constexpr float meterFloorDb = -60.0f;
+constexpr float meterBottom = faderTop + faderLength;
+// The height of a level (dBFS) on the meters, 0 at the floor and below it, 1 at 0 dBFS.
+constexpr float meterFraction(float db) {
+    return db <= meterFloorDb ? 0.0f : (db >= 0.0f ? 1.0f : (db - meterFloorDb) / -meterFloorDb);
+}
+constexpr float meterY(float db) { return meterBottom - faderLength * meterFraction(db); }
+inline constexpr int meterMarksDb[] = {0, -6, -12, -24, -40, -60};
 constexpr Area gainReadout{932, 486, 114, 26};
 // The monitoring switches under the gain readout, as wide together as it.
 constexpr Area listenMonoButton{932, 518, 55, 22};

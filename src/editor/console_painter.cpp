@@ -131,16 +131,29 @@ void drawBandRow(Canvas& g, const BandRow& row, const ConsoleView& view, const E
 
 void drawOutputMeters(Canvas& g, const EditorState& editor) {
     const float levels[2] = {editor.meterLevelLeft, editor.meterLevelRight};
-    const float barX[2] = {935.0f, 947.0f};
     for (int side = 0; side < 2; ++side) {
         const float level = levels[side];
-        const float f =
-            level <= 0.00001f ? 0.0f : std::clamp((20.0f * std::log10(level) + 60.0f) / 60.0f, 0.0f, 1.0f);
+        const float f = level <= 0.00001f ? 0.0f : layout::meterFraction(20.0f * std::log10(level));
         if (f > 0.005f) {
-            g.fillRect({barX[side], 466.0f - 342.0f * f, 6.0f, 342.0f * f},
-                       linearBrush({0.0f, 466.0f}, 0xFF6EC4E8, {0.0f, 124.0f}, 0xFFE2BC7A));
+            const float top = layout::meterY(20.0f * std::log10(level));
+            g.fillRect({layout::meterBarX[side], top, 6.0f, layout::meterBottom - top},
+                       linearBrush({0.0f, layout::meterBottom}, 0xFF6EC4E8, {0.0f, layout::faderTop}, 0xFFE2BC7A));
         }
     }
+}
+
+// The meters' own dBFS marks at their left, where the meters put those levels; the fader's
+// dB scale at the right of the column is the fader's.
+void drawMeterScale(Canvas& g) {
+    const Pen tick = solidPen(0x5A607692, 1.0f);
+    const Font font = uiFont(7.0f);
+    const Brush dim = solidBrush(palette::dimText);
+    for (const int db : layout::meterMarksDb) {
+        const float y = layout::meterY(static_cast<float>(db));
+        g.strokeLine({929.0f, y}, {933.0f, y}, tick);
+        g.drawText(format("%d", db).view(), font, {911.0f, y - 6.0f, 17.0f, 12.0f}, rightMiddle, dim);
+    }
+    g.drawText(u"dBFS", uiFont(6.5f), {911.0f, layout::meterBottom + 6.0f, 44.0f, 10.0f}, leftMiddle, dim);
 }
 
 bool masterActive(const EditorState& editor) {
@@ -292,6 +305,7 @@ void drawStaticLayer(Canvas& g) {
         g.fillRect({x, 124.0f, 8.0f, 342.0f}, well);
         g.strokeRect({x, 124.0f, 8.0f, 342.0f}, wellBorder);
     }
+    drawMeterScale(g);
     const Brush track = solidBrush(0xFF0A0F18);
     drawRoundedRect(g, 981.5f, layout::faderTop, 5.0f, layout::faderLength, 2.5f, &track, &wellBorder);
 

@@ -37,7 +37,74 @@ void drawBandColumn(Canvas& g, float top, float bottom, const BandView& band, Ar
 struct CrossoverLine {
     float hz, y;
     bool dragged;
+    float labelY;   // the label's centre: on the line, unless the other line's label is too near
 };
+
+// The crossover readouts and the sub-bass label: each has a box in the well, and no line
+// runs through a box (a line stops short of it, the sub-bass label moves off a line).
+constexpr float crossoverLabelLeft = 412.0f, crossoverLabelWidth = 68.0f, crossoverLabelHeight = 20.0f;
+constexpr float subLabelLeft = 580.0f, subLabelWidth = 90.0f, subLabelHeight = 13.0f;
+constexpr float lineClearance = 3.0f;
+
+RectF crossoverLabelBox(float labelY) {
+    return {crossoverLabelLeft, labelY - crossoverLabelHeight * 0.5f, crossoverLabelWidth, crossoverLabelHeight};
+}
+
+// The labels' centres: on their lines, or pushed apart about the lines' middle when the two
+// lines come closer than a label is tall.
+void placeCrossoverLabels(CrossoverLine& high, CrossoverLine& low) {
+    constexpr float apart = crossoverLabelHeight + 2.0f;
+    high.labelY = high.y;
+    low.labelY = low.y;
+    if (low.y - high.y < apart) {
+        const float middle = 0.5f * (high.y + low.y);
+        high.labelY = middle - 0.5f * apart;
+        low.labelY = middle + 0.5f * apart;
+    }
+}
+
+bool lineCrosses(float lineY, const RectF& box) {
+    return lineY >= box.y - lineClearance && lineY <= box.y + box.h + lineClearance;
+}
+
+// The sub-bass label's top: just above its line, else just below it, else higher up, the
+// first of them no crossover line runs through.
+float subLabelTop(float ys, const CrossoverLine& high, const CrossoverLine& low) {
+    const float tops[] = {ys - subLabelHeight - 1.0f, ys + 2.0f, ys - 2.0f * subLabelHeight - 4.0f};
+    for (const float top : tops) {
+        const RectF box{subLabelLeft, top, subLabelWidth, subLabelHeight};
+        if (!lineCrosses(high.y, box) && !lineCrosses(low.y, box)) {
+            return top;
+        }
+    }
+    return tops[0];
+}
+
+// A line across the well, left out where it would cross one of the label boxes.
+void strokeAroundLabels(Canvas& g, float y, const Pen& pen, const RectF* labels, int count) {
+    float from = 404.0f;
+    constexpr float to = 676.0f;
+    // The boxes the line crosses, left to right (they never overlap sideways: the readouts sit
+    // at the left, the sub-bass label at the right).
+    const RectF* crossed[3];
+    int n = 0;
+    for (int i = 0; i < count && n < 3; ++i) {
+        if (lineCrosses(y, labels[i])) {
+            crossed[n++] = &labels[i];
+        }
+    }
+    std::sort(crossed, crossed + n, [](const RectF* a, const RectF* b) { return a->x < b->x; });
+    for (int i = 0; i < n; ++i) {
+        const float gapLeft = crossed[i]->x - lineClearance;
+        if (gapLeft > from) {
+            g.strokeLine({from, y}, {gapLeft, y}, pen);
+        }
+        from = std::max(from, crossed[i]->x + crossed[i]->w + lineClearance);
+    }
+    if (from < to) {
+        g.strokeLine({from, y}, {to, y}, pen);
+    }
+}
 
 // The labels over the particles are kept drawings too: a frame in which no particle moved
 // under a label puts it back (the crossover and sub-bass lines, which particles cross all
@@ -50,25 +117,28 @@ void drawCrossoverLabel(Canvas& g, const void* context) {
     } else {
         std::snprintf(text, sizeof text, "%.0f Hz", static_cast<double>(c.hz));
     }
-    drawToggleButton(g, 412.0f, c.y - 10.0f, 68.0f, 20.0f, UiText(text).view(), c.dragged, c.dragged, false, 8.5f,
-                     4.0f);
+    const RectF box = crossoverLabelBox(c.labelY);
+    drawToggleButton(g, box.x, box.y, box.w, box.h, UiText(text).view(), c.dragged, c.dragged, false, 8.5f, 4.0f);
 }
 
+struct SubMonoLabel {
+    float hz, top;
+};
+
 void drawSubMonoLabel(Canvas& g, const void* context) {
-    const float hz = static_cast<const ConsoleView*>(context)->subMonoHz;
-    const float ys = frequencyToY(hz);
+    const auto& label = *static_cast<const SubMonoLabel*>(context);
     char text[32];
-    std::snprintf(text, sizeof text, "MONO < %.0f Hz", static_cast<double>(hz));
-    g.drawText(UiText(text).view(), uiFont(8.0f), {580.0f, ys - 14.0f, 90.0f, 13.0f},
+    std::snprintf(text, sizeof text, "MONO < %.0f Hz", static_cast<double>(label.hz));
+    g.drawText(UiText(text).view(), uiFont(8.0f), {subLabelLeft, label.top, subLabelWidth, subLabelHeight},
                {TextAlign::end, TextAlign::centre, false, false}, solidBrush(palette::lightAmber));
 }
 
-void drawCrossoverLine(Canvas& g, float hz, float y, bool dragged) {
-    g.strokeLine({404.0f, y}, {676.0f, y},
-                 dragged ? solidPen(palette::lightAmber, 1.8f, DashStyle::dash)
-                         : solidPen(0xA56EC4E8, 1.2f, DashStyle::dash));
-    const CrossoverLine c{hz, y, dragged};
-    g.drawKept({410.0f, y - 12.0f, 72.0f, 24.0f}, {drawCrossoverLabel, &c});
+void drawCrossoverLine(Canvas& g, const CrossoverLine& c, const RectF* labels, int count) {
+    strokeAroundLabels(g, c.y, c.dragged ? solidPen(palette::lightAmber, 1.8f, DashStyle::dash)
+                                         : solidPen(0xA56EC4E8, 1.2f, DashStyle::dash),
+                       labels, count);
+    const RectF box = crossoverLabelBox(c.labelY);
+    g.drawKept({box.x - 2.0f, box.y - 2.0f, box.w + 4.0f, box.h + 4.0f}, {drawCrossoverLabel, &c});
 }
 
 }  // namespace
@@ -142,15 +212,23 @@ void drawSpatialFieldLive(Canvas& g, const ConsoleView& view) {
         g.fillDiscs(discs, count);
     }
 
+    const std::int32_t drag = view.editor != nullptr ? view.editor->dragTarget : -1;
+    CrossoverLine highLine{view.highCrossoverHz, yHigh, drag == 12, yHigh};
+    CrossoverLine lowLine{view.lowCrossoverHz, yLow, drag == 13, yLow};
+    placeCrossoverLabels(highLine, lowLine);
+    RectF labels[3] = {crossoverLabelBox(highLine.labelY), crossoverLabelBox(lowLine.labelY)};
+    int labelCount = 2;
     if (view.subMonoEnabled) {
         const float ys = frequencyToY(view.subMonoHz);
         g.fillRect({404.0f, ys, 272.0f, wellBottom - ys}, solidBrush(0x22E2BC7A));
-        g.strokeLine({404.0f, ys}, {676.0f, ys}, solidPen(0xC3E2BC7A, 1.3f, DashStyle::dot));
-        g.drawKept({576.0f, ys - 16.0f, 98.0f, 17.0f}, {drawSubMonoLabel, &view});
+        strokeAroundLabels(g, ys, solidPen(0xC3E2BC7A, 1.3f, DashStyle::dot), labels, labelCount);
+        const SubMonoLabel label{view.subMonoHz, subLabelTop(ys, highLine, lowLine)};
+        labels[labelCount++] = {subLabelLeft, label.top, subLabelWidth, subLabelHeight};
+        g.drawKept({subLabelLeft - 4.0f, label.top - 2.0f, subLabelWidth + 8.0f, subLabelHeight + 4.0f},
+                   {drawSubMonoLabel, &label});
     }
 
-    const std::int32_t drag = view.editor != nullptr ? view.editor->dragTarget : -1;
-    drawCrossoverLine(g, view.highCrossoverHz, yHigh, drag == 12);
-    drawCrossoverLine(g, view.lowCrossoverHz, yLow, drag == 13);
+    drawCrossoverLine(g, highLine, labels, labelCount);
+    drawCrossoverLine(g, lowLine, labels, labelCount);
     g.restore(saved);
 }

@@ -266,6 +266,19 @@ TEST(ConsoleOnCairo, CrossoverLinesSitAtTheirFrequencies) {
     }
 }
 
+TEST(ConsoleOnCairo, NoLineRunsThroughALabel) {
+    int number = 0;
+    for (const LabelCase& labels : labelCases()) {
+        SCOPED_TRACE(labels.name);
+        CairoConsole c(1080, 680);
+        noParticles(c);
+        applyAll(c, labels.settings);
+        c.compose();
+        EXPECT_TRUE(c.savePng(picturePath("field-labels-" + std::to_string(number++))));
+        expectNoLineThroughLabels(c, labels);
+    }
+}
+
 TEST(ConsoleOnCairo, ParticlesStayInsideTheWell) {
     CairoConsole c(1080, 680);
     noParticles(c);

@@ -134,6 +134,73 @@ const std::vector<StateCase>& stateCases() {
     return cases;
 }
 
+namespace {
+
+// Parameter values of the field's frequencies, as the host sets them.
+float lowCrossoverAt(float hz) { return (hz - 40.0f) / 3960.0f; }
+float highCrossoverAt(float hz) { return (hz - 500.0f) / 17500.0f; }
+float subFrequencyAt(float hz) { return (hz - 20.0f) / 280.0f; }
+
+// A crossover readout (x 412..480, 20 high) centred on y: bare between its border and its
+// text on both sides, away from its rounded corners.
+FieldLabel readoutAt(const char* what, float centre) {
+    const int top = static_cast<int>(std::lround(centre - 10.0f));
+    return {what, {414, top + 2, 478, top + 18}, {{416, top + 3, 419, top + 17}, {473, top + 3, 476, top + 17}}};
+}
+FieldLabel readout(const char* what, float hz) { return readoutAt(what, wellY(hz)); }
+
+// The sub-bass label (x 580..670, 13 high, its text right-aligned) with its top at `top`:
+// bare at its left.
+FieldLabel subLabelAt(float top) {
+    const int t = static_cast<int>(std::lround(top));
+    return {"the MONO < label", {604, t, 670, t + 13}, {{580, t + 1, 590, t + 12}}};
+}
+// Just above its line where no crossover line runs there; just below it where one does.
+FieldLabel subLabelAbove(float hz) { return subLabelAt(wellY(hz) - 14.0f); }
+FieldLabel subLabelBelow(float hz) { return subLabelAt(wellY(hz) + 2.0f); }
+
+}   // namespace
+
+const std::vector<LabelCase>& labelCases() {
+    // Crossovers 3 units apart: the readouts make room for each other about the lines' middle,
+    // 22 units apart.
+    const float closeMiddle = 0.5f * (wellY(2100.0f) + wellY(2000.0f));
+    static const std::vector<LabelCase> cases = {
+        {"Lo-Fi Mono Box 300Hz: the 340 Hz line runs where MONO < 295 Hz sat",
+         {parameter(lowCrossover, lowCrossoverAt(340.0f)), parameter(highCrossover, highCrossoverAt(2800.0f)),
+          parameter(subFrequency, subFrequencyAt(295.0f)), parameter(subMono, 1.0f)},
+         {340.0f, 2800.0f},
+         295.0f,
+         {readout("the 340 Hz readout", 340.0f), readout("the 2.80 kHz readout", 2800.0f),
+          subLabelBelow(295.0f)}},
+        {"sub-bass label clear of the lines: above its line",
+         {parameter(lowCrossover, lowCrossoverAt(600.0f)), parameter(highCrossover, highCrossoverAt(5000.0f)),
+          parameter(subFrequency, subFrequencyAt(100.0f)), parameter(subMono, 1.0f)},
+         {600.0f, 5000.0f},
+         100.0f,
+         {readout("the 600 Hz readout", 600.0f), subLabelAbove(100.0f)}},
+        {"the high crossover dragged: its line clear of its lit readout",
+         {parameter(highCrossover, highCrossoverAt(7960.0f)), parameter(lowCrossover, lowCrossoverAt(300.0f)),
+          editorValue(EditorValue::dragTarget, 12.0f)},
+         {7960.0f, 300.0f},
+         0.0f,
+         {readout("the 7.96 kHz readout", 7960.0f), readout("the 300 Hz readout", 300.0f)}},
+        {"the low crossover dragged",
+         {parameter(highCrossover, highCrossoverAt(7960.0f)), parameter(lowCrossover, lowCrossoverAt(300.0f)),
+          editorValue(EditorValue::dragTarget, 13.0f)},
+         {7960.0f, 300.0f},
+         0.0f,
+         {readout("the 300 Hz readout", 300.0f)}},
+        {"crossovers 3 units apart: neither line through either readout",
+         {parameter(lowCrossover, lowCrossoverAt(2000.0f)), parameter(highCrossover, highCrossoverAt(2100.0f)),
+          editorValue(EditorValue::dragTarget, 13.0f)},
+         {2000.0f, 2100.0f},
+         0.0f,
+         {readoutAt("the 2.10 kHz readout", closeMiddle - 11.0f), readoutAt("the 2.00 kHz readout", closeMiddle + 11.0f)}},
+    };
+    return cases;
+}
+
 const std::vector<TextPlace>& textPlaces() {
     static const std::vector<TextPlace> places = {
         {"title", {29, 8, 200, 30}},
@@ -144,6 +211,10 @@ const std::vector<TextPlace>& textPlaces() {
         {"badge v3.1.0", {912, 14, 966, 36}},
         {"hint line", {26, 520, 368, 538}},
         {"output scale 0 dB", {1010, 288, 1054, 302}},
+        // The meters' own dBFS marks left of them, where a level puts its bar's top:
+        // 466 - 342 (60 + dBFS) / 60.
+        {"meter scale -12", {911, 186, 928, 199}},
+        {"meter scale -24", {911, 255, 928, 267}},
         {"correlation label", {406, 602, 556, 616}},
     };
     return places;

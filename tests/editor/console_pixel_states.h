@@ -190,6 +190,70 @@ void expectCrossoverLines(const Picture& p, const CrossoverCase& c) {
     }
 }
 
+// Lines and labels in the spatial field: with these settings (and no particles) each line
+// runs at its frequency and no line passes through a label. A label is listed by its box and
+// by the strips of it only the label's face shows (beside a readout's text, left of the
+// right-aligned sub-bass label): a line through the label lights them.
+struct FieldLabel {
+    const char* what;
+    PixelArea box;
+    std::vector<PixelArea> bareStrips;
+};
+struct LabelCase {
+    const char* name;
+    std::vector<Setting> settings;
+    std::vector<float> crossoversHz;
+    float subLineHz;   // 0 while the sub-bass line is off
+    std::vector<FieldLabel> labels;
+};
+const std::vector<LabelCase>& labelCases();
+
+// Pixels of a bare strip that stand out from the strip's own face, on the rows a line at y
+// lights: the face is read on the strip's row farthest from the line.
+template <typename Picture>
+int struckPixels(const Picture& p, const PixelArea& strip, float lineY) {
+    const int row = static_cast<int>(std::floor(lineY));
+    const int reference = std::abs(strip.top - row) > std::abs(strip.bottom - 1 - row) ? strip.top : strip.bottom - 1;
+    int n = 0;
+    for (int y = std::max(row - 1, strip.top); y <= std::min(row + 1, strip.bottom - 1); ++y) {
+        for (int x = strip.left; x < strip.right; ++x) {
+            n += distance(rgb(p.at(x, y)), rgb(p.at(x, reference))) > 40 ? 1 : 0;
+        }
+    }
+    return n;
+}
+template <typename Picture>
+void expectNoLineThroughLabels(const Picture& p, const LabelCase& c) {
+    // A crossover line, lit or not, lights its rows at the well's right, unlike the rows 8 above and
+    // below it.
+    for (const float hz : c.crossoversHz) {
+        const int y = static_cast<int>(std::floor(wellY(hz)));
+        int lit = 0;
+        for (int row = y - 1; row <= y + 1; ++row) {
+            int n = 0;
+            for (int x = 610; x < 670; ++x) {
+                const Rgb here = rgb(p.at(x, row));
+                n += distance(here, rgb(p.at(x, y - 8))) > 40 && distance(here, rgb(p.at(x, y + 8))) > 40 ? 1 : 0;
+            }
+            lit = std::max(lit, n);
+        }
+        EXPECT_GE(lit, 15) << "the line at " << hz << " Hz shows";
+    }
+    std::vector<float> lines = c.crossoversHz;
+    if (c.subLineHz > 0.0f) {
+        lines.push_back(c.subLineHz);
+    }
+    for (const FieldLabel& label : c.labels) {
+        EXPECT_GE(textPixels(p, label.box), 10) << label.what << " shows in its box";
+        for (const float hz : lines) {
+            for (const PixelArea& strip : label.bareStrips) {
+                EXPECT_EQ(struckPixels(p, strip, wellY(hz)), 0)
+                    << "the line at " << hz << " Hz crosses " << label.what << " at x " << strip.left;
+            }
+        }
+    }
+}
+
 // The shield banner: absent, shown while the shield is tripped (with RESET ENGINE lit amber),
 // gone once it is reset.
 template <typename Before, typename Tripped, typename After>

@@ -124,6 +124,19 @@ TEST(EditorPixels, CrossoverLinesSitAtTheirFrequencies) {
     }
 }
 
+TEST(EditorPixels, NoLineRunsThroughALabel) {
+    int number = 200;
+    for (const LabelCase& labels : labelCases()) {
+        SCOPED_TRACE(labels.name);
+        OpenEditor e;
+        noParticles(e);
+        apply(e, labels.settings);
+        const WindowPixels p = e.picture();
+        keepPicture(p, number++);
+        expectNoLineThroughLabels(p, labels);
+    }
+}
+
 TEST(EditorPixels, ParticlesStayInsideTheWell) {
     OpenEditor e;
     noParticles(e);

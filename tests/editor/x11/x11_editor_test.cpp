@@ -771,6 +771,32 @@ TEST(X11Pixels, EveryStateShowsItsColoursOnTheScreen) {
     }
 }
 
+TEST(X11Pixels, NoLineRunsThroughALabelOnTheScreen) {
+    NEED_DISPLAY();
+    testhost::ProfileFolder profile;
+    int number = 0;
+    for (const pixelstates::LabelCase& c : pixelstates::labelCases()) {
+        SCOPED_TRACE(c.name);
+        OpenX11Editor e;
+        ASSERT_NE(e.editor, 0u);
+        for (int i = 0; i < 240; ++i) {   // no particles, so the lines and labels can be read
+            const pixelstates::PlacedParticle& p = pixelstates::noParticle;
+            Hooks::get().setParticle(e.fx.effect, i, p.x, p.y, p.size, p.brightness, p.followsOutput);
+        }
+        for (const pixelstates::Setting& setting : c.settings) {
+            if (setting.kind == pixelstates::Setting::Kind::parameter) {
+                e.fx.set(setting.index, setting.value);
+            } else {
+                Hooks::get().setValue(e.fx.effect, setting.index, setting.value);
+            }
+        }
+        e.firstFrame();
+        const x11test::Picture p = e.picture();
+        p.save("field-labels-" + std::to_string(number++));
+        pixelstates::expectNoLineThroughLabels(p, c);
+    }
+}
+
 TEST(X11Pixels, TextIsPaintedWhereItBelongs) {
     NEED_DISPLAY();
     testhost::ProfileFolder profile;
