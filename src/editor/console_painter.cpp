@@ -132,10 +132,9 @@ void drawBandRow(Canvas& g, const BandRow& row, const ConsoleView& view, const E
 void drawOutputMeters(Canvas& g, const EditorState& editor) {
     const float levels[2] = {editor.meterLevelLeft, editor.meterLevelRight};
     for (int side = 0; side < 2; ++side) {
-        const float level = levels[side];
-        const float f = level <= 0.00001f ? 0.0f : layout::meterFraction(20.0f * std::log10(level));
-        if (f > 0.005f) {
-            const float top = layout::meterY(20.0f * std::log10(level));
+        const float db = levels[side] <= 0.00001f ? layout::meterFloorDb : 20.0f * std::log10(levels[side]);
+        if (layout::meterFraction(db) > 0.005f) {
+            const float top = layout::meterY(db);
             g.fillRect({layout::meterBarX[side], top, 6.0f, layout::meterBottom - top},
                        linearBrush({0.0f, layout::meterBottom}, 0xFF6EC4E8, {0.0f, layout::faderTop}, 0xFFE2BC7A));
         }
