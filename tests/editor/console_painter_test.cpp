@@ -161,6 +161,13 @@ TEST(ConsolePainter, LiveLayerShowsTheStateTexts) {
         {"sub mono on", [](ConsoleView& v, EditorState&) { v.subMonoEnabled = true; }, u"MONO < 100 Hz",
          u"SUB MONO: OFF"},
         {"shield tripped", [](ConsoleView& v, EditorState&) { v.shieldTripped = true; }, u"RESET ENGINE", u""},
+        // The strip quotes the suite's size as the update panel and the updater's message do.
+        {"update available",
+         [](ConsoleView& v, EditorState&) {
+             v.update.state = BadgeState::UpdateAvailable;
+             v.update.latestVersion = "3.2.0";
+         },
+         u"UPDATE AVAILABLE (v3.2.0)  \u2022  CLICK TO SYNC & UPDATE ALL 15 PLUGINS", u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -63,6 +63,18 @@ const std::vector<StateCase>& stateCases() {
         {"slot B lit amber, A idle",
          {parameter(slotAB, 1.0f)},
          {{326, 35, idleFace, 2}, {350, 35, over(headerAt(35), litAmber), 4}}},
+        // The update strip (y 50..90) covers the panels' title rows whole: their accent bars
+        // (x 27, 399 and 713, y 70.5..82) lie under its face, its lower edge is amber and the
+        // panels go on plain below it.
+        {"update strip shows: no title fragment below it",
+         {editorValue(EditorValue::updateAvailable, 1.0f)},
+         {{28, 80, rgb(0x0E1219), 2},
+          {400, 81, rgb(0x0E1219), 2},
+          {714, 81, rgb(0x0E1219), 2},
+          {200, 89, rgb(0xEAB308), 3},
+          {28, 93, panelAt(93), 2},
+          {400, 93, panelAt(93), 2},
+          {714, 93, panelAt(93), 2}}},
         {"LINK off", {}, {{676, 35, idleFace, 2}}},
         {"LINK on",
          {editorValue(EditorValue::linkWidths, 1.0f)},
