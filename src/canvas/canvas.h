@@ -105,6 +105,16 @@ struct Font {
 
 constexpr Font uiFont(float sizePx, bool bold = false) { return {u"Segoe UI", sizePx, bold}; }
 
+// The smallest font drawn, in device pixels: a design size that the canvas's scale would
+// shrink below it (a small console's hints and scale marks) is drawn at this size instead.
+inline constexpr float legibleTextPx = 7.0f;
+constexpr Font legibleFont(Font font, float deviceScale) {
+    if (deviceScale > 0.0f && font.sizePx * deviceScale < legibleTextPx) {
+        font.sizePx = legibleTextPx / deviceScale;
+    }
+    return font;
+}
+
 struct TextFormat {
     TextAlign horizontal = TextAlign::start;
     TextAlign vertical = TextAlign::start;

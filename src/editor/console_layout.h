@@ -139,9 +139,10 @@ constexpr Area listenMonoButton{932, 518, 55, 22};
 constexpr Area listenDeltaButton{991, 518, 55, 22};
 
 // The spatial field's well (a press near a crossover line inside it takes the line), the
-// update banner's strip and the shield banner's RESET ENGINE button.
+// update banner's strip (down past the panels' title rows, which it covers whole) and the
+// shield banner's RESET ENGINE button.
 constexpr Area spatialWell{404, 114, 272, 420};
-constexpr Area updateBannerStrip{0, 50, 1080, 26};
+constexpr Area updateBannerStrip{0, 50, 1080, 40};
 constexpr Area resetEngineButton{470, 336, 140, 30};
 
 }   // namespace layout

@@ -326,7 +326,7 @@ RectF livePartBounds(int part, const ConsoleView& view) {
     constexpr float rowTop = -34.0f;   // room for a value cell's typed-entry bubble above it
     switch (part) {
         case livePart::topBar: return {0.0f, 0.0f, 1080.0f, 50.0f};
-        case livePart::updateBanner: return {0.0f, 50.0f, 1080.0f, 28.0f};
+        case livePart::updateBanner: return layout::updateBannerStrip.rect();
         case livePart::highRowLeft:
         case livePart::midRowLeft:
         case livePart::lowRowLeft:

@@ -10,7 +10,8 @@ inline constexpr Argb accentAmber = 0xFFE2BC7A;
 inline constexpr Argb lightAmber = 0xFFF6DAA2;
 inline constexpr Argb labelGrey = 0xFF8C9CB4;
 inline constexpr Argb brightText = 0xFFE4ECF8;
-inline constexpr Argb dimText = 0xFF5C6C84;
+// The dim texts (hints, scale marks) at 4.5:1 or more on every face they sit on.
+inline constexpr Argb dimText = 0xFF6D7E99;
 inline constexpr Argb panelTitle = 0xFFCEDAEA;
 inline constexpr Argb idleFace = 0xFF0E131D;
 inline constexpr Argb idleFaceHovered = 0xFF151D2B;

@@ -241,7 +241,11 @@ void drawHeaderDot(Canvas& g, float x, Argb colour, bool dimmed, bool hovered) {
     }
     g.fillEllipse({x - radius, cy - radius, 2.0f * radius, 2.0f * radius},
                   solidBrush(dimmed ? withAlpha(colour, 0x64) : colour));
-    g.strokeEllipse({x - 5.0f, 20.0f, 10.0f, 10.0f}, solidPen(0x6EFFFFFF, 0.7f));
+    // The ring stays half a unit inside the fill's edge, so its smoothed edge never shows
+    // beyond the dot.
+    constexpr float ringWidth = 0.7f;
+    constexpr float ring = radius - 0.5f - ringWidth / 2.0f;
+    g.strokeEllipse({x - ring, cy - ring, 2.0f * ring, 2.0f * ring}, solidPen(0x6EFFFFFF, ringWidth));
 }
 
 void drawScrew(Canvas& g, float x, float y) {
@@ -258,7 +262,9 @@ void drawBackground(Canvas& g) {
     g.fillPath(glow, pathGradientBrush(0x1248A8DA, 0x00000000));
     g.fillRect({0.0f, 0.0f, 1080.0f, 50.0f}, linearBrush({0.0f, 0.0f}, 0xFF0D121C, {0.0f, 50.0f}, 0xFF080B12));
     g.strokeLine({0.0f, 50.0f}, {1080.0f, 50.0f}, solidPen(0x962A3A52, 1.0f));
-    g.strokeRect({0.5f, 0.5f, 1079.0f, 679.0f}, solidPen(0x732A384C, 1.0f));
+    // Pixel centres sit on whole units: the outline's lines on 0 and 1079 (679) cover the
+    // window's outermost pixels, all four edges inside the window.
+    g.strokeRect({0.0f, 0.0f, 1079.0f, 679.0f}, solidPen(0x732A384C, 1.0f));
     drawScrew(g, 9.0f, 671.0f);
     drawScrew(g, 1071.0f, 671.0f);
 }

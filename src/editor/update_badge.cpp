@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "editor/console_layout.h"
 #include "editor/ui_text.h"
+#include "state/suite_members.h"
 
 namespace {
 
@@ -49,12 +51,20 @@ void paintUpdateBadge(Canvas& g, const RectF& r, const UpdateStatus& status, boo
                {TextAlign::centre, TextAlign::centre, false, false}, solidBrush(look.textColour));
 }
 
+std::string updateBannerText(const std::string& latestVersion) {
+    return "UPDATE AVAILABLE (" + (latestVersion.empty() ? std::string("LATEST") : "v" + latestVersion) +
+           ")  \xE2\x80\xA2  CLICK TO SYNC & UPDATE ALL " + std::to_string(suiteMembers::pluginCount) + " PLUGINS";
+}
+
+// The strip covers the panels' title rows whole, so no part of a title or its accent bar
+// shows below it.
 void paintUpdateBanner(Canvas& g, const std::string& latestVersion, bool badgeHovered) {
-    g.fillRect({0.0f, 51.0f, 1080.0f, 26.0f}, solidBrush(badgeHovered ? 0xFF181D26 : 0xFF0E1219));
-    g.strokeLine({0.0f, 51.0f}, {1080.0f, 51.0f}, solidPen(0xFFEAB308, 1.0f));
-    g.strokeLine({0.0f, 77.0f}, {1080.0f, 77.0f}, solidPen(0xFFEAB308, 1.0f));
-    const std::string text = "UPDATE AVAILABLE (" + (latestVersion.empty() ? std::string("LATEST") : "v" + latestVersion) +
-                             ")  \xE2\x80\xA2  CLICK TO SYNC & UPDATE ALL 14 PLUGINS";
-    g.drawText(UiText(text).view(), uiFont(10.5f, true), {0.0f, 51.0f, 1080.0f, 26.0f},
+    const RectF strip = layout::updateBannerStrip.rect();
+    const float bottom = strip.y + strip.h;
+    g.fillRect(strip, solidBrush(badgeHovered ? 0xFF181D26 : 0xFF0E1219));
+    // A one-unit line at whole y covers the pixel row y (the canvas's pixel centres).
+    g.strokeLine({strip.x, strip.y + 1.0f}, {strip.x + strip.w, strip.y + 1.0f}, solidPen(0xFFEAB308, 1.0f));
+    g.strokeLine({strip.x, bottom - 1.0f}, {strip.x + strip.w, bottom - 1.0f}, solidPen(0xFFEAB308, 1.0f));
+    g.drawText(UiText(updateBannerText(latestVersion)).view(), uiFont(10.5f, true), strip,
                {TextAlign::centre, TextAlign::centre, false, false}, solidBrush(0xFFF5C444));
 }

@@ -144,6 +144,9 @@ VZ_TEST_EXPORT void vzFaultInjectionSetEditorValue(vst2::AEffect* effect, int wh
         case EditorValue::meterLevelLeft: e.meterLevelLeft = value; break;
         case EditorValue::meterLevelRight: e.meterLevelRight = value; break;
         case EditorValue::dragTarget: e.dragTarget = static_cast<int>(value); break;
+        case EditorValue::updateAvailable:
+            editorHostOf(instanceOf(effect))->updateClient.state.store(updateStateFor(value));
+            break;
     }
 }
 #ifdef _WIN32

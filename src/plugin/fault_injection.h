@@ -1,6 +1,7 @@
 #pragma once
 
 #include "testing/fault_points.h"
+#include "update/update_client.h"
 
 // The instance's side of the test module (VZ_FAULT_INJECTION): what it tells a test about an
 // instance's editor, and the update request it adjusts. In the shipped module every hook is
@@ -29,7 +30,13 @@ struct EditorProbe {
     int hostWidth;     // the host's window as the X11 editor last saw it (0 elsewhere)
     int hostHeight;
 };
-enum class EditorValue : int { linkWidths, correlationDisplay, meterLevelLeft, meterLevelRight, dragTarget };
+// updateAvailable: non-zero as if the update check had found a newer release, zero as before
+// any check.
+enum class EditorValue : int { linkWidths, correlationDisplay, meterLevelLeft, meterLevelRight, dragTarget, updateAvailable };
+constexpr std::int32_t updateStateFor(float updateAvailable) {
+    return static_cast<std::int32_t>(updateAvailable != 0.0f ? VeloraUpdateShield::UpdateState::UpdateAvailable
+                                                             : VeloraUpdateShield::UpdateState::Idle);
+}
 
 namespace VeloraUpdateShield {
 struct UpdateFlow;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/suite_members.h"
 #include "update/update_choice.h"
 
 namespace VeloraUpdateShield {
@@ -89,9 +90,10 @@ PanelTexts panelTexts(const UpdateInfo& info, UpdateState state) {
     texts.notes = !info.releaseNotes.empty()
                       ? info.releaseNotes
                       : "Your installed binary matches the latest release manifest. Launch "
-                        "VeloraUpdater.exe anytime to verify and synchronize all 15 Velora Audio "
-                        "Suite plugins.";
-    texts.primaryLabel = available ? "SYNC & UPDATE ALL 15" : "VERIFY ALL 15 PLUGINS";
+                        "VeloraUpdater.exe anytime to verify and synchronize all " +
+                            std::to_string(suiteMembers::pluginCount) + " Velora Audio Suite plugins.";
+    const std::string count = std::to_string(suiteMembers::pluginCount);
+    texts.primaryLabel = available ? "SYNC & UPDATE ALL " + count : "VERIFY ALL " + count + " PLUGINS";
     return texts;
 }
 

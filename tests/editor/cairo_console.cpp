@@ -21,6 +21,7 @@ void CairoConsole::apply(const pixelstates::Setting& s) {
         case EditorValue::meterLevelLeft: editor.meterLevelLeft = s.value; break;
         case EditorValue::meterLevelRight: editor.meterLevelRight = s.value; break;
         case EditorValue::dragTarget: editor.dragTarget = static_cast<int>(s.value); break;
+        case EditorValue::updateAvailable: host.updateClient.state.store(updateStateFor(s.value)); break;
     }
 }
 

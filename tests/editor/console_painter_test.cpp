@@ -3,11 +3,14 @@
 // of the spatial field's live drawing and what the layers draw for the states that matter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "editor/console_painter.h"
 #include "editor/field_display.h"
+#include "editor/palette.h"
 
 namespace {
 
@@ -161,6 +164,13 @@ TEST(ConsolePainter, LiveLayerShowsTheStateTexts) {
         {"sub mono on", [](ConsoleView& v, EditorState&) { v.subMonoEnabled = true; }, u"MONO < 100 Hz",
          u"SUB MONO: OFF"},
         {"shield tripped", [](ConsoleView& v, EditorState&) { v.shieldTripped = true; }, u"RESET ENGINE", u""},
+        // The strip quotes the suite's size as the update panel and the updater's message do.
+        {"update available",
+         [](ConsoleView& v, EditorState&) {
+             v.update.state = BadgeState::UpdateAvailable;
+             v.update.latestVersion = "3.2.0";
+         },
+         u"UPDATE AVAILABLE (v3.2.0)  \u2022  CLICK TO SYNC & UPDATE ALL 15 PLUGINS", u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,3 +203,51 @@ TEST(ConsolePainter, StaticLayerDrawsPanelsAndLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+// WCAG relative luminance and contrast ratio of two opaque colours.
+double luminance(Argb c) {
+    auto channel = [c](int shift) {
+        const double v = static_cast<double>((c >> shift) & 0xFF) / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(16) + 0.7152 * channel(8) + 0.0722 * channel(0);
+}
+double contrast(Argb a, Argb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+TEST(ConsolePalette, DimTextsReadOnEveryFaceTheySitOn) {
+    struct Case {
+        const char* background;
+        Argb colour;
+    };
+    const Case faces[] = {
+        {"window", 0xFF0A0D15},
+        {"panel face, top", 0xFF0D111A},
+        {"header", 0xFF0D121C},
+        {"idle button face", palette::idleFace},
+    };
+    for (const Case& face : faces) {
+        SCOPED_TRACE(face.background);
+        EXPECT_GE(contrast(palette::dimText, face.colour), 4.5);
+    }
+}
+
+// The canvas draws no font below a legible height in device pixels, whatever its scale.
+TEST(ConsolePalette, FontsKeepALegibleSizeAtEveryScale) {
+    struct Case {
+        float designPx, scale, drawnPx;
+    };
+    const Case cases[] = {{8.0f, 1.0f, 8.0f}, {8.0f, 0.8f, 7.0f / 0.8f}, {8.0f, 0.6f, 7.0f / 0.6f},
+                          {10.0f, 0.8f, 10.0f}, {8.0f, 2.0f, 8.0f}};
+    for (const Case& c : cases) {
+        const Font f = legibleFont(uiFont(c.designPx), c.scale);
+        EXPECT_FLOAT_EQ(f.sizePx, c.drawnPx) << c.designPx << " at " << c.scale;
+        EXPECT_GE(f.sizePx * c.scale, legibleTextPx - 1e-4f);
+    }
+}

@@ -28,6 +28,7 @@ int distance(Rgb a, Rgb b) {
 }
 
 Rgb headerAt(float y) { return mix(rgb(0x0D121C), rgb(0x080B12), (y + 0.5f) / 50.0f); }
+Rgb windowAt(float y) { return mix(rgb(0x070A11), rgb(0x04060B), (y + 0.5f) / 680.0f); }
 Rgb panelAt(float y) { return mix(rgb(0x0D111A), rgb(0x090C13), (y + 0.5f - 60.0f) / 488.0f); }
 
 float wellY(float hz) {
@@ -63,6 +64,35 @@ const std::vector<StateCase>& stateCases() {
         {"slot B lit amber, A idle",
          {parameter(slotAB, 1.0f)},
          {{326, 35, idleFace, 2}, {350, 35, over(headerAt(35), litAmber), 4}}},
+        // The window's outline lies on its outermost pixels, the right and bottom edges too
+        // (not half a pixel outside the window); the pixels inside them are plain background.
+        {"window frame: all four edges inside the window",
+         {},
+         {{1079, 340, over(windowAt(340), 0x732A384C), 2},
+          {540, 679, over(windowAt(679), 0x732A384C), 2},
+          {1078, 340, windowAt(340), 1},
+          {540, 678, windowAt(678), 1}}},
+        // The header dots (radius 5.5 about (1016, 25)): their rings stay inside the fill, so the
+        // pixels just beyond a dot show the header.
+        {"header dots: rings within their fill",
+         {},
+         {{1022, 25, headerAt(25), 2},
+          {1010, 25, headerAt(25), 2},
+          {1016, 31, headerAt(31), 2},
+          {1016, 19, headerAt(19), 2},
+          {1062, 25, headerAt(25), 2}}},
+        // The update strip (y 50..90) covers the panels' title rows whole: their accent bars
+        // (x 27, 399 and 713, y 70.5..82) lie under its face, its lower edge is amber and the
+        // panels go on plain below it.
+        {"update strip shows: no title fragment below it",
+         {editorValue(EditorValue::updateAvailable, 1.0f)},
+         {{28, 80, rgb(0x0E1219), 2},
+          {400, 81, rgb(0x0E1219), 2},
+          {714, 81, rgb(0x0E1219), 2},
+          {200, 89, rgb(0xEAB308), 3},
+          {28, 93, panelAt(93), 2},
+          {400, 93, panelAt(93), 2},
+          {714, 93, panelAt(93), 2}}},
         {"LINK off", {}, {{676, 35, idleFace, 2}}},
         {"LINK on",
          {editorValue(EditorValue::linkWidths, 1.0f)},

@@ -32,6 +32,7 @@ int distance(Rgb a, Rgb b);   // the largest channel difference
 
 // The backgrounds the translucent faces lie on.
 Rgb headerAt(float y);
+Rgb windowAt(float y);   // the window's own background, below the header
 Rgb panelAt(float y);
 
 // One step of setting a state up: a parameter (normalised, as a host sets it), one of the

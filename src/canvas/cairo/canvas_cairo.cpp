@@ -194,11 +194,12 @@ public:
         pixelsWritten(box);
     }
 
-    void drawText(std::u16string_view text, const Font& font, const RectF& box,
+    void drawText(std::u16string_view text, const Font& designFont, const RectF& box,
                   const TextFormat& format, const Brush& brush) override {
         if (text.empty() || brush.kind == FillKind::pathGradient) {
             return;
         }
+        const Font font = legibleFont(designFont, static_cast<float>(now.sy));
         applyMatrix(0.0);   // glyphs sit where GDI+ puts them, on the design grid
         const LaidOut* laid =
             texts->layout(texts->contextFor(cr, now.sx, now.sy), text, font, box, format);
@@ -227,11 +228,12 @@ public:
         applyMatrix();
         finish();
     }
-    RectF measureText(std::u16string_view text, const Font& font, const RectF& box,
+    RectF measureText(std::u16string_view text, const Font& designFont, const RectF& box,
                       const TextFormat& format) override {
         if (text.empty()) {
             return {box.x, box.y, 0.0f, 0.0f};
         }
+        const Font font = legibleFont(designFont, static_cast<float>(now.sy));
         applyMatrix(0.0);
         const LaidOut* laid =
             texts->layout(texts->contextFor(cr, now.sx, now.sy), text, font, box, format);

@@ -206,8 +206,9 @@ public:
         }
     }
 
-    void drawText(std::u16string_view text, const Font& font, const RectF& layout, const TextFormat& format,
+    void drawText(std::u16string_view text, const Font& designFont, const RectF& layout, const TextFormat& format,
                   const Brush& brush) override {
+        const Font font = legibleFont(designFont, verticalScale());
         gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold, text);
         OwnedFormat s;
         OwnedBrush b;
@@ -217,8 +218,9 @@ public:
         const gp::RectF box(layout.x, layout.y, layout.w, layout.h);
         check(flat::GdipDrawString(g, wide(text.data()), static_cast<INT>(text.size()), f, &box, s.object, b.object));
     }
-    RectF measureText(std::u16string_view text, const Font& font, const RectF& layout,
+    RectF measureText(std::u16string_view text, const Font& designFont, const RectF& layout,
                       const TextFormat& format) override {
+        const Font font = legibleFont(designFont, verticalScale());
         gp::GpFont* f = fontFor(font.family, font.sizePx, font.bold, text);
         OwnedFormat s;
         if (text.empty() || f == nullptr || !makeFormat(format, s)) {
@@ -327,6 +329,12 @@ private:
         centreOffset =
             offsetMode == gp::PixelOffsetModeHalf || offsetMode == gp::PixelOffsetModeHighQuality ? 0.5f : 0.0f;
         return true;
+    }
+
+    // How many device pixels a unit of height spans (1 when the transform does more than scale).
+    float verticalScale() {
+        gp::REAL m[6] = {};
+        return scaleOnlyTransform(m) ? std::abs(m[3]) : 1.0f;
     }
 
     // The world transform's elements when it only scales and moves.
