@@ -35,6 +35,22 @@ function(vz_add_test name)
     endif()
 endfunction()
 
+# vz_session_fixture(FIXTURE NAME START_TIMEOUT STOP_TIMEOUT START cmd... STOP cmd...): the
+# tests NAMEStart and NAMEStop that set FIXTURE up and clean it up, defined once per build
+# however many tests require it.
+function(vz_session_fixture fixture name startTimeout stopTimeout)
+    cmake_parse_arguments(ARG "" "" "START;STOP" ${ARGN})
+    get_property(defined GLOBAL PROPERTY VZ_FIXTURE_${fixture}_DEFINED)
+    if(defined)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY VZ_FIXTURE_${fixture}_DEFINED TRUE)
+    add_test(NAME ${name}Start COMMAND ${ARG_START})
+    set_tests_properties(${name}Start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT ${startTimeout})
+    add_test(NAME ${name}Stop COMMAND ${ARG_STOP})
+    set_tests_properties(${name}Stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT ${stopTimeout})
+endfunction()
+
 # vz_test_uses_x_session(TEST): a native test that needs an X display (nothing happens in the
 # cross build, whose GUI tests run on the Wine session's display).
 function(vz_test_uses_x_session test)
@@ -42,15 +58,10 @@ function(vz_test_uses_x_session test)
         return()
     endif()
     set(session ${CMAKE_BINARY_DIR}/x-session)
-    get_property(defined GLOBAL PROPERTY VZ_X_SESSION_DEFINED)
-    if(NOT defined)
-        set_property(GLOBAL PROPERTY VZ_X_SESSION_DEFINED TRUE)
-        # Without Xvfb the set-up passes and leaves no session: the GUI tests then skip.
-        add_test(NAME XSessionStart COMMAND ${CMAKE_SOURCE_DIR}/scripts/x-session start-if-installed ${session})
-        set_tests_properties(XSessionStart PROPERTIES FIXTURES_SETUP vz_x_session TIMEOUT 60)
-        add_test(NAME XSessionStop COMMAND ${CMAKE_SOURCE_DIR}/scripts/x-session stop ${session})
-        set_tests_properties(XSessionStop PROPERTIES FIXTURES_CLEANUP vz_x_session TIMEOUT 60)
-    endif()
+    # Without Xvfb the set-up passes and leaves no session: the GUI tests then skip.
+    vz_session_fixture(vz_x_session XSession 60 60
+        START ${CMAKE_SOURCE_DIR}/scripts/x-session start-if-installed ${session}
+        STOP ${CMAKE_SOURCE_DIR}/scripts/x-session stop ${session})
     set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED vz_x_session)
     set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK vz_x_display)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT VZ_X_SESSION=${session})
@@ -74,18 +85,12 @@ endfunction()
 
 # The set-up and clean-up tests, defined once per build tree.
 function(vz_wine_fixture)
-    get_property(defined GLOBAL PROPERTY VZ_WINE_FIXTURE_DEFINED)
-    if(defined)
-        return()
-    endif()
-    set_property(GLOBAL PROPERTY VZ_WINE_FIXTURE_DEFINED TRUE)
     if(NOT VZ_WINEPREFIX)
         set(VZ_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
     endif()
-    add_test(NAME WinePrefixStart COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix start ${VZ_WINEPREFIX})
-    set_tests_properties(WinePrefixStart PROPERTIES FIXTURES_SETUP vz_wine TIMEOUT 900)
-    add_test(NAME WinePrefixStop COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix stop ${VZ_WINEPREFIX})
-    set_tests_properties(WinePrefixStop PROPERTIES FIXTURES_CLEANUP vz_wine TIMEOUT 120)
+    vz_session_fixture(vz_wine WinePrefix 900 120
+        START ${CMAKE_SOURCE_DIR}/scripts/wine-prefix start ${VZ_WINEPREFIX}
+        STOP ${CMAKE_SOURCE_DIR}/scripts/wine-prefix stop ${VZ_WINEPREFIX})
 endfunction()
 
 # BitExactAcrossBuilds: the native and the Windows build of the engine check tool render the
@@ -135,15 +140,9 @@ function(vz_test_without_font_replacements name target)
         return()
     endif()
     set(prefix ${CMAKE_BINARY_DIR}/wineprefix-plain)
-    get_property(defined GLOBAL PROPERTY VZ_PLAIN_WINE_FIXTURE_DEFINED)
-    if(NOT defined)
-        set_property(GLOBAL PROPERTY VZ_PLAIN_WINE_FIXTURE_DEFINED TRUE)
-        add_test(NAME WinePlainPrefixStart
-            COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix start ${prefix} --no-font-replacements)
-        set_tests_properties(WinePlainPrefixStart PROPERTIES FIXTURES_SETUP vz_wine_plain TIMEOUT 900)
-        add_test(NAME WinePlainPrefixStop COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix stop ${prefix})
-        set_tests_properties(WinePlainPrefixStop PROPERTIES FIXTURES_CLEANUP vz_wine_plain TIMEOUT 120)
-    endif()
+    vz_session_fixture(vz_wine_plain WinePlainPrefix 900 120
+        START ${CMAKE_SOURCE_DIR}/scripts/wine-prefix start ${prefix} --no-font-replacements
+        STOP ${CMAKE_SOURCE_DIR}/scripts/wine-prefix stop ${prefix})
     add_test(NAME ${name}
         COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run --prefix ${prefix} --gui $<TARGET_FILE:${target}> ${ARGN})
     # One display for the prefix's session, as for the other GUI tests.
